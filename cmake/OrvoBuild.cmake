@@ -1,0 +1,30 @@
+# Project-wide compiler settings: warnings, the sanitizer configuration and ccache.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_compile_options(-Wall -Wextra -Wformat-security)
+
+# Floating point follows IEEE rules everywhere: no fast-math, no fused multiply-add
+# contraction, so results are the same on every machine and at every optimisation level.
+add_compile_options(-fno-fast-math -ffp-contract=off)
+
+option(ORVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ORVO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# orvo_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable, registered test by test with CTest.
+function(orvo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ORVO_TESTDATA_DIR="${ORVO_TESTDATA_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

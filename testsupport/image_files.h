@@ -1,0 +1,24 @@
+#pragma once
+// Reading PNG and JPEG fixtures for tests and benchmarks.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvo::testsupport {
+
+// 8-bit RGB pixels, top row first, rows packed (3 * width bytes each).
+struct RgbPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// Decodes a PNG or JPEG file (chosen by its signature); nullopt when the file is missing or bad.
+std::optional<RgbPixels> LoadRgb(const std::string& path);
+
+// Full path of a file in the project's test-data folder, e.g. TestDataPath("images/box.png").
+std::string TestDataPath(const std::string& relative);
+
+}  // namespace orvo::testsupport
