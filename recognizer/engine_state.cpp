@@ -1,0 +1,29 @@
+#include "engine_state.h"
+
+namespace orvo::recognizer {
+namespace {
+
+EngineState MakeInitialState() {
+  EngineState state;
+  state.vectorPath = ProcessorHasVectorPath();
+  return state;
+}
+
+EngineState g_engine = MakeInitialState();
+
+}  // namespace
+
+EngineState& Engine() { return g_engine; }
+
+bool ProcessorHasVectorPath() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse") && __builtin_cpu_supports("mmx");
+#else
+  return false;
+#endif
+}
+
+void ResetEngineState() { g_engine = MakeInitialState(); }
+
+}  // namespace orvo::recognizer
