@@ -141,17 +141,17 @@ RecognizerModel* NewModel(const RecognizerImage& image) {
 
 }  // namespace
 
-bool CropToTexture(RecognizerImage& image) {
+std::optional<CropBox> CropToTexture(RecognizerImage& image) {
   const RecognizerImage* g = SmallGradientImage(image);
-  if (g == nullptr) return false;
+  if (g == nullptr) return std::nullopt;
   const Margins m = TextureMargins(*g);
-  if (m.left + m.right >= g->cols || m.top + m.bottom >= g->rows) return false;
+  if (m.left + m.right >= g->cols || m.top + m.bottom >= g->rows) return std::nullopt;
 
   const int firstCol = std::max(3 * m.left - 3, 0);
   const int firstRow = std::max(3 * m.top - 3, 0);
   const int cols = image.cols - firstCol - std::max(3 * m.right, 0);
   const int rows = image.rows - firstRow - std::max(3 * m.bottom - 9, 0);
-  if (rows < 1 || cols < 1) return false;
+  if (rows < 1 || cols < 1) return std::nullopt;
   const int stride = ImageRowStride(image.cols);
   for (int r = 0; r < image.rows; ++r) {
     std::int16_t* dst = image.pixels[r];
@@ -165,7 +165,7 @@ bool CropToTexture(RecognizerImage& image) {
   }
   image.rows = rows;
   image.cols = cols;
-  return true;
+  return CropBox{firstRow, firstCol, rows, cols};
 }
 
 RecognizerMatch* TrainImage(RecognizerImage& image, bool doubling) {

@@ -170,26 +170,6 @@ Projection ExtendByProjection(RecognizerPair** pairs, const RecognizerModel& mod
   return result;
 }
 
-bool Accepted(const RecognizerPair* pairs, int n, double expected, const RecognizerModel& model,
-              const MatchParams& params) {
-  if (params.training && n < kMinTrainingPairs) return false;
-  double inverseLengths = 0.0;
-  for (const RecognizerPair* p = pairs; p != nullptr; p = p->next) {
-    inverseLengths += 1.0 / ViewListLength(p->modelFeature);
-  }
-  const double q = (n + 1) / (1.0 + inverseLengths);
-  const int total = std::max(Engine().libraryFeatureCount, 1);
-  const double tolerance = params.locationTolerance;
-  const double p = std::min(1.0, q * model.featureCount / total) * (1.0 / 12.0) * tolerance *
-                   tolerance * 4.0 * 0.5;
-  const double expectedCount =
-      std::isfinite(expected) ? std::floor(std::clamp(expected, 0.0, 2147483647.0)) : 0.0;
-  const double falseMatch = FalseMatchProbability(n, static_cast<int>(expectedCount), p);
-  if (!(falseMatch > 0.0)) return false;  // fewer keypoints expected than paired: no number
-  const double c = 0.01 / (0.99 * falseMatch);
-  return c / (c + 1.0) > kAcceptProbability;
-}
-
 double Residual(const RecognizerPair* pairs, int n, const Pose& pose) {
   double sum = 0.0;
   for (const RecognizerPair* p = pairs; p != nullptr; p = p->next) {
@@ -270,6 +250,26 @@ double FalseMatchProbability(int n, int N, double p) {
   return sum;
 }
 
+bool PassesProbabilityTest(const RecognizerPair* pairs, int n, double expected,
+                           const RecognizerModel& model, const MatchParams& params) {
+  if (params.training && n < kMinTrainingPairs) return false;
+  double inverseLengths = 0.0;
+  for (const RecognizerPair* p = pairs; p != nullptr; p = p->next) {
+    inverseLengths += 1.0 / ViewListLength(p->modelFeature);
+  }
+  const double q = (n + 1) / (1.0 + inverseLengths);
+  const int total = std::max(Engine().libraryFeatureCount, 1);
+  const double tolerance = params.locationTolerance;
+  const double p = std::min(1.0, q * model.featureCount / total) * (1.0 / 12.0) * tolerance *
+                   tolerance * 4.0 * 0.5;
+  const double expectedCount =
+      std::isfinite(expected) ? std::floor(std::clamp(expected, 0.0, 2147483647.0)) : 0.0;
+  const double falseMatch = FalseMatchProbability(n, static_cast<int>(expectedCount), p);
+  if (!(falseMatch > 0.0)) return false;  // fewer keypoints expected than paired: no number
+  const double c = 0.01 / (0.99 * falseMatch);
+  return c / (c + 1.0) > kAcceptProbability;
+}
+
 RecognizerMatch* VerifyCluster(RecognizerPair* pairs, const MatchParams& params,
                                RecognizerFeature* imageFeatures) {
   RecognizerModel& model = *pairs->modelFeature->model;
@@ -296,7 +296,7 @@ RecognizerMatch* VerifyCluster(RecognizerPair* pairs, const MatchParams& params,
     if (CountPairs(pairs) == remaining || pass >= kMaxPasses) break;
   }
   const int n = CountPairs(pairs);
-  if (!Accepted(pairs, n, projection.expected, model, params)) return nullptr;
+  if (!PassesProbabilityTest(pairs, n, projection.expected, model, params)) return nullptr;
 
   auto* match = PoolNew<RecognizerMatch>(POOL_IMAGE);
   match->pairs = pairs;

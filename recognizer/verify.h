@@ -31,6 +31,12 @@ bool PairFitsPose(const RecognizerFeature& image, const RecognizerFeature& model
 // tail from n, stopped once a term adds less than 1 % of the sum; 1e-10 when n > 15.
 double FalseMatchProbability(int n, int N, double p);
 
+// The acceptance test of a verified cluster of n pairs covering `expected` image keypoints: in
+// training at least 15 pairs; then the chance of a false match, from the share of the library
+// the model holds and the view lists of the pairs, must leave a probability above 0.95.
+bool PassesProbabilityTest(const RecognizerPair* pairs, int n, double expected,
+                           const RecognizerModel& model, const MatchParams& params);
+
 // Verifies the cluster whose votes are `pairs` against all keypoints of the image; the new match
 // (not linked to any list) or null when the cluster is rejected. Pairs may be removed from and
 // added to the list; added pairs live in POOL_IMAGE.

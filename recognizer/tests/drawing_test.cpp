@@ -17,11 +17,8 @@ void Record(void* user, int x0, int y0, int x1, int y1, int kind) {
   static_cast<std::vector<Line>*>(user)->push_back({x0, y0, x1, y1, kind});
 }
 
-class DrawingTest : public ::testing::Test {
+class DrawingTest : public testing::EngineTest {
  protected:
-  void SetUp() override { testing::ResetEngine(); }
-  void TearDown() override { testing::ResetEngine(); }
-
   static RecognizerFeature Keypoint(float row, float col, float scale, float orientation) {
     RecognizerFeature f{};
     f.row = row;

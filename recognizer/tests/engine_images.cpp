@@ -1,5 +1,6 @@
 #include "engine_images.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine_state.h"
@@ -29,6 +30,16 @@ RecognizerImage* LoadEngineImage(const std::string& relativePath, int pool) {
     }
   }
   return image;
+}
+
+RecognizerImage* CopyBlock(const RecognizerImage& in, int row, int col, int rows, int cols,
+                           int pool) {
+  RecognizerImage* out = RecognizerCreateImage(rows, cols, pool);
+  for (int r = 0; r < rows; ++r) {
+    std::copy(in.pixels[row + r] + col, in.pixels[row + r] + col + cols, out->pixels[r]);
+  }
+  out->tag = in.tag;
+  return out;
 }
 
 RecognizerImage* ConstantImage(int rows, int cols, int value, int pool) {

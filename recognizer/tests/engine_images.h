@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "image_files.h"
 #include "orvolib.h"
 
@@ -11,11 +13,22 @@ namespace orvo::recognizer::testing {
 // Puts the engine back to its start-up state: every pool freed, library empty, defaults.
 void ResetEngine();
 
+// Base of the engine's test fixtures: every test starts and ends with an empty engine.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
+};
+
 // Grey value of an RGB pixel as the program computes it: 38 R + 75 G + 15 B (grey * 128).
 int EngineGrey(const std::uint8_t* rgb);
 
 // The fixture as an engine image in `pool` (top row first); null when the file cannot be read.
 RecognizerImage* LoadEngineImage(const std::string& relativePath, int pool);
+
+// A copy of the rows x cols block of `in` at (row, col), in `pool`.
+RecognizerImage* CopyBlock(const RecognizerImage& in, int row, int col, int rows, int cols,
+                           int pool);
 
 // An engine image in `pool` filled with `value`.
 RecognizerImage* ConstantImage(int rows, int cols, int value, int pool);

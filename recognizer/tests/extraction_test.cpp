@@ -26,11 +26,8 @@ std::vector<RecognizerFeature*> ToVector(RecognizerFeature* list) {
   return out;
 }
 
-class ExtractionTest : public ::testing::Test {
+class ExtractionTest : public testing::EngineTest {
  protected:
-  void SetUp() override { testing::ResetEngine(); }
-  void TearDown() override { testing::ResetEngine(); }
-
   std::vector<RecognizerFeature*> Extract(const RecognizerImage& image, bool doubling) {
     return ToVector(ExtractKeypoints(image, doubling, POOL_IMAGE));
   }

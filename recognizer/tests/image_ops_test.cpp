@@ -16,11 +16,8 @@
 namespace orvo::recognizer {
 namespace {
 
-class ImageOpsTest : public ::testing::Test {
+class ImageOpsTest : public testing::EngineTest {
  protected:
-  void SetUp() override { testing::ResetEngine(); }
-  void TearDown() override { testing::ResetEngine(); }
-
   static RecognizerImage* Image(std::initializer_list<std::initializer_list<int>> rows) {
     RecognizerImage* image = CreateImage(static_cast<int>(rows.size()),
                                          static_cast<int>(rows.begin()->size()), POOL_CALLER);
