@@ -62,6 +62,20 @@ bool ValidKey(std::string_view key) {
          key.front() != '[' && key.front() != ';' && key.front() != '#';
 }
 
+std::string EntryLine(std::string_view key, std::string_view value) {
+  std::string line;
+  line.reserve(key.size() + 1 + value.size());
+  line.append(key).append(1, '=').append(value);
+  return line;
+}
+
+std::string SectionLine(std::string_view name) {
+  std::string line;
+  line.reserve(name.size() + 2);
+  line.append(1, '[').append(name).append(1, ']');
+  return line;
+}
+
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view text) {
@@ -122,20 +136,18 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   const auto range = FindSection(section);
   if (!range) {
     if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.emplace_back();
-    m_lines.push_back("[" + std::string(section) + "]");
-    m_lines.push_back(std::string(key) + "=" + std::string(value));
+    m_lines.push_back(SectionLine(section));
+    m_lines.push_back(EntryLine(key, value));
     return true;
   }
   if (const auto line = FindKeyLine(*range, key)) {
-    const std::string existingKey(ParseEntry(m_lines[*line])->key);
-    m_lines[*line] = existingKey + "=" + std::string(value);
+    m_lines[*line] = EntryLine(ParseEntry(m_lines[*line])->key, value);
     return true;
   }
   // After the section's last non-blank line, so blank lines keep separating the sections.
   std::size_t insertAt = range->end;
   while (insertAt > range->header + 1 && Trim(m_lines[insertAt - 1]).empty()) --insertAt;
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 std::string(key) + "=" + std::string(value));
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), EntryLine(key, value));
   return true;
 }
 
