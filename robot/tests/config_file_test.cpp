@@ -1,6 +1,9 @@
 #include "robot/config_file.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,27 @@ TEST_F(ConfigFileTest, OneObjectPerPathInTheProgramFolder) {
   EXPECT_EQ(first->Path(), m_home.Path() + "/config.txt");
   EXPECT_EQ(ConfigFile::Open("sub/other.txt")->Path(), "sub/other.txt");
   EXPECT_NE(ConfigFile::Open("Config.txt"), first);  // paths compare exactly
+}
+
+TEST_F(ConfigFileTest, ConcurrentOpensShareOneObject) {
+  std::vector<ConfigFile*> opened(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : opened) {
+    threads.emplace_back([&slot] { slot = ConfigFile::Open("shared.txt"); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (ConfigFile* file : opened) EXPECT_EQ(file, opened.front());
+}
+
+TEST_F(ConfigFileTest, StoredPathsKeepBackslashesUntilTheFileIsRead) {
+  platform::testing::ScopedWorkingDir inHome(m_home.Path());
+  std::filesystem::create_directory(m_home.File("objects"));
+  WriteFileText(m_home.File("objects/orvolib.ini"), "[ImageLibrary]\nCount=3\n");
+  ConfigFile* index = ConfigFile::Open("objects\\orvolib.ini");
+  EXPECT_EQ(index->Path(), "objects\\orvolib.ini");
+  int count = 0;
+  EXPECT_TRUE(index->GetInt("ImageLibrary", "count", count));
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(ConfigFileTest, BoolsCountOnlyNumbers) {
