@@ -34,8 +34,8 @@ void ApplyFault(const Fault& fault, BusReply& reply) {
       break;
     }
     case FaultKind::ExtraBytes:
-      reply.bytes.insert(reply.bytes.end(), static_cast<std::size_t>(fault.value > 0 ? fault.value : 2),
-                         kStrayByte);
+      reply.bytes.insert(reply.bytes.end(),
+                         static_cast<std::size_t>(fault.value > 0 ? fault.value : 2), kStrayByte);
       break;
     case FaultKind::LateReply:
       reply.delay = std::chrono::milliseconds(fault.value);

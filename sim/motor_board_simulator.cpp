@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "sim/request_framer.h"
 
@@ -42,7 +43,12 @@ std::unique_ptr<MotorBoardSimulator> MotorBoardSimulator::Start(const SimulatorO
     if (error != nullptr) *error = std::string("eventfd: ") + std::strerror(errno);
     return nullptr;
   }
-  simulator->m_thread = std::thread([raw = simulator.get()] { raw->Serve(); });
+  try {
+    simulator->m_thread = std::thread([raw = simulator.get()] { raw->Serve(); });
+  } catch (const std::system_error& failure) {
+    if (error != nullptr) *error = std::string("thread: ") + failure.what();
+    return nullptr;
+  }
   return simulator;
 }
 

@@ -29,7 +29,8 @@ WaitResult WaitReady(int fd, short events, Clock::time_point deadline) {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return WaitResult::TimedOut;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                           static_cast<long>(ns % 1'000'000'000)};
     pollfd p{fd, events, 0};
     const int n = ::ppoll(&p, 1, &timeout, nullptr);
     if (n < 0) {

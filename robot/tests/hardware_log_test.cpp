@@ -49,11 +49,11 @@ TEST_F(HardwareLogTest, EnabledFunctionsFormatTheirLines) {
   HwLogEnable(true);
   HwLogWheels(10, -10, 70, 70);
   m_clock.AdvanceMs(1000);
-  HwLog("Motor %d - PMDSetVelocity: %f\n", 1, 20.0);
+  HwLog("Motor %d - velocity: %f\n", 1, 20.0);
   HwLogError(0x7FFE, "Check sum error in send!\n");
   EXPECT_EQ(Log(),
             "03/03/05 14:07:09.045:  vl: 10.00 vr: -10.00 al: 70.00 ar: 70.00 \n"
-            "03/03/05 14:07:10.045:  Motor 1 - PMDSetVelocity: 20.000000\n"
+            "03/03/05 14:07:10.045:  Motor 1 - velocity: 20.000000\n"
             "03/03/05 14:07:10.045:  Check sum error in send!\n");
 }
 

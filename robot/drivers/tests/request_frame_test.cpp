@@ -33,7 +33,8 @@ TEST(RequestFrame, ReplyWordsHighByteFirst) {
 }
 
 TEST(TransportErrors, EveryCodeHasItsText) {
-  EXPECT_STREQ(TransportErrorText(transport_error::kChecksum), "checksum error after three resends");
+  EXPECT_STREQ(TransportErrorText(transport_error::kChecksum),
+               "checksum error after three resends");
   EXPECT_STREQ(TransportErrorText(transport_error::kProcessorStatus),
                "motion processor reported an error");
   EXPECT_STREQ(TransportErrorText(0x1234), "unknown error");

@@ -204,8 +204,8 @@ struct FailureCase {
 
 TEST_F(SerialTransportTest, DamagedOrMissingRepliesAreReported) {
   const FailureCase cases[] = {
-      {"truncated", {FaultKind::TruncatedReply, 1, std::nullopt, 1, 1}, transport_error::kReplyLength,
-       nullptr},
+      {"truncated", {FaultKind::TruncatedReply, 1, std::nullopt, 1, 1},
+       transport_error::kReplyLength, nullptr},
       {"board absent", {FaultKind::BoardAbsent, 1, std::nullopt, 1, 0},
        transport_error::kReplyLength, nullptr},
       {"error status", {FaultKind::ErrorStatus, 1, std::nullopt, 1, 5},
