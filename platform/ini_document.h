@@ -1,0 +1,60 @@
+#pragma once
+// An INI-style text held line by line, read and changed by the rules of the classic profile
+// functions:
+//   - "[name]" opens a section; text after the closing bracket is ignored;
+//   - "key=value" inside a section is an entry; blanks around key and value are removed and one
+//     pair of enclosing quotes ("..." or '...') is stripped from the value;
+//   - section and key names match without regard to case, and the first match wins (a second
+//     section of the same name, or a second key in one section, is never read or written);
+//   - every other line (comments starting with ';' or '#', blank lines, lines before the first
+//     section, lines without '=') is kept as it stands;
+//   - lines end with CR LF or LF; a rewrite keeps the style of the text it was read from (CR LF
+//     for a new text), and a leading UTF-8 byte-order mark is kept.
+// Writing replaces the value of an existing entry in place, appends a new key after the last
+// line of its section, and appends a new section at the end.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo::platform {
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+  static IniDocument Parse(std::string_view text);
+
+  // The value of the key, or nullopt when the section or the key is missing.
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+
+  // Creates or replaces the entry, creating the section as needed. False, changing nothing, when
+  // a name or the value would not read back as written: an empty name, a line break or NUL in
+  // any of them, ']' in the section name, '=' in the key or a key starting with '[', ';' or '#'.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // False when there was nothing to remove.
+  bool RemoveKey(std::string_view section, std::string_view key);
+  bool RemoveSection(std::string_view section);
+
+  // Section names in file order (each name once), and the keys of the first section of a name.
+  std::vector<std::string> SectionNames() const;
+  std::vector<std::string> KeyNames(std::string_view section) const;
+
+  // The whole text, every line followed by the line end.
+  std::string Text() const;
+
+ private:
+  struct SectionRange {
+    std::size_t header;  // index of the "[name]" line
+    std::size_t end;     // one past the section's last line
+  };
+  std::optional<SectionRange> FindSection(std::string_view section) const;
+  std::optional<std::size_t> FindKeyLine(const SectionRange& range, std::string_view key) const;
+
+  std::vector<std::string> m_lines;  // without their line ends
+  std::string m_lineEnd = "\r\n";
+  bool m_byteOrderMark = false;
+};
+
+}  // namespace orvo::platform

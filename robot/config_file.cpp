@@ -1,0 +1,126 @@
+#include "robot/config_file.h"
+
+#include <map>
+#include <memory>
+
+#include "platform/ini_profile.h"
+#include "platform/number_text.h"
+#include "platform/program_folder.h"
+
+namespace orvo::robot {
+namespace {
+
+constexpr std::string_view kMissingMarker = "_null_";
+constexpr std::size_t kMaxValueLength = 511;
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<ConfigFile>> files;  // by exact path
+};
+
+Registry& Files() {
+  static Registry registry;
+  return registry;
+}
+
+std::string ResolvePath(std::string_view name) {
+  if (name.find_first_of("/\\") != std::string_view::npos) return std::string(name);
+  return platform::ProgramFolder() + "/" + std::string(name);
+}
+
+}  // namespace
+
+ConfigFile::ConfigFile(std::string path) : m_path(std::move(path)) {}
+
+ConfigFile* ConfigFile::Open(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  Registry& registry = Files();
+  std::lock_guard lock(registry.lock);
+  auto& slot = registry.files[path];
+  if (!slot) slot.reset(new ConfigFile(path));
+  return slot.get();
+}
+
+void ConfigFile::DeleteAll() {
+  Registry& registry = Files();
+  std::lock_guard lock(registry.lock);
+  registry.files.clear();
+}
+
+bool ConfigFile::GetString(std::string_view section, std::string_view key, std::string& out) {
+  std::optional<std::string> value;
+  {
+    std::lock_guard lock(m_lock);
+    value = platform::ReadProfileString(platform::NativePath(m_path), section, key);
+  }
+  if (!value) return false;
+  if (value->size() > kMaxValueLength) value->resize(kMaxValueLength);
+  if (*value == kMissingMarker) return false;
+  out = std::move(*value);
+  return true;
+}
+
+bool ConfigFile::GetDouble(std::string_view section, std::string_view key, double& out) {
+  std::string text;
+  if (!GetString(section, key, text)) return false;
+  out = platform::ParseDouble(text);
+  return true;
+}
+
+bool ConfigFile::GetInt(std::string_view section, std::string_view key, int& out) {
+  std::string text;
+  if (!GetString(section, key, text)) return false;
+  out = platform::ParseInt(text);
+  return true;
+}
+
+bool ConfigFile::GetBool(std::string_view section, std::string_view key, bool& out) {
+  int value = 0;
+  if (!GetInt(section, key, value)) return false;
+  out = value != 0;
+  return true;
+}
+
+bool ConfigFile::SetString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  std::lock_guard lock(m_lock);
+  return platform::WriteProfileString(platform::NativePath(m_path), section, key, value);
+}
+
+bool ConfigFile::SetDouble(std::string_view section, std::string_view key, double value) {
+  return SetString(section, key, platform::FormatFixed(value, 6));
+}
+
+bool ConfigFile::SetInt(std::string_view section, std::string_view key, int value) {
+  return SetString(section, key, std::to_string(value));
+}
+
+bool ConfigFile::SetBool(std::string_view section, std::string_view key, bool value) {
+  return SetInt(section, key, value ? 1 : 0);
+}
+
+bool ConfigFile::Read(const ConfigKey<bool>& key) {
+  bool value = key.fallback;
+  GetBool(key.section, key.key, value);
+  return value;
+}
+
+int ConfigFile::Read(const ConfigKey<int>& key) {
+  int value = key.fallback;
+  GetInt(key.section, key.key, value);
+  return value;
+}
+
+double ConfigFile::Read(const ConfigKey<double>& key) {
+  double value = key.fallback;
+  GetDouble(key.section, key.key, value);
+  return value;
+}
+
+std::string ConfigFile::Read(const ConfigKey<std::string_view>& key) {
+  std::string value(key.fallback);
+  GetString(key.section, key.key, value);
+  return value;
+}
+
+}  // namespace orvo::robot
