@@ -10,11 +10,6 @@
 
 namespace vidgrab {
 
-// Parameters show as the compressor's name in test listings.
-void PrintTo(const CompressorEntry* entry, std::ostream* out) {
-  *out << (entry ? entry->friendlyName : "uncompressed");
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,14 +34,15 @@ Codec expectedCodec(const CompressorEntry* entry) {
   return {"?", "?"};
 }
 
-std::vector<const CompressorEntry*> compressorsAndNone() {
-  auto list = availableCompressors();
-  list.insert(list.begin(), nullptr);
-  return list;
+// The listed compressors' names, and "" for uncompressed recording.
+std::vector<std::string> compressorsAndNone() {
+  std::vector<std::string> names = {""};
+  for (const CompressorEntry* entry : availableCompressors()) names.push_back(entry->friendlyName);
+  return names;
 }
 
-std::string nameOf(const CompressorEntry* entry) {
-  std::string name = entry ? entry->friendlyName : "Uncompressed";
+std::string testNameOf(const std::string& compressor) {
+  std::string name = compressor.empty() ? "Uncompressed" : compressor;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
@@ -81,10 +77,15 @@ void expectReadBack(const std::string& path, const CompressorEntry* compressor, 
   EXPECT_EQ(demuxed.buffers, frames);
 }
 
-class EachCompressor : public ::testing::TestWithParam<const CompressorEntry*> {};
+class EachCompressor : public ::testing::TestWithParam<std::string> {
+ protected:
+  const CompressorEntry* compressor() const {
+    return GetParam().empty() ? nullptr : findCompressor(GetParam());
+  }
+};
 
 TEST_P(EachCompressor, SyntheticCameraRecordingHasItsDurationAndFrames) {
-  const CompressorEntry* compressor = GetParam();
+  const CompressorEntry* compressor = this->compressor();
   const std::string path = (test::scratchDir("avi") / "clip.avi").string();
   struct Notified {
     int message = 0;
@@ -115,7 +116,7 @@ TEST_P(EachCompressor, SyntheticCameraRecordingHasItsDurationAndFrames) {
 }
 
 TEST_P(EachCompressor, ClipCameraRecording) {
-  const CompressorEntry* compressor = GetParam();
+  const CompressorEntry* compressor = this->compressor();
   const std::string path = (test::scratchDir("avi") / "tree.avi").string();
   TestGraph t("1");
   // 1 s of the 15 frames-per-second clip.
@@ -125,7 +126,7 @@ TEST_P(EachCompressor, ClipCameraRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, EachCompressor, ::testing::ValuesIn(compressorsAndNone()),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& info) { return testNameOf(info.param); });
 
 TEST(Recording, UncompressedRowsKeepTheirPixelsAtOddWidths) {
   // 162 pixels: 486 bytes a row, stored padded to 488 as in any DIB.
