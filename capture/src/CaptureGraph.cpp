@@ -51,6 +51,16 @@ std::unique_ptr<FrameSource> CCaptureGraph::openSource(const char* deviceName, i
   return source;
 }
 
+namespace {
+
+std::shared_ptr<PreviewTarget> makePreview(const CapturePreview* preview, int left, int top,
+                                           int width, int height) {
+  if (!preview || !preview->callback) return nullptr;
+  return std::make_shared<PreviewTarget>(preview, left, top, width, height);
+}
+
+}  // namespace
+
 int CCaptureGraph::getDevice(const char* deviceName, int resolution, int* width, int* height,
                              int fps, const CapturePreview* preview, int previewLeft,
                              int previewTop, int previewWidth, int previewHeight, int flip) {
@@ -60,10 +70,7 @@ int CCaptureGraph::getDevice(const char* deviceName, int resolution, int* width,
   if (width) *width = source->format().width;
   if (height) *height = source->format().height;
 
-  m_preview = preview && preview->callback
-                  ? std::make_shared<PreviewTarget>(preview, previewLeft, previewTop,
-                                                    previewWidth, previewHeight)
-                  : nullptr;
+  m_preview = makePreview(preview, previewLeft, previewTop, previewWidth, previewHeight);
   m_still = std::make_unique<StillFrameGraph>(std::move(source), m_handOver, m_preview, flip != 0);
   m_still->start();
   return 1;
@@ -140,10 +147,7 @@ int CCaptureGraph::motionCapture(const char* deviceName, const char* aviPath, in
     return 0;
   }
 
-  m_preview = preview && preview->callback
-                  ? std::make_shared<PreviewTarget>(preview, previewLeft, previewTop,
-                                                    previewWidth, previewHeight)
-                  : nullptr;
+  m_preview = makePreview(preview, previewLeft, previewTop, previewWidth, previewHeight);
   RecordingSession::Options options;
   options.durationUs = int64_t(durationMs) * 1000;
   options.stallLimitUs = m_environment.stallLimitUs;

@@ -56,6 +56,19 @@ TEST(StillFrame, UnknownDeviceFails) {
   EXPECT_EQ(width, 0);
 }
 
+TEST(StillFrame, DeviceThatCannotBeOpenedIsReported) {
+  const auto dir = test::scratchDir("dev");
+  const std::string notADevice = (dir / "video0").string();
+  std::ofstream(notADevice) << "not a camera";
+  for (const std::string& path : {std::string("/nonexistent/video0"), notADevice}) {
+    std::string error;
+    EXPECT_EQ(FfmpegSource::openDevice(path, OpenRequest{160, 120, 10}, steadyClock(), error),
+              nullptr)
+        << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
 TEST(StillFrame, StalledCameraTimesOutWithTheBufferUntouched) {
   // The camera delivers two frames, then nothing.
   TestGraph t("sizes=160x120;stall=2;realtime=0");
