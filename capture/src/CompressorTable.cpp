@@ -21,7 +21,7 @@ const std::vector<CompressorEntry>& compressorTable() {
   static const std::vector<CompressorEntry> table = {
       {"Motion JPEG", "mjpeg", true, nullptr, kQuality | kCrunch, 1, 0, 75,
        QualityControl::Quantiser, AV_PIX_FMT_YUVJ420P},
-      {"MPEG-4 Part 2", "mpeg4", true, nullptr, kQuality | kCrunch | kKeyFrame, 15, 0, 75,
+      {"MPEG-4 Visual", "mpeg4", true, nullptr, kQuality | kCrunch | kKeyFrame, 15, 0, 75,
        QualityControl::Quantiser, AV_PIX_FMT_YUV420P},
       {"H.264", "libx264", true, nullptr, kQuality | kCrunch | kKeyFrame, 30, 0, 60,
        QualityControl::RateFactor, AV_PIX_FMT_YUV420P},

@@ -43,22 +43,22 @@ TEST(CompressorTable, QualityKeyFramesAndDataRateReachTheEncoder) {
   AVDictionary* options = nullptr;
 
   // Quality 75 -> quantiser 31 - 75 * 29 / 100 = 10; -1 -> the default (75 here too).
-  auto context = applied("MPEG-4 Part 2", {75, 12, 0}, &options);
+  auto context = applied("MPEG-4 Visual", {75, 12, 0}, &options);
   EXPECT_TRUE(context->flags & AV_CODEC_FLAG_QSCALE);
   EXPECT_EQ(context->global_quality, 10 * FF_QP2LAMBDA);
   EXPECT_EQ(context->gop_size, 12);
   EXPECT_EQ(context->max_b_frames, 0);
 
-  context = applied("MPEG-4 Part 2", {100, 0, 0}, &options);
+  context = applied("MPEG-4 Visual", {100, 0, 0}, &options);
   EXPECT_EQ(context->global_quality, 2 * FF_QP2LAMBDA);
   EXPECT_GT(context->gop_size, 100000);  // 0: only the first frame is a key frame
 
-  context = applied("MPEG-4 Part 2", {-1, -1, 0}, &options);
+  context = applied("MPEG-4 Visual", {-1, -1, 0}, &options);
   EXPECT_EQ(context->global_quality, 10 * FF_QP2LAMBDA);
   EXPECT_EQ(context->gop_size, 15);
 
   // A data rate in KB/s sets the bit rate (x 8192), in 64 bits, and no fixed quantiser.
-  context = applied("MPEG-4 Part 2", {75, -1, 300000}, &options);
+  context = applied("MPEG-4 Visual", {75, -1, 300000}, &options);
   EXPECT_EQ(context->bit_rate, int64_t(300000) * 8192);
   EXPECT_FALSE(context->flags & AV_CODEC_FLAG_QSCALE);
 

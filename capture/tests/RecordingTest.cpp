@@ -186,7 +186,7 @@ TEST(Recording, RefusedRequestsLeaveNoFile) {
 TEST(Recording, EarlyStopLeavesAValidFile) {
   // A one-minute recording whose camera gives 12 frames and then waits; stopped there.
   const std::string path = (test::scratchDir("avi") / "early.avi").string();
-  const CompressorEntry* mpeg4 = findCompressor("MPEG-4 Part 2");
+  const CompressorEntry* mpeg4 = findCompressor("MPEG-4 Visual");
   ASSERT_NE(mpeg4, nullptr);
   TestGraph t("sizes=160x120;fps=10;stall=12;realtime=0");
   ASSERT_EQ(record(t, nullptr, path, 60000, mpeg4), 1);

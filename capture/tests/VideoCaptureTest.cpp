@@ -142,7 +142,7 @@ TEST(VideoCaptureLibrary, CompressorsAreListedWithTheirSettings) {
   bool sawMpeg4 = false;
   for (const Compressor& c : listed) {
     EXPECT_NE(c.name, "Cinepak");
-    if (c.name == "MPEG-4 Part 2") {
+    if (c.name == "MPEG-4 Visual") {
       sawMpeg4 = true;
       EXPECT_EQ(c.capabilities, VIDEO_COMPRESSOR_CAN_QUALITY | VIDEO_COMPRESSOR_CAN_CRUNCH |
                                     VIDEO_COMPRESSOR_CAN_KEYFRAME);
@@ -209,7 +209,7 @@ TEST(VideoCaptureLibrary, RecordsTheClipCameraInRealTime) {
 
   ASSERT_EQ(capture.motionCapture(display.c_str(), path.c_str(), 600,
                                   CVideoCapture::CR_DEVICE_DEFAULT, &width, &height, -1,
-                                  "MPEG-4 Part 2", 0, 75, 5, nullptr, 0, 0, 0, 0, 0, nullptr, 0),
+                                  "MPEG-4 Visual", 0, 75, 5, nullptr, 0, 0, 0, 0, 0, nullptr, 0),
             1);
   int event = 0;
   for (int i = 0; i < 100 && event == 0; ++i) event = capture.checkEvent();  // 100 ms each
