@@ -8,6 +8,7 @@
 // Implementations: PlainLoopDispatcher (a queue that the GUI thread pumps; tests and programs
 // without windows) and the windowing toolkit's own.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,6 +69,11 @@ class GuiDispatcher {
 
   // True on the thread that handles the messages.
   virtual bool IsGuiThread() const = 0;
+
+  // GUI thread: handles the messages queued now, for waits on the GUI thread that must not
+  // block the threads sending to it; the number handled. A windowing toolkit's implementation
+  // dispatches its other events too but discards keyboard and mouse input meanwhile.
+  virtual std::size_t PumpMessages() = 0;
 
   // Sets (or, with an empty handler, removes) the handler of one kind. Any thread.
   void SetHandler(MessageKind kind, Handler handler);

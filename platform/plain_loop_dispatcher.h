@@ -25,9 +25,8 @@ class PlainLoopDispatcher final : public GuiDispatcher {
   std::optional<std::intptr_t> Send(GuiMessage message, std::stop_token stop = {}) override;
   bool IsGuiThread() const override;
 
-  // GUI thread: handles every queued message, and those queued meanwhile, then returns the
-  // number handled.
-  std::size_t PumpMessages();
+  // Handles every queued message, and those queued meanwhile.
+  std::size_t PumpMessages() override;
   // GUI thread: waits until a message is queued, Quit is called or `timeout` passes, then
   // pumps; the number handled.
   std::size_t WaitAndPump(std::chrono::milliseconds timeout);
