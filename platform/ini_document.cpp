@@ -13,17 +13,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Names match without regard to ASCII case, whatever the locale.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<std::string_view> SectionName(std::string_view line) {
   const std::string_view text = Trim(line);
   if (text.empty() || text.front() != '[') return std::nullopt;
@@ -81,7 +70,18 @@ std::string SectionLine(std::string_view name) {
   return line;
 }
 
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
+
+// Names match without regard to ASCII case, whatever the locale.
+bool SameProfileName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument document;
@@ -107,7 +107,7 @@ std::optional<IniDocument::SectionRange> IniDocument::FindSection(std::string_vi
   const std::string_view wanted = Trim(section);
   for (std::size_t i = 0; i < m_lines.size(); ++i) {
     const auto name = SectionName(m_lines[i]);
-    if (!name || !SameName(*name, wanted)) continue;
+    if (!name || !SameProfileName(*name, wanted)) continue;
     std::size_t end = i + 1;
     while (end < m_lines.size() && !SectionName(m_lines[end])) ++end;
     return SectionRange{i, end};
@@ -120,7 +120,7 @@ std::optional<std::size_t> IniDocument::FindKeyLine(const SectionRange& range,
   const std::string_view wanted = Trim(key);
   for (std::size_t i = range.header + 1; i < range.end; ++i) {
     const auto entry = ParseEntry(m_lines[i]);
-    if (entry && SameName(entry->key, wanted)) return i;
+    if (entry && SameProfileName(entry->key, wanted)) return i;
   }
   return std::nullopt;
 }
@@ -179,7 +179,7 @@ std::vector<std::string> IniDocument::SectionNames() const {
     const auto name = SectionName(line);
     if (!name) continue;
     bool seen = false;
-    for (const auto& known : names) seen = seen || SameName(known, *name);
+    for (const auto& known : names) seen = seen || SameProfileName(known, *name);
     if (!seen) names.emplace_back(*name);
   }
   return names;

@@ -20,6 +20,9 @@
 
 namespace orvo::platform {
 
+// True when two section or key names are the same name: equal but for ASCII letter case.
+bool SameProfileName(std::string_view a, std::string_view b);
+
 class IniDocument {
  public:
   IniDocument() = default;

@@ -11,18 +11,6 @@
 namespace orvo::platform {
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -37,6 +25,18 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 FileContents ReadWholeFile(const std::string& path) {
   FileContents result;
@@ -63,8 +63,13 @@ FileContents ReadWholeFile(const std::string& path) {
   return result;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
-  mode_t mode = 0644;
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
+                         NewFileMode newFileMode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  mode_t mode = static_cast<mode_t>(newFileMode);
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 

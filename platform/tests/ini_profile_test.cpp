@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -59,6 +60,79 @@ TEST(IniProfile, FailedWriteLeavesTheFileAsItWas) {
   EXPECT_FALSE(WriteProfileString(path, "a", "x", "1\n[b]\ny=2"));
   EXPECT_FALSE(WriteProfileString(dir.File("no/such/folder.ini"), "a", "x", "1"));
   EXPECT_EQ(ReadFileText(path), "[a]\nx=1\n");
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+TEST(IniProfile, NewFilesGetTheRequestedModeExistingFilesKeepTheirs) {
+  TempDir dir;
+  const std::string secret = dir.File("secret.ini");
+  ASSERT_TRUE(WriteProfileString(secret, "s", "k", "v", NewFileMode::OwnerOnly));
+  EXPECT_EQ(ModeOf(secret), 0600u);
+  const std::string shared = dir.File("shared.ini");
+  ASSERT_TRUE(WriteProfileString(shared, "s", "k", "v"));
+  EXPECT_EQ(ModeOf(shared), 0644u);
+  ASSERT_TRUE(WriteProfileString(shared, "s", "k", "w", NewFileMode::OwnerOnly));
+  EXPECT_EQ(ModeOf(shared), 0644u);
+}
+
+TEST(IniProfile, IntegerReadTakesTheLeadingSignedNumber) {
+  TempDir dir;
+  const std::string path = dir.File("numbers.ini");
+  WriteFileText(path,
+                "[n]\nminus=-1\nplus=+7\ntrailing=12abc\ntext=abc\nempty=\nspaced=  42  \n"
+                "hex=0x1F\nhuge=99999999999\nsign=-\nquoted=\"-5\"\nfraction=2.9\n");
+  const struct {
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"minus", -1},   {"plus", 7},         {"trailing", 12}, {"text", 0},
+      {"empty", 77},   {"spaced", 42},      {"hex", 0},       {"huge", INT_MAX},
+      {"sign", 0},     {"quoted", -5},      {"fraction", 2},  {"missing", 77},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadProfileInt(path, "N", c.key, 77), c.expected) << c.key;
+  }
+  EXPECT_EQ(ReadProfileInt(dir.File("absent.ini"), "n", "minus", 77), 77);
+}
+
+TEST(IniProfile, BufferedStringReadCutsValueAndDefault) {
+  TempDir dir;
+  const std::string path = dir.File("strings.ini");
+  WriteFileText(path, "[s]\nlong=" + std::string(2000, 'x') + "\nempty=\nexact=" +
+                          std::string(1023, 'y') + "\n");
+  EXPECT_EQ(ReadProfileString(path, "s", "long", "d", 1024), std::string(1023, 'x'));
+  EXPECT_EQ(ReadProfileString(path, "s", "exact", "d", 1024), std::string(1023, 'y'));
+  EXPECT_EQ(ReadProfileString(path, "s", "empty", "d", 1024), "");  // present: no default
+  EXPECT_EQ(ReadProfileString(path, "s", "missing", "default", 1024), "default");
+  EXPECT_EQ(ReadProfileString(path, "s", "missing", "default", 4), "def");
+  EXPECT_EQ(ReadProfileString(dir.File("absent.ini"), "s", "long", "d", 1024), "d");
+}
+
+TEST(IniProfile, UpdateWritesSeveralKeysInOneRewrite) {
+  TempDir dir;
+  const std::string path = dir.File("batch.ini");
+  WriteFileText(path, "; kept\n[a]\nx=1\n");
+  bool refused = false;
+  ASSERT_TRUE(UpdateProfile(path, [&](IniDocument& doc) {
+    doc.Set("a", "x", "2");
+    refused = !doc.Set("a", "bad", "two\nlines");
+    doc.Set("b", "y", "3");
+  }));
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(ReadFileText(path), "; kept\n[a]\nx=2\n\n[b]\ny=3\n");
+}
+
+TEST(IniProfile, RefusedWriteCreatesNoFile) {
+  TempDir dir;
+  const std::string path = dir.File("never.ini");
+  EXPECT_FALSE(WriteProfileString(path, "s", "k", "a\rb"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(WriteProfileString("", "s", "k", "v"));
 }
 
 std::string WriterKey(int writer, int n) {
