@@ -19,12 +19,32 @@ if(ORVO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# orvo_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable, registered test by test with CTest.
+# ThreadSanitizer, for the tests labelled "tsan" (scripts/test-tsan builds the target
+# tsan_tests and runs them).
+option(ORVO_TSAN "Build with ThreadSanitizer" OFF)
+if(ORVO_TSAN)
+  if(ORVO_SANITIZE)
+    message(FATAL_ERROR "ORVO_TSAN and ORVO_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+add_custom_target(tsan_tests)
+
+# orvo_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable, registered test by test with CTest. The label "tsan" also adds it
+# to the target tsan_tests.
 function(orvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ORVO_TESTDATA_DIR="${ORVO_TESTDATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(tsan_tests ${name})
+  endif()
 endfunction()
