@@ -1,9 +1,12 @@
 // The program: the application object on Qt, with the program's folder from ORVO_HOME or the
 // executable's folder.
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,12 @@
 #include "platform/program_folder.h"
 
 int main(int argc, char** argv) {
+  const std::string programFolder = orvo::platform::ProgramFolder();
+  struct stat folder {};
+  if (::stat(programFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    std::fprintf(stderr, "orvo: the program folder %s does not exist (see ORVO_HOME)\n", programFolder.c_str());
+    return 1;
+  }
   QApplication qtApplication(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
 
@@ -23,7 +32,6 @@ int main(int argc, char** argv) {
 
   orvo::app::ui::QtGuiDispatcher dispatcher;
   orvo::app::ui::QtPrompts prompts;
-  const std::string programFolder = orvo::platform::ProgramFolder();
   orvo::app::ui::QtAppShell shell(prompts, dispatcher, programFolder);
   orvo::app::CRobotControlApp application(shell, dispatcher, programFolder);
   shell.SetApp(&application);

@@ -55,9 +55,13 @@ std::string QtAppShell::ExchangeTitle(std::string title) { return m_prompts.Exch
 
 int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CMainWindowView view;
+  QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
   m_prompts.SetOwner(&view);
+  // The components the main window coordinates (main_window_parts.h) are attached here as they
+  // are built; none is yet, so the window runs without cameras, behaviours or remote control.
+  const MainWindowParts parts{};
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
-                  MainWindowParts{}, commandLineFile);
+                  parts, commandLineFile);
   view.SetDialog(&dialog);
   m_view = &view;
   if (m_app != nullptr) m_app->SetMainWindow(&dialog);

@@ -99,7 +99,7 @@ class FakeBehaviors final : public BehaviorPart {
   void FillEditorCombosAndStates() override { m_journal.push_back("behaviors.FillEditorCombosAndStates"); }
   void SelectBehavior(int slot) override;
   int SelectedBehavior() const override { return selected; }
-  std::string GetBehaviorName(int slot) const override { return "B" + std::to_string(slot); }
+  std::string GetBehaviorName(int slot) const override { return std::string("B").append(std::to_string(slot)); }
   bool DiffersFromDefault(int slot) const override { return slot % 2 == 1; }
   bool OnLButtonDown(int x, int y) override;
   int RunState() const override { return runState; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -191,6 +192,20 @@ TEST_F(MainWindowViewTest, DisabledFocusedSkinButtonShowsTheHatchAndTheDottedFra
   int topBlack = 0;
   for (int x = 0; x < w; ++x) topBlack += Rgb(focusedOnly.pixel(x, 0)) == 0 ? 1 : 0;
   EXPECT_GE(topBlack, w / 2 - 1);
+}
+
+TEST_F(MainWindowViewTest, DoubleClickOnAPageArrowMovesTwoPages) {
+  ASSERT_TRUE(m_dialog->OnInitDialog());  // behaviour 0
+  QWidget* next = m_view.Controls().Widget(ids::kNextPage);
+  const QPointF at(5, 5);
+  const QPointF global = next->mapToGlobal(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(next, &event);
+  }
+  EXPECT_EQ(m_parts.behaviors.selected, 16);
 }
 
 TEST_F(MainWindowViewTest, FocusFrameIsDrawnAroundTheFocusedButtonsLabel) {
