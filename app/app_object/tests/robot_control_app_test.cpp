@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ class TestShell final : public AppShell {
 TEST(RobotControlAppTest, RunsTheMainWindowUnderTheProductTitleAndRoutesArrowKeys) {
   TempDir runtime, program;
   ::chmod(runtime.Path().c_str(), 0700);
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> previousRuntime =
+      oldRuntime != nullptr ? std::optional<std::string>(oldRuntime) : std::nullopt;
   ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   platform::PlainLoopDispatcher dispatcher;
   CRobotControlApp* appPointer = nullptr;
@@ -91,7 +95,11 @@ TEST(RobotControlAppTest, RunsTheMainWindowUnderTheProductTitleAndRoutesArrowKey
   CSetting::SetIniFile("", "");
   LogSetEnabled(false);
   LogSetFile("");
-  ::unsetenv("XDG_RUNTIME_DIR");
+  if (previousRuntime) {
+    ::setenv("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 }  // namespace
