@@ -6,11 +6,11 @@
 //
 // Start-up, in order: ChooseSettingsFile; bind every setting to the chosen file and section
 // (CSetting::SetIniFile); register and load the settings and the camera device map from it;
-// when it was the older file (or the file must lose what it held besides the settings),
-// RewriteSettingsFile.
+// when it was the older file (or an object library index moved out of it), RewriteSettingsFile.
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/camera_device_map.h"
 #include "app/settings_registry.h"
@@ -35,13 +35,24 @@ SettingsFileChoice ChooseSettingsFile(const std::string& programFolder);
 // The new settings file of a folder.
 std::string SettingsFilePath(const std::string& programFolder);
 
-// Replaces the file at `path` with one that holds exactly the given registries' settings (in
-// the given order) in section "orvo" and the camera device map, written to a temporary file
-// and renamed over it (mode 0600 when new), so that a failure leaves the old file whole. Binds
-// every setting to `path` and "orvo" and the map to `path`, as later saves need. False when a
-// value was refused (the rest is written) or the file could not be written.
+// What a rewrite keeps of the file the settings were read from: the keys of its settings
+// section that no registry holds (a page not built yet, or a newer version's) and its other
+// sections, except the camera device map (written from the map) and the sections named to be
+// dropped (an object library index that has moved to its own file).
+struct SettingsCarryOver {
+  std::string path;     // the file read; empty: nothing is carried over
+  std::string section;  // its settings section
+  std::vector<std::string> droppedSections;
+};
+
+// Replaces the file at `path` with one that holds the given registries' settings (in the given
+// order) in section "orvo", the keys and sections carried over from `source`, and the camera
+// device map, written to a temporary file and renamed over it (mode 0600 when new), so that a
+// failure leaves the old file whole. Binds every setting to `path` and "orvo" and the map to
+// `path`, as later saves need. False when a value was refused (the rest is written) or the
+// file could not be written.
 bool RewriteSettingsFile(const std::string& path,
                          std::initializer_list<const CSettingsRegistry*> registries,
-                         CameraDeviceMap& cameraDeviceMap);
+                         CameraDeviceMap& cameraDeviceMap, const SettingsCarryOver& source);
 
 }  // namespace orvo::app

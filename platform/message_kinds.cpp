@@ -29,6 +29,10 @@ std::string MessageKindName(MessageKind kind) {
     ORVO_MESSAGE_NAME(WM_API_CLOSED, 120)
     ORVO_MESSAGE_NAME(WM_API_EVENTS, 121)
     ORVO_MESSAGE_NAME(WM_LOG_ERROR, 122)
+    case MessageKind::WM_COPYDATA:
+      return "WM_COPYDATA";
+    case MessageKind::WM_APP_EXCLUSION:
+      return "WM_APP_EXCLUSION";
   }
 #undef ORVO_MESSAGE_NAME
   return "message " + std::to_string(static_cast<int>(kind));

@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -83,9 +84,11 @@ TEST_F(SettingsFileTest, OlderFileIsMovedOnceAndLeftInPlace) {
   EXPECT_DOUBLE_EQ(first.k0, 0.75);
   EXPECT_EQ(map.Size(), 2u);
 
-  // ... and written to the new file, section "orvo", settings and cameras only.
+  // ... and written to the new file, section "orvo", with the cameras and the older file's
+  // other sections.
   const std::string current = SettingsFilePath(m_folder.Path());
-  ASSERT_TRUE(RewriteSettingsFile(current, {&first.local, &first.robot}, map));
+  ASSERT_TRUE(RewriteSettingsFile(current, {&first.local, &first.robot}, map,
+                                  {choice.path, choice.section, {}}));
   EXPECT_EQ(CSetting::IniFile().path, current);
   EXPECT_EQ(map.File(), current);
   EXPECT_EQ(ReadFileText(current),
@@ -102,7 +105,10 @@ TEST_F(SettingsFileTest, OlderFileIsMovedOnceAndLeftInPlace) {
             "Name0=Kitchen\r\n"
             "Device1=usb-0000:00:14.0-3\r\n"
             "Name1=Kitchen #2\r\n"
-            "Count=2\r\n");
+            "Count=2\r\n"
+            "\r\n"
+            "[ImageLibrary]\r\n"
+            "Count=0\r\n");
   struct stat info {};
   ASSERT_EQ(::stat(current.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -120,19 +126,44 @@ TEST_F(SettingsFileTest, OlderFileIsMovedOnceAndLeftInPlace) {
   EXPECT_EQ(second.password, first.password);
 }
 
-TEST_F(SettingsFileTest, RewriteDropsWhatTheFileHeldBesidesTheSettings) {
+TEST_F(SettingsFileTest, RewriteKeepsWhatNoRegistryHoldsAndDropsOnlyTheNamedSections) {
   const std::string current = SettingsFilePath(m_folder.Path());
-  WriteFileText(current, "[orvo]\nCameraName=Hall\nObsolete=1\n[ImageLibrary]\nCount=1\n");
+  WriteFileText(current,
+                "[orvo]\nCameraName=Hall\nEmailPollInterval=9\n[ImageLibrary]\nCount=1\n"
+                "[Remote Robots]\nLast=kitchen\n");
   CSetting::SetIniFile(current, "orvo");
   Settings settings;
   settings.Load();
+  settings.cameraName = "Porch";
   CameraDeviceMap map;
   map.Load(current);
-  ASSERT_TRUE(RewriteSettingsFile(current, {&settings.local, &settings.robot}, map));
+  ASSERT_TRUE(RewriteSettingsFile(current, {&settings.local, &settings.robot}, map,
+                                  {current, "orvo", {"imagelibrary"}}));
   const std::string text = ReadFileText(current);
-  EXPECT_NE(text.find("CameraName=Hall\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("ImageLibrary"), std::string::npos);
-  EXPECT_EQ(text.find("Obsolete"), std::string::npos);
+  EXPECT_NE(text.find("CameraName=Porch\r\n"), std::string::npos);  // the registered value
+  EXPECT_EQ(text.find("Hall"), std::string::npos);
+  // A key of a page that is not registered in this build keeps its value.
+  EXPECT_NE(text.find("EmailPollInterval=9\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Remote Robots]\r\nLast=kitchen\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("ImageLibrary"), std::string::npos);  // moved: dropped as told
+
+  // Migrating from the older file carries its unregistered keys into section "orvo".
+  const std::string older = m_folder.File("kelvVision.ini");
+  WriteFileText(older, "[kelvVision]\nCameraName=Attic\nEmailPollInterval=4\n[ImageLibrary]\nCount=2\n");
+  ::unlink(current.c_str());
+  const SettingsFileChoice choice = ChooseSettingsFile(m_folder.Path());
+  ASSERT_TRUE(choice.migrating);
+  CSetting::SetIniFile(choice.path, choice.section);
+  Settings migrated;
+  migrated.Load();
+  ASSERT_TRUE(RewriteSettingsFile(current, {&migrated.local, &migrated.robot}, map,
+                                  {choice.path, choice.section, {}}));
+  const std::string moved = ReadFileText(current);
+  EXPECT_NE(moved.find("[orvo]\r\n"), std::string::npos);
+  EXPECT_NE(moved.find("CameraName=Attic\r\n"), std::string::npos);
+  EXPECT_NE(moved.find("EmailPollInterval=4\r\n"), std::string::npos);
+  EXPECT_NE(moved.find("[ImageLibrary]\r\nCount=2\r\n"), std::string::npos);  // not moved yet
+  EXPECT_EQ(moved.find("kelvVision"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, RefusedValueIsLeftOutOfTheRewrite) {
@@ -143,11 +174,11 @@ TEST_F(SettingsFileTest, RefusedValueIsLeftOutOfTheRewrite) {
   settings.Load();
   settings.cameraName = "two\nlines";
   CameraDeviceMap map;
-  EXPECT_FALSE(RewriteSettingsFile(current, {&settings.robot}, map));
+  EXPECT_FALSE(RewriteSettingsFile(current, {&settings.robot}, map, {}));
   const std::string text = ReadFileText(current);
   EXPECT_EQ(text.find("two"), std::string::npos);
   EXPECT_NE(text.find("CameraResolutionPreset=5"), std::string::npos);  // the rest is written
-  EXPECT_FALSE(RewriteSettingsFile(m_folder.File("missing/orvo.ini"), {&settings.robot}, map));
+  EXPECT_FALSE(RewriteSettingsFile(m_folder.File("missing/orvo.ini"), {&settings.robot}, map, {}));
 }
 
 TEST_F(SettingsFileTest, HandWrittenFileFollowsTheProfileRules) {

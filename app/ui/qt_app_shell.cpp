@@ -1,0 +1,95 @@
+#include "app/ui/qt_app_shell.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+
+#include <optional>
+
+#include "app/main_window/main_dlg.h"
+#include "app/main_window/main_window_parts.h"
+#include "app/ui/main_window_view.h"
+#include "app/ui/termination_signals.h"
+
+namespace orvo::app::ui {
+namespace {
+
+int ArrowKeyCode(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    default: return 0;
+  }
+}
+
+// The application's message filter for the main window's arrow keys.
+class ArrowKeyFilter final : public QObject {
+ public:
+  ArrowKeyFilter(CRobotControlApp& app, CMainWindowView& view) : m_app(app), m_view(view) {}
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(object);  // the widget's delivery, not the window's
+    if (widget == nullptr) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int code = ArrowKeyCode(key->key());
+    if (code == 0) return false;
+    const bool inMainWindow = widget->window() == &m_view;
+    return m_app.ProcessArrowKey(m_view.Controls().IdOf(widget), inMainWindow, code,
+                                 event->type() == QEvent::KeyPress, key->isAutoRepeat());
+  }
+
+ private:
+  CRobotControlApp& m_app;
+  CMainWindowView& m_view;
+};
+
+}  // namespace
+
+QtAppShell::QtAppShell(QtPrompts& prompts, QtGuiDispatcher& dispatcher, std::string programFolder)
+    : m_prompts(prompts), m_dispatcher(dispatcher), m_programFolder(std::move(programFolder)) {}
+
+std::string QtAppShell::ExchangeTitle(std::string title) { return m_prompts.ExchangeTitle(std::move(title)); }
+
+int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
+  CMainWindowView view;
+  QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
+  m_prompts.SetOwner(&view);
+  // The components the main window coordinates (main_window_parts.h) are attached here as they
+  // are built; none is yet, so the window runs without cameras, behaviours or remote control.
+  const MainWindowParts parts{};
+  CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
+                  parts, commandLineFile);
+  view.SetDialog(&dialog);
+  m_view = &view;
+  if (m_app != nullptr) m_app->SetMainWindow(&dialog);
+
+  QEventLoop loop;
+  view.SetEndHandler([&loop](int) { loop.quit(); });
+  std::optional<ArrowKeyFilter> arrows;
+  if (m_app != nullptr) {
+    arrows.emplace(*m_app, view);
+    qApp->installEventFilter(&*arrows);
+  }
+  TerminationSignals closeOnSignal([&dialog](int) { dialog.OnClose(); });
+
+  if (dialog.OnInitDialog()) {
+    view.show();
+    if (!view.Result()) loop.exec();
+  }
+
+  if (arrows) qApp->removeEventFilter(&*arrows);
+  if (m_app != nullptr) m_app->SetMainWindow(nullptr);
+  m_view = nullptr;
+  view.SetDialog(nullptr);
+  m_prompts.SetOwner(nullptr);
+  return view.Result().value_or(0);
+}
+
+void QtAppShell::BringMainWindowToFront() {
+  if (m_view != nullptr) m_view->BringToFront();
+}
+
+}  // namespace orvo::app::ui

@@ -1,0 +1,119 @@
+#include "app/ui/tests/x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace orvo::app::ui::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
+  std::vector<std::string> result;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (overrides.count(name) == 0) result.push_back(entry);
+  }
+  for (const auto& [name, value] : overrides) result.push_back(name + "=" + value);
+  return result;
+}
+
+}  // namespace
+
+XServer::XServer() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  platform::UniqueFd readEnd(fds[0]);
+  platform::UniqueFd writeEnd(fds[1]);
+  // The child gets the pipe's write end as descriptor 3 (without close-on-exec).
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  m_pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                Environment({}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  writeEnd.Close();
+  if (m_pid <= 0) return;
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  char c = 0;
+  while (Clock::now() < deadline) {
+    pollfd fd{readEnd.Get(), POLLIN, 0};
+    if (::poll(&fd, 1, 1000) <= 0) continue;
+    if (::read(readEnd.Get(), &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  if (!number.empty()) m_display = ":" + number;
+}
+
+XServer::~XServer() {
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGTERM);
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment) {
+  m_pid = Spawn(arguments, Environment(environment), nullptr);
+  if (m_pid > 0) m_pidfd = platform::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
+}
+
+ChildProcess::~ChildProcess() {
+  if (m_pid <= 0 || m_status) return;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);
+}
+
+std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds limit) {
+  if (m_status || m_pid <= 0) return m_status;
+  pollfd fd{m_pidfd.Get(), POLLIN, 0};
+  if (m_pidfd && ::poll(&fd, 1, static_cast<int>(limit.count())) <= 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(m_pid, &status, m_pidfd ? 0 : WNOHANG) != m_pid) return std::nullopt;
+  m_status = status;
+  return m_status;
+}
+
+bool ChildProcess::Signal(int number) const { return m_pid > 0 && !m_status && ::kill(m_pid, number) == 0; }
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+}  // namespace orvo::app::ui::testing

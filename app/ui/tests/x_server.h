@@ -1,0 +1,57 @@
+#pragma once
+// For the tests that run the real program on a display: an X server of their own (Xvfb) and
+// child processes with their own environment, waited for with a time limit.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace orvo::app::ui::testing {
+
+// Xvfb on a free display number (it reports the number it took when it is ready).
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Running() const { return m_pid > 0 && !m_display.empty(); }
+  const std::string& Display() const { return m_display; }  // ":N"
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+// A child process; killed (SIGKILL) and reaped when the object goes if it still runs.
+class ChildProcess {
+ public:
+  // Runs `arguments` (the first is the program) with the environment plus `environment`.
+  ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
+  // Waits for its end; the wait status, or nullopt when it still runs after `limit`.
+  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  bool Signal(int number) const;
+
+ private:
+  pid_t m_pid = -1;
+  platform::UniqueFd m_pidfd;
+  std::optional<int> m_status;
+};
+
+// The output of a shell command.
+std::string CommandOutput(const std::string& command);
+
+}  // namespace orvo::app::ui::testing
