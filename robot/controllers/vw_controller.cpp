@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "robot/config_file.h"
 #include "robot/controllers/parameter_text.h"
@@ -68,25 +69,20 @@ const char* VWController::GetParameterName(int index) const {
 
 int VWController::SetParameter(const char* name, const char* text) {
   if (name == nullptr) return 0;
-  if (std::strcmp(name, "v,w") == 0) {
-    double values[2];
-    if (!ParseParameterNumbers(text, values)) {
-      LogRefusedParameter(Name().c_str(), name, text);
-      return 0;
-    }
+  // "v,w": the velocities double as the accelerations.
+  const bool velocitiesOnly = std::strcmp(name, "v,w") == 0;
+  if (!velocitiesOnly && std::strcmp(name, "v,w,av,aw") != 0) return 0;
+  double values[4];
+  if (!ParseParameterNumbers(text, std::span(values, velocitiesOnly ? 2 : 4))) {
+    LogRefusedParameter(Name().c_str(), name, text);
+    return 0;
+  }
+  if (velocitiesOnly) {
     SetVW(values[0], values[1], values[0], values[1]);
-    return 1;
-  }
-  if (std::strcmp(name, "v,w,av,aw") == 0) {
-    double values[4];
-    if (!ParseParameterNumbers(text, values)) {
-      LogRefusedParameter(Name().c_str(), name, text);
-      return 0;
-    }
+  } else {
     SetVW(values[0], values[1], values[2], values[3]);
-    return 1;
   }
-  return 0;
+  return 1;
 }
 
 }  // namespace orvo::robot
