@@ -40,12 +40,14 @@ enum class ControlKind {
   Edit,             // single-line edit
   ReadOnlyEdit,     // single-line edit that only shows a value
   MultiLineEdit,    // edit of several lines
+  ReadOnlyMultiLineEdit,  // several lines that only show a text (a report)
   TabNameEdit,      // hidden single-line edit over a behaviour tab, for renaming in place
   DropDownCombo,    // combo box with an edit field
   DropListCombo,    // combo box that only lists
   ThumbnailCombo,   // combo box of pictures (the object library)
   ListBox,          // list of text lines
   ColorButton,      // push button showing a colour swatch
+  PushButton,       // plain push button with its label as caption
 };
 
 struct ControlSpec {
@@ -53,7 +55,9 @@ struct ControlSpec {
   ControlKind kind = ControlKind::Edit;
   std::string_view label;  // caption drawn on the skin (buttons) or the label picture's text
   Rect rect;               // where the control lies
-  Rect labelRect{};        // focus buttons: the skin area that shows their label
+  // Focus buttons: the skin area that shows their label; the controls of a plain dialog: where
+  // their label text stands (empty: none).
+  Rect labelRect{};
   int group = 0;           // radio buttons: the number of their set (0: none)
   int dropHeight = 0;      // combo boxes: the height of the opened list
   bool tabStop = true;

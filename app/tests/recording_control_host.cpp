@@ -9,7 +9,8 @@ RecordingControlHost::RecordingControlHost(DialogTable table) {
     Control control;
     control.kind = spec.kind;
     control.visible = spec.kind != ControlKind::TabNameEdit;
-    if (spec.kind == ControlKind::SkinButton || spec.kind == ControlKind::ColorButton) {
+    if (spec.kind == ControlKind::SkinButton || spec.kind == ControlKind::ColorButton ||
+        spec.kind == ControlKind::PushButton) {
       control.text = std::string(spec.label);
     }
     m_controls.emplace(spec.id, std::move(control));
@@ -202,6 +203,16 @@ void RecordingControlHost::EndDialog(int result) {
   Note("EndDialog " + std::to_string(result));
   m_endResult = result;
   if (m_onEnd) m_onEnd(result);
+}
+
+void RecordingControlHost::ShowWindow(bool visible) {
+  Note(visible ? "ShowWindow 1" : "ShowWindow 0");
+  m_windowVisible = visible;
+}
+
+void RecordingControlHost::MoveTo(int x, int y) {
+  Note("MoveTo " + std::to_string(x) + " " + std::to_string(y));
+  m_position = {x, y};
 }
 
 }  // namespace orvo::app::testing

@@ -1,8 +1,8 @@
 #pragma once
 // The control host and dialog frame for tests: a model of every control of a dialog table
 // (text, check, enable, show, items, selection, focus) and of the window (title, timers,
-// repainted areas, minimised, ended), with a journal of every call that changes something, in
-// order. Timers run on a virtual clock: AdvanceMs fires each timer once per elapsed period.
+// repainted areas, minimised, ended; for a modeless dialog shown or hidden and its position),
+// with a journal of every call that changes something, in order. Timers run on a virtual clock: AdvanceMs fires each timer once per elapsed period.
 
 #include <cstdint>
 #include <functional>
@@ -10,16 +10,17 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialog/control_host.h"
-#include "app/dialog/dialog_frame.h"
+#include "app/dialog/modeless_frame.h"
 #include "app/dialog/dialog_table.h"
 #include "platform/clock.h"
 
 namespace orvo::app::testing {
 
-class RecordingControlHost final : public ControlHost, public DialogFrame {
+class RecordingControlHost final : public ControlHost, public ModelessFrame {
  public:
   struct Control {
     ControlKind kind = ControlKind::Edit;
@@ -65,6 +66,12 @@ class RecordingControlHost final : public ControlHost, public DialogFrame {
   void BringToFront() override;
   void EndDialog(int result) override;
 
+  // ModelessFrame (a window starts hidden, at 0, 0)
+  void ShowWindow(bool visible) override;
+  bool IsWindowVisible() const override { return m_windowVisible; }
+  void MoveTo(int x, int y) override;
+  std::pair<int, int> Position() const { return m_position; }
+
   // Where the timers' ticks go (the dialog's OnTimer).
   void SetTimerTarget(std::function<void(int)> onTimer) { m_onTimer = std::move(onTimer); }
   // Moves the clock on by `ms`, firing each running timer at every period that ends meanwhile,
@@ -107,6 +114,8 @@ class RecordingControlHost final : public ControlHost, public DialogFrame {
   std::optional<int> m_endResult;
   int m_minimized = 0;
   int m_broughtToFront = 0;
+  bool m_windowVisible = false;
+  std::pair<int, int> m_position{0, 0};
 };
 
 }  // namespace orvo::app::testing

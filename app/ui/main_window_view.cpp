@@ -2,14 +2,10 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QShortcut>
-#include <QTimer>
 #include <QWindow>
 
 #include "app/main_window/control_ids.h"
@@ -17,6 +13,7 @@
 #include "app/main_window/main_window_layout.h"
 #include "app/main_window/skin_geometry.h"
 #include "app/ui/color_swatch_button.h"
+#include "app/ui/dialog_builder.h"
 #include "app/ui/display_text.h"
 #include "app/ui/focus_button.h"
 #include "app/ui/focus_frame.h"
@@ -27,7 +24,7 @@
 namespace orvo::app::ui {
 namespace {
 
-QRect Q(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
+QRect Q(const Rect& r) { return ToQRect(r); }
 
 // The swatch inside each colour button.
 Rect SwatchOf(int id) {
@@ -38,7 +35,10 @@ Rect SwatchOf(int id) {
 
 CMainWindowView::CMainWindowView(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_artwork(DrawSkinArtwork(MainWindowLayout())) {
+      m_artwork(DrawSkinArtwork(MainWindowLayout())),
+      m_timers([this](int id) {
+        if (m_dialog != nullptr) m_dialog->OnTimer(id);
+      }) {
   setObjectName(QStringLiteral("MainWindow"));
   setFixedSize(kMainWindowWidth, kMainWindowHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -79,18 +79,9 @@ void CMainWindowView::ApplyTheme() {
 }
 
 void CMainWindowView::BuildControls() {
-  std::map<int, QPointer<QWidget>> widgets;
   std::map<int, QButtonGroup*> groups;
-  QWidget* previous = nullptr;
-  for (const ControlSpec& spec : MainWindowLayout()) {
-    QWidget* widget = BuildControl(spec, groups);
-    widget->setObjectName(QStringLiteral("control-%1").arg(spec.id));
-    widget->setProperty("controlId", spec.id);
-    if (!spec.tabStop) widget->setFocusPolicy(Qt::ClickFocus);
-    if (previous != nullptr) setTabOrder(previous, widget);
-    previous = widget;
-    widgets.emplace(spec.id, widget);
-  }
+  std::map<int, QPointer<QWidget>> widgets =
+      BuildDialogWidgets(MainWindowLayout(), [&](const ControlSpec& spec) { return BuildControl(spec, groups); });
   m_controls = std::make_unique<QtControlHost>(std::move(widgets), std::move(groups));
 }
 
@@ -138,30 +129,10 @@ QWidget* CMainWindowView::BuildControl(const ControlSpec& spec, std::map<int, QB
       connect(button, &QAbstractButton::clicked, this, command);
       return button;
     }
-    case ControlKind::MultiLineEdit: {
-      auto* edit = new QPlainTextEdit(this);
-      edit->setGeometry(Q(spec.rect));
-      edit->setTabChangesFocus(true);
-      return edit;
-    }
-    case ControlKind::DropDownCombo:
-    case ControlKind::DropListCombo: {
-      auto* combo = new QComboBox(this);
-      combo->setEditable(spec.kind == ControlKind::DropDownCombo);
-      combo->setGeometry(Q(spec.rect));
-      return combo;
-    }
     case ControlKind::ThumbnailCombo: {
       auto* combo = new ThumbnailCombo(this);
       combo->setGeometry(Q(spec.rect));
       return combo;
-    }
-    case ControlKind::ListBox: {
-      auto* list = new QListWidget(this);
-      list->setGeometry(Q(spec.rect));
-      list->setFont(SkinFont(id == ids::kLogList ? 10 : 11, false));
-      list->setUniformItemSizes(true);
-      return list;
     }
     case ControlKind::TabNameEdit: {
       auto* edit = new QLineEdit(this);
@@ -176,17 +147,12 @@ QWidget* CMainWindowView::BuildControl(const ControlSpec& spec, std::map<int, QB
       edit->hide();
       return edit;
     }
-    case ControlKind::Edit:
-    case ControlKind::ReadOnlyEdit: {
-      auto* edit = new QLineEdit(this);
-      edit->setGeometry(Q(spec.rect));
-      edit->setReadOnly(spec.kind == ControlKind::ReadOnlyEdit);
-      if (spec.kind == ControlKind::ReadOnlyEdit) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      edit->setTextMargins(1, 0, 1, 0);
-      return edit;
-    }
+    default:
+      break;
   }
-  return new QWidget(this);
+  QWidget* plain = BuildPlainControl(spec, this);
+  if (spec.kind == ControlKind::ListBox) plain->setFont(SkinFont(id == ids::kLogList ? 10 : 11, false));
+  return plain;
 }
 
 // --- DialogFrame ----------------------------------------------------------------------------
@@ -195,18 +161,9 @@ void CMainWindowView::SetTitle(std::string_view title) { setWindowTitle(ToDispla
 
 void CMainWindowView::Invalidate(const Rect& area) { update(Q(area)); }
 
-void CMainWindowView::SetTimer(int id, int periodMs) {
-  std::unique_ptr<QTimer>& timer = m_timers[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    connect(timer.get(), &QTimer::timeout, this, [this, id] {
-      if (m_dialog != nullptr) m_dialog->OnTimer(id);
-    });
-  }
-  timer->start(periodMs);
-}
+void CMainWindowView::SetTimer(int id, int periodMs) { m_timers.Set(id, periodMs); }
 
-void CMainWindowView::KillTimer(int id) { m_timers.erase(id); }
+void CMainWindowView::KillTimer(int id) { m_timers.Kill(id); }
 
 void CMainWindowView::Minimize() { showMinimized(); }
 
@@ -221,7 +178,7 @@ void CMainWindowView::EndDialog(int result) {
   if (m_result) return;
   m_result = result;
   if (m_dialog != nullptr) m_dialog->OnDestroy();
-  m_timers.clear();
+  m_timers.KillAll();
   hide();
   if (m_onEnd) m_onEnd(result);
 }

@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "app/dialog/dialog_frame.h"
+#include "app/ui/dialog_timers.h"
 #include "app/ui/qt_control_host.h"
 #include "app/ui/skin_artwork.h"
 
 class QButtonGroup;
-class QTimer;
 
 namespace orvo::app {
 class CMainDlg;
@@ -67,7 +67,7 @@ class CMainWindowView final : public QWidget, public DialogFrame {
   std::unique_ptr<QtControlHost> m_controls;
   std::map<int, QButtonGroup*> m_radioSets;  // by set number
   CMainDlg* m_dialog = nullptr;
-  std::map<int, std::unique_ptr<QTimer>> m_timers;
+  DialogTimers m_timers;
   std::function<void(int)> m_onEnd;
   std::optional<int> m_result;
   bool m_bFirstPaintQueued = false;

@@ -6,10 +6,13 @@
 
 #include <optional>
 
+#include "app/control/control_thread.h"
 #include "app/main_window/main_dlg.h"
 #include "app/main_window/main_window_parts.h"
+#include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/termination_signals.h"
+#include "robot/robot.h"
 
 namespace orvo::app::ui {
 namespace {
@@ -54,12 +57,30 @@ QtAppShell::QtAppShell(QtPrompts& prompts, QtGuiDispatcher& dispatcher, std::str
 std::string QtAppShell::ExchangeTitle(std::string title) { return m_prompts.ExchangeTitle(std::move(title)); }
 
 int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
+  // From here on SIGINT and SIGTERM close the main window; one that comes before the window
+  // runs closes it as soon as it does. The signals stay held back until the motors are off.
+  CMainDlg* running = nullptr;
+  bool closeRequested = false;
+  TerminationSignals closeOnSignal([&running, &closeRequested](int) {
+    closeRequested = true;
+    if (running != nullptr) running->OnClose();
+  });
+
+  // The robot core comes into being with the main window, whatever the remote-control mode:
+  // config.txt is read, the serial link opened and both motor boards activated. The control
+  // thread object switches the motors off when it goes, whether or not its thread ran.
+  robot::CRobot& robot = *robot::CRobot::Instance();
+  ControllerDebugWindow debugWindow;
+  CControlThread controlThread(robot, ControlThreadOptions{"config.txt", nullptr, &debugWindow});
+
   CMainWindowView view;
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
   m_prompts.SetOwner(&view);
   // The components the main window coordinates (main_window_parts.h) are attached here as they
-  // are built; none is yet, so the window runs without cameras, behaviours or remote control.
-  const MainWindowParts parts{};
+  // are built; so far the control thread, so the window runs without cameras, behaviours or
+  // remote control.
+  MainWindowParts parts{};
+  parts.controlThread = &controlThread;
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
   view.SetDialog(&dialog);
@@ -73,12 +94,14 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
     arrows.emplace(*m_app, view);
     qApp->installEventFilter(&*arrows);
   }
-  TerminationSignals closeOnSignal([&dialog](int) { dialog.OnClose(); });
 
   if (dialog.OnInitDialog()) {
     view.show();
+    running = &dialog;
+    if (closeRequested) dialog.OnClose();
     if (!view.Result()) loop.exec();
   }
+  running = nullptr;
 
   if (arrows) qApp->removeEventFilter(&*arrows);
   if (m_app != nullptr) m_app->SetMainWindow(nullptr);

@@ -44,7 +44,8 @@ void QtControlHost::SetText(int id, std::string_view text) {
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(value);
   } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
-    multi->setPlainText(value);
+    // Lines of a multi-line edit end with CR LF, as the program's texts (reports) write them.
+    multi->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     if (combo->isEditable()) {
       combo->setEditText(value);

@@ -1,20 +1,27 @@
-// The real program `orvo` on an X server of its own, with a fresh program folder: it shows its
-// window, a second copy hands its file to the first and exits, and SIGTERM closes it cleanly.
+// The real program `orvo` on an X server of its own, with a fresh program folder and the
+// motor-board simulator of this process as its serial port: it shows its window and runs the
+// control loop, SIGTERM closes it cleanly with the motors off, losing the display still
+// switches them off, and a second copy hands its file to the first and exits.
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/control/tests/motor_commands.h"
 #include "app/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
+#include "sim/motor_board_simulator.h"
+#include "sim/wire_protocol.h"
 
 namespace orvo::app::ui {
 namespace {
@@ -43,14 +50,18 @@ class OrvoProgramTest : public ::testing::Test {
   void SetUp() override {
     if (!s_server->Running()) GTEST_SKIP() << "Xvfb could not be started";
     ::chmod(m_runtime.Path().c_str(), 0700);
+    std::string error;
+    m_simulator = sim::MotorBoardSimulator::Start({}, &error);
+    ASSERT_NE(m_simulator, nullptr) << error;
   }
 
-  std::map<std::string, std::string> Environment() const {
+  std::map<std::string, std::string> Environment(const XServer& server = *s_server) const {
     // The X keyboard library copies strings of a known length that lack a NUL, which the
     // sanitizer's strict string checks take for overflows: they are left off for the program.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
-    return {{"DISPLAY", s_server->Display()},
+    return {{"DISPLAY", server.Display()},
+            {"ORVO_SERIAL_PORTS", m_simulator->PortPath()},
             {"ASAN_OPTIONS", asanOptions},
             {"ORVO_HOME", m_home.Path()},
             {"XDG_RUNTIME_DIR", m_runtime.Path()},
@@ -58,14 +69,15 @@ class OrvoProgramTest : public ::testing::Test {
             {"LSAN_OPTIONS", "suppressions=" ORVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
   }
 
-  std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {}) {
+  std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {},
+                                      const XServer& server = *s_server) {
     arguments.insert(arguments.begin(), ORVO_PROGRAM);
-    return std::make_unique<ChildProcess>(arguments, Environment());
+    return std::make_unique<ChildProcess>(arguments, Environment(server));
   }
 
   // The X window of the main window once it is mapped ("0x..."), polled until the limit.
-  std::string WaitForMainWindow(ChildProcess& program) {
-    const std::string display = "DISPLAY=" + s_server->Display() + " ";
+  std::string WaitForMainWindow(ChildProcess& program, const XServer& server = *s_server) {
+    const std::string display = "DISPLAY=" + server.Display() + " ";
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       if (program.WaitFor(0ms)) return {};  // ended before showing a window
@@ -92,22 +104,84 @@ class OrvoProgramTest : public ::testing::Test {
     }
   }
 
+  // The simulator's commands of one kind to one board.
+  std::vector<sim::LoggedCommand> Commands(int address, std::uint8_t opcode) const {
+    std::vector<sim::LoggedCommand> found;
+    for (const sim::LoggedCommand& entry : m_simulator->Bus().CommandLog()) {
+      if (entry.address == address && entry.opcode == opcode) found.push_back(entry);
+    }
+    return found;
+  }
+
+  // Both boards were activated, then the control steps read the odometry again and again.
+  void ExpectControlLoopRunning() {
+    // Each step reads both wheels; 100 steps are a second at the default period.
+    ASSERT_TRUE(m_simulator->WaitForReplies(400, kStartLimit));
+    for (int board : {0, 1}) {
+      for (std::uint8_t opcode : {sim::wire::kGetVersion, sim::wire::kReset,
+                                  sim::wire::kGetSignalStatus}) {
+        EXPECT_FALSE(Commands(board, opcode).empty()) << board << " " << int{opcode};
+      }
+    }
+    const std::vector<sim::LoggedCommand> reads = Commands(0, sim::wire::kGetCommandedPosition);
+    ASSERT_GE(reads.size(), 20u);
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t i = 1; i < reads.size(); ++i) gaps.push_back(reads[i].timeMs - reads[i - 1].timeMs);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 5u) << "steps ran back to back";
+  }
+
+  // The last thing each board was told switched its motor off, once; no step read after it.
+  void ExpectMotorsOffOnce() {
+    const std::vector<sim::LoggedCommand> log = m_simulator->Bus().CommandLog();
+    for (int board : {0, 1}) {
+      SCOPED_TRACE("board " + std::to_string(board));
+      EXPECT_EQ(app::testing::MotorsOffCount(log, board), 1);
+      EXPECT_EQ(app::testing::LastVelocity(log, board), 0);
+      EXPECT_EQ(app::testing::LastMotorCommand(log, board), 0);
+      EXPECT_EQ(m_simulator->Bus().Axis(board)->active.velocity, 0);
+    }
+    const auto lastOff = std::find_if(log.rbegin(), log.rend(), [](const sim::LoggedCommand& entry) {
+      return entry.opcode == sim::wire::kSetMotorCommand;
+    });
+    EXPECT_EQ(std::count_if(log.rbegin(), lastOff, [](const sim::LoggedCommand& entry) {
+                return entry.opcode == sim::wire::kGetCommandedPosition;
+              }),
+              0);
+  }
+
   static std::unique_ptr<XServer> s_server;
   TempDir m_home;
   TempDir m_runtime;
+  std::unique_ptr<sim::MotorBoardSimulator> m_simulator;
 };
 
 std::unique_ptr<XServer> OrvoProgramTest::s_server;
 
-TEST_F(OrvoProgramTest, ShowsItsWindowAndEndsCleanlyOnSigterm) {
+TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheMotorsOff) {
   auto program = Start();
   ASSERT_TRUE(program->Started());
   ASSERT_FALSE(WaitForMainWindow(*program).empty());
   EXPECT_TRUE(Exists(m_home.File("objects")));
   EXPECT_TRUE(Exists(m_home.File("behaviors")));
   EXPECT_TRUE(Exists(m_home.File("orvo.log")));
+  ExpectControlLoopRunning();
   ASSERT_TRUE(program->Signal(SIGTERM));
   ExpectCleanExit(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
+}
+
+TEST_F(OrvoProgramTest, LosingTheDisplayStillStopsTheControlLoopAndTheMotors) {
+  // The window system's library ends the process when its connection breaks, without
+  // unwinding the main window.
+  auto display = std::make_unique<XServer>();
+  ASSERT_TRUE(display->Running());
+  auto program = Start({}, *display);
+  ASSERT_FALSE(WaitForMainWindow(*program, *display).empty());
+  ExpectControlLoopRunning();
+  display.reset();
+  ASSERT_TRUE(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
 }
 
 TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstAndExits) {

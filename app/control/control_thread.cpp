@@ -1,0 +1,126 @@
+#include "app/control/control_thread.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "app/app_log.h"
+#include "robot/robot.h"
+
+namespace orvo::app {
+
+// Every control thread object alive, so that a process that exits without unwinding the
+// stack (exit called while the main window runs, for example by the window system's library
+// when its connection is lost) still stops the steps and switches the motors off before the
+// robot core goes. The handler is registered after the first robot core was made, so it runs
+// before the core's own destruction at exit.
+struct ControlThreadRegistry {
+  std::mutex lock;
+  std::set<CControlThread*> live;
+
+  // Never destroyed: the exit handler may run after other objects of static storage are gone.
+  static ControlThreadRegistry& Get() {
+    static ControlThreadRegistry* registry = new ControlThreadRegistry;
+    return *registry;
+  }
+
+  static void EndAllAtExit() {
+    ControlThreadRegistry& registry = Get();
+    std::lock_guard guard(registry.lock);
+    for (CControlThread* thread : registry.live) thread->End();
+  }
+
+  void Add(CControlThread* thread) {
+    static const bool registered = std::atexit(&ControlThreadRegistry::EndAllAtExit) == 0;
+    if (!registered) LogPrintf("Can't arrange for the motors to be stopped at exit.");
+    std::lock_guard guard(lock);
+    live.insert(thread);
+  }
+
+  void Remove(CControlThread* thread) {
+    std::lock_guard guard(lock);
+    live.erase(thread);
+  }
+};
+
+CControlThread::CControlThread(robot::CRobot& robot, ControlThreadOptions options)
+    : m_robot(robot), m_options(std::move(options)) {
+  ControlThreadRegistry::Get().Add(this);
+}
+
+CControlThread::~CControlThread() {
+  // Off the list first: the exit handler never reaches an object that is going.
+  ControlThreadRegistry::Get().Remove(this);
+  RequestQuitAndJoin();
+}
+
+void CControlThread::Start() {
+  {
+    std::lock_guard lock(m_lock);
+    if (m_loop != nullptr || m_ended) return;
+    const double interval = robot::ControlLoop::ConfiguredInterval(m_options.configFile);
+    m_loop = std::make_unique<robot::ControlLoop>(m_robot, interval, m_options.timer);
+    m_loop->SetReportWanted(m_reportWanted);
+    if (!m_loop->Start()) {
+      LogPrintf("Can't start the control thread.");
+      m_loop.reset();
+      return;
+    }
+    m_windowCreated = m_options.window != nullptr;
+  }
+  // Outside the lock: the window tells this object whether it wants reports.
+  if (m_options.window != nullptr) m_options.window->Create(*this);
+}
+
+void CControlThread::RequestQuitAndJoin() {
+  bool destroyWindow = false;
+  {
+    std::lock_guard lock(m_lock);
+    destroyWindow = m_windowCreated;
+    m_windowCreated = false;
+  }
+  if (destroyWindow) m_options.window->Destroy();
+  End();
+}
+
+void CControlThread::End() {
+  std::lock_guard lock(m_lock);
+  if (m_ended) return;
+  m_ended = true;
+  // No step may run after the motors are off: a step that found the boards released would
+  // activate them again.
+  if (m_loop != nullptr) m_loop->Stop();
+  m_robot.DeactivateHardware();
+}
+
+void CControlThread::SetReportWanted(bool wanted) {
+  std::lock_guard lock(m_lock);
+  m_reportWanted = wanted;
+  if (m_loop != nullptr) m_loop->SetReportWanted(wanted);
+}
+
+bool CControlThread::IsRunning() const {
+  std::lock_guard lock(m_lock);
+  return m_loop != nullptr && !m_ended;
+}
+
+bool CControlThread::HasEnded() const {
+  std::lock_guard lock(m_lock);
+  return m_ended;
+}
+
+std::chrono::milliseconds CControlThread::Period() const {
+  std::lock_guard lock(m_lock);
+  return m_loop != nullptr ? m_loop->Period() : std::chrono::milliseconds(0);
+}
+
+std::uint64_t CControlThread::Steps() const {
+  std::lock_guard lock(m_lock);
+  return m_loop != nullptr ? m_loop->Steps() : 0;
+}
+
+std::uint64_t CControlThread::Skipped() const {
+  std::lock_guard lock(m_lock);
+  return m_loop != nullptr ? m_loop->Skipped() : 0;
+}
+
+}  // namespace orvo::app
