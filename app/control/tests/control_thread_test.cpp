@@ -5,6 +5,7 @@
 #include "app/control/control_thread.h"
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,9 +131,12 @@ TEST_F(ControlThreadTest, StepsThatEndAfterLaterDeadlinesSkipThemInsteadOfRunnin
 }
 
 struct PeriodCase {
+  const char* name;
   std::string config;
   std::chrono::milliseconds period;
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* out) { *out << c.name; }
 
 class ControlThreadPeriodTest : public ControlThreadTest,
                                 public ::testing::WithParamInterface<PeriodCase> {
@@ -152,11 +156,13 @@ TEST_P(ControlThreadPeriodTest, PeriodIsTheIntervalInWholeMillisecondsAndAtLeast
 
 INSTANTIATE_TEST_SUITE_P(
     Intervals, ControlThreadPeriodTest,
-    ::testing::Values(PeriodCase{"", 10ms}, PeriodCase{"[control]\ncontrol_interval=0.02\n", 20ms},
-                      PeriodCase{"[control]\ncontrol_interval=0.0125\n", 12ms},
-                      PeriodCase{"[control]\ncontrol_interval=0.0005\n", 1ms},
-                      PeriodCase{"[control]\ncontrol_interval=0\n", 1ms},
-                      PeriodCase{"[control]\ncontrol_interval=-3\n", 1ms}));
+    ::testing::Values(PeriodCase{"Missing", "", 10ms},
+                      PeriodCase{"Twenty", "[control]\ncontrol_interval=0.02\n", 20ms},
+                      PeriodCase{"Truncated", "[control]\ncontrol_interval=0.0125\n", 12ms},
+                      PeriodCase{"BelowOneMs", "[control]\ncontrol_interval=0.0005\n", 1ms},
+                      PeriodCase{"Zero", "[control]\ncontrol_interval=0\n", 1ms},
+                      PeriodCase{"Negative", "[control]\ncontrol_interval=-3\n", 1ms}),
+    [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlThreadTest, StepsWriteTheirReportOnlyWhileTheWindowWantsIt) {
   std::vector<std::string> journal;
