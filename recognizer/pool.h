@@ -3,8 +3,14 @@
 //
 // Every record the engine hands out lives in a pool and is freed only with its whole pool. A
 // request is rounded up to a multiple of 8 bytes and carved from the top of the pool's current
-// block downwards; a request that does not fit gets a new block of max(request + 8, 2048) bytes
-// whose first 8 bytes link to the previous block (the rest of the old block is left unused).
+// block downwards; a request that does not fit gets a new block of max(request + 16, 2048) bytes
+// whose 16-byte header links to the previous block and holds the block's size (the rest of the
+// old block is left unused).
+//
+// The two pools freed for every camera frame (POOL_IMAGE and POOL_CALLER) keep their freed
+// blocks and hand them out again, so a frame's megabytes of pyramid images do not go back to the
+// operating system and fault in afresh each time; the other pools return blocks to the heap.
+// PoolRelease returns everything, spares included.
 //
 // A failed heap allocation throws std::bad_alloc; the exported entry points catch it (see
 // entry_points.cpp), so the process never ends for lack of memory.
@@ -15,7 +21,7 @@
 namespace orvo::recognizer {
 
 inline constexpr int kPoolCount = 5;
-inline constexpr std::size_t kPoolBlockHeader = 8;
+inline constexpr std::size_t kPoolBlockHeader = 16;
 inline constexpr std::size_t kPoolMinBlock = 2048;
 
 bool IsValidPool(int pool);
@@ -27,12 +33,16 @@ void* PoolAlloc(int pool, std::size_t bytes);
 template <class T>
 T* PoolNew(int pool, std::size_t count = 1);
 
-// Frees every block of the pool; its free count becomes 0.
+// Frees every block of the pool; its free count becomes 0. Never throws.
 void PoolFree(int pool);
+
+// Frees the pool and gives its spare blocks back to the heap as well.
+void PoolRelease(int pool);
 
 // Inspection for tests.
 std::size_t PoolFreeBytes(int pool);
 std::size_t PoolBlockCount(int pool);
+std::size_t PoolSpareCount(int pool);
 
 // Test hook: makes heap allocations for pools fail once `bytes` more have been taken (a negative
 // value switches the limit off).

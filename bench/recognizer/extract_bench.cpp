@@ -25,21 +25,29 @@ const std::vector<GreyImage>& Frames(int factor) {
   return sets[factor];
 }
 
+// One iteration handles every frame of the set (four images): the time shown is for all four.
+void ReportPerImage(benchmark::State& state, size_t images, long keypoints) {
+  state.counters["images/iteration"] = static_cast<double>(images);
+  state.counters["keypoints/image"] =
+      static_cast<double>(keypoints) / (static_cast<double>(state.iterations()) * images);
+}
+
 void BM_EngineExtract(benchmark::State& state) {
   recognizer::testing::ResetEngine();
   RecognizerSetSearchParams(400, 0.1f);  // the program's threshold
   const auto& frames = Frames(static_cast<int>(state.range(0)));
   std::vector<RecognizerImage*> images;
   for (const GreyImage& g : frames) images.push_back(ToEngine(g, POOL_CALLER));
-  size_t i = 0;
   long keypoints = 0;
   for (auto _ : state) {
-    RecognizerFreePool(POOL_IMAGE);
-    RecognizerFeature* f = recognizer::ExtractKeypoints(*images[i++ % images.size()], true, POOL_IMAGE);
-    for (; f; f = f->next) ++keypoints;
-    benchmark::ClobberMemory();
+    for (RecognizerImage* image : images) {
+      RecognizerFreePool(POOL_IMAGE);
+      RecognizerFeature* f = recognizer::ExtractKeypoints(*image, true, POOL_IMAGE);
+      for (; f; f = f->next) ++keypoints;
+      benchmark::ClobberMemory();
+    }
   }
-  state.counters["keypoints/image"] = benchmark::Counter(static_cast<double>(keypoints) / state.iterations());
+  ReportPerImage(state, images.size(), keypoints);
   state.SetLabel(std::to_string(frames[0].cols) + "x" + std::to_string(frames[0].rows));
   recognizer::testing::ResetEngine();
 }
@@ -54,15 +62,16 @@ void BM_OpenCvSift(benchmark::State& state) {
     mats.push_back(cv::Mat(g.rows, g.cols, CV_8UC1, const_cast<std::uint8_t*>(g.pixels.data())).clone());
   }
   auto sift = cv::SIFT::create();
-  size_t i = 0;
   long keypoints = 0;
   for (auto _ : state) {
-    std::vector<cv::KeyPoint> found;
-    cv::Mat descriptors;
-    sift->detectAndCompute(mats[i++ % mats.size()], cv::noArray(), found, descriptors);
-    keypoints += static_cast<long>(found.size());
+    for (const cv::Mat& mat : mats) {
+      std::vector<cv::KeyPoint> found;
+      cv::Mat descriptors;
+      sift->detectAndCompute(mat, cv::noArray(), found, descriptors);
+      keypoints += static_cast<long>(found.size());
+    }
   }
-  state.counters["keypoints/image"] = benchmark::Counter(static_cast<double>(keypoints) / state.iterations());
+  ReportPerImage(state, mats.size(), keypoints);
   state.SetLabel(std::to_string(frames[0].cols) + "x" + std::to_string(frames[0].rows));
 }
 BENCHMARK(BM_OpenCvSift)->Arg(4)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);

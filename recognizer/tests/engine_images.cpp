@@ -12,7 +12,7 @@ namespace orvo::recognizer::testing {
 
 void ResetEngine() {
   ResetLibrary();
-  for (int pool = 0; pool < kPoolCount; ++pool) PoolFree(pool);
+  for (int pool = 0; pool < kPoolCount; ++pool) PoolRelease(pool);
   ResetEngineState();
 }
 

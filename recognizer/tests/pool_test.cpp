@@ -32,11 +32,11 @@ TEST_F(PoolTest, RequestsAreRoundedToEightAndCarvedDownwards) {
 
 TEST_F(PoolTest, RequestThatDoesNotFitGetsAFreshBlock) {
   PoolAlloc(POOL_CALLER, 2000);
-  EXPECT_EQ(PoolFreeBytes(POOL_CALLER), 40u);  // 2048 - 8 - 2000
-  PoolAlloc(POOL_CALLER, 48);  // does not fit in 40
+  EXPECT_EQ(PoolFreeBytes(POOL_CALLER), kPoolMinBlock - kPoolBlockHeader - 2000);
+  PoolAlloc(POOL_CALLER, 48);  // does not fit in the 32 left
   EXPECT_EQ(PoolBlockCount(POOL_CALLER), 2u);
   EXPECT_EQ(PoolFreeBytes(POOL_CALLER), kPoolMinBlock - kPoolBlockHeader - 48);
-  // A large request gets a block of exactly request + 8 bytes and leaves nothing over.
+  // A large request gets a block of exactly request + header bytes and leaves nothing over.
   PoolAlloc(POOL_CALLER, 100000);
   EXPECT_EQ(PoolBlockCount(POOL_CALLER), 3u);
   EXPECT_EQ(PoolFreeBytes(POOL_CALLER), 0u);
@@ -50,6 +50,29 @@ TEST_F(PoolTest, FreeingReleasesEveryBlockAndOnlyThatPool) {
   EXPECT_EQ(PoolBlockCount(POOL_CALLER), 0u);
   EXPECT_EQ(PoolFreeBytes(POOL_CALLER), 0u);
   EXPECT_EQ(PoolBlockCount(POOL_IMAGE), 1u);
+}
+
+// The per-frame pools keep their freed blocks for the next frame: a second frame of the same
+// size takes nothing from the heap. The other pools give blocks back.
+TEST_F(PoolTest, PerFramePoolsReuseTheirBlocks) {
+  RecognizerImage* box = testing::LoadEngineImage("images/box.png", POOL_LIBRARY);
+  RecognizerAddModel(box, 1);
+  RecognizerImage* scene = testing::LoadEngineImage("images/box_in_scene.png", POOL_CALLER);
+  ASSERT_NE(RecognizerRecognize(scene, 0), nullptr);
+  const size_t blocks = PoolBlockCount(POOL_IMAGE);
+  RecognizerFreePool(POOL_IMAGE);
+  EXPECT_EQ(PoolBlockCount(POOL_IMAGE), 0u);
+  EXPECT_GE(PoolSpareCount(POOL_IMAGE), blocks);  // with those the training left
+  SetPoolHeapLimitForTesting(0);  // nothing more from the heap
+  EXPECT_NE(RecognizerRecognize(scene, 0), nullptr);
+  SetPoolHeapLimitForTesting(-1);
+  EXPECT_EQ(PoolBlockCount(POOL_IMAGE), blocks);
+
+  PoolAlloc(POOL_TREE, 100);
+  PoolFree(POOL_TREE);
+  EXPECT_EQ(PoolSpareCount(POOL_TREE), 0u);
+  PoolRelease(POOL_IMAGE);
+  EXPECT_EQ(PoolSpareCount(POOL_IMAGE), 0u);
 }
 
 TEST_F(PoolTest, InvalidPoolsAreRefused) {
