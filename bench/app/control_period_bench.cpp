@@ -21,9 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,11 +35,8 @@
 #include "app/ui/main_window_view.h"
 #include "app/ui/qt_gui_dispatcher.h"
 #include "app/ui/qt_prompts.h"
-#include "robot/config_file.h"
-#include "robot/controllers/controller_set.h"
-#include "robot/drivers/ftdi_ports.h"
+#include "bench/support/robot_stack.h"
 #include "robot/robot.h"
-#include "robot/robot_hardware.h"
 #include "sim/motor_board_simulator.h"
 
 namespace {
@@ -78,54 +74,7 @@ class TimingTimer final : public robot::ControlTimer {
   mutable std::vector<Clock::time_point> m_stepEnds;  // the control thread's only
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-// The robot side in a folder of its own: simulator, hardware and core, as the program has them.
-struct RobotSide {
-  std::filesystem::path folder;
-  std::string config;
-  std::unique_ptr<sim::MotorBoardSimulator> simulator;
-  std::unique_ptr<robot::RobotHardware> hardware;
-  std::unique_ptr<robot::ControllerSet> controllers;
-  std::unique_ptr<robot::CRobot> core;
-
-  bool Start() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvo-period-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    config = (folder / "config.txt").string();
-    std::ofstream(config) << "[debug]\nshow_control_dlg=1\n";
-    simulator = sim::MotorBoardSimulator::Start({{0, 1}, true, nullptr});
-    if (!simulator) return false;
-    ::setenv(drivers::kSerialPortsVariable, simulator->PortPath().c_str(), 1);
-    robot::HardwareServices services;
-    services.configFile = config;
-    hardware = std::make_unique<robot::RobotHardware>(services);
-    if (!hardware->IsActive()) return false;
-    controllers = std::make_unique<robot::ControllerSet>(config);
-    robot::RobotServices coreServices;
-    coreServices.hardware = hardware.get();
-    coreServices.controllers = controllers.get();
-    coreServices.configFile = config;
-    core = std::make_unique<robot::CRobot>(coreServices);
-    return true;
-  }
-
-  ~RobotSide() {
-    core.reset();
-    controllers.reset();
-    hardware.reset();
-    simulator.reset();
-    robot::ConfigFile::DeleteAll();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-};
 
 QApplication& Application() {
   static int argc = 1;
@@ -145,8 +94,10 @@ std::chrono::seconds RunLength() {
 void BM_ControlThreadPeriod(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
   Application();
-  RobotSide side;
-  if (!side.Start()) {
+  bench::RealRobotStack side;  // the robot side as the program has it, settling waits included
+  std::string error;
+  if (!side.Start("[debug]\nshow_control_dlg=1\n", true, &error)) {
+    std::fprintf(stderr, "no simulated robot: %s\n", error.c_str());
     state.SkipWithError("the simulated robot did not start");
     return;
   }
@@ -224,17 +175,17 @@ void BM_ControlThreadPeriod(benchmark::State& state) {
   for (std::size_t i = 0; i < timer.StepEnds().size(); ++i) {
     stepTimes.push_back(Microseconds(timer.StepEnds()[i] - wakes[i].woke));
   }
-  state.counters["step_median_us"] = Percentile(stepTimes, 0.5);
-  state.counters["step_p99_us"] = Percentile(stepTimes, 0.99);
-  state.counters["step_max_us"] = Percentile(stepTimes, 1.0);
+  state.counters["step_median_us"] = bench::Percentile(stepTimes, 0.5);
+  state.counters["step_p99_us"] = bench::Percentile(stepTimes, 0.99);
+  state.counters["step_max_us"] = bench::Percentile(stepTimes, 1.0);
   state.counters["steps"] = static_cast<double>(wakes.size());
   state.counters["skipped"] = static_cast<double>(skipped);
-  state.counters["dev_median_us"] = Percentile(deviations, 0.5);
-  state.counters["dev_p99_us"] = Percentile(deviations, 0.99);
-  state.counters["dev_max_us"] = Percentile(deviations, 1.0);
-  state.counters["late_median_us"] = Percentile(lateness, 0.5);
-  state.counters["late_p99_us"] = Percentile(lateness, 0.99);
-  state.counters["late_max_us"] = Percentile(lateness, 1.0);
+  state.counters["dev_median_us"] = bench::Percentile(deviations, 0.5);
+  state.counters["dev_p99_us"] = bench::Percentile(deviations, 0.99);
+  state.counters["dev_max_us"] = bench::Percentile(deviations, 1.0);
+  state.counters["late_median_us"] = bench::Percentile(lateness, 0.5);
+  state.counters["late_p99_us"] = bench::Percentile(lateness, 0.99);
+  state.counters["late_max_us"] = bench::Percentile(lateness, 1.0);
   if (busy) {
     state.counters["repaints"] = static_cast<double>(repaints);
     state.counters["log_lines"] = static_cast<double>(logLines);

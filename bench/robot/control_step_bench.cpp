@@ -11,17 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "robot/config_file.h"
-#include "robot/controllers/controller_set.h"
-#include "robot/drivers/ftdi_ports.h"
+#include "bench/support/robot_stack.h"
 #include "robot/robot.h"
-#include "robot/robot_hardware.h"
 #include "sim/motor_board_simulator.h"
 
 namespace {
@@ -42,59 +38,6 @@ double WireSeconds(const std::vector<sim::LoggedCommand>& log) {
   }
   return static_cast<double>(bytes * kBitsPerByte) / kBaud;
 }
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
-
-// The whole stack on the simulator, in a folder of its own.
-struct Stack {
-  std::string folder;
-  std::unique_ptr<sim::MotorBoardSimulator> simulator;
-  std::unique_ptr<robot::RobotHardware> hardware;
-  std::unique_ptr<robot::ControllerSet> controllers;
-  std::unique_ptr<robot::CRobot> robot;
-
-  bool Start() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    const std::string config = folder + "/config.txt";
-    std::ofstream(config) << "[hardware]\nbaud_rate=" << kBaud << "\n";
-    std::string error;
-    simulator = sim::MotorBoardSimulator::Start({{0, 1}, true, nullptr}, &error);
-    if (!simulator) {
-      std::fprintf(stderr, "no simulator: %s\n", error.c_str());
-      return false;
-    }
-    ::setenv(drivers::kSerialPortsVariable, simulator->PortPath().c_str(), 1);
-    robot::HardwareServices services;
-    services.pause = [](std::chrono::milliseconds) {};  // no settling waits in the bench
-    services.configFile = config;
-    hardware = std::make_unique<robot::RobotHardware>(services);
-    if (!hardware->IsActive()) return false;
-    controllers = std::make_unique<robot::ControllerSet>(config);
-    robot::RobotServices core;
-    core.hardware = hardware.get();
-    core.controllers = controllers.get();
-    core.configFile = config;
-    robot = std::make_unique<robot::CRobot>(core);
-    return true;
-  }
-
-  ~Stack() {
-    robot.reset();
-    controllers.reset();
-    hardware.reset();
-    simulator.reset();
-    robot::ConfigFile::DeleteAll();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-};
 
 // Issues the next command of the program whenever the previous one has ended.
 class Program {
@@ -124,12 +67,14 @@ class Program {
 };
 
 void BM_ControlStepWireTime(benchmark::State& state) {
-  Stack stack;
-  if (!stack.Start()) {
+  bench::RealRobotStack stack;
+  std::string error;
+  if (!stack.Start("[hardware]\nbaud_rate=" + std::to_string(kBaud) + "\n", false, &error)) {
+    std::fprintf(stderr, "no simulated robot: %s\n", error.c_str());
     state.SkipWithError("the simulated robot did not start");
     return;
   }
-  Program program(*stack.robot);
+  Program program(*stack.core);
 
   // The pose reader: every millisecond, as a busy GUI or camera thread might.
   std::atomic<bool> stop{false};
@@ -138,7 +83,7 @@ void BM_ControlStepWireTime(benchmark::State& state) {
     while (!stop.load()) {
       double x = 0.0, y = 0.0, theta = 0.0;
       const auto begin = Clock::now();
-      stack.robot->GetPose(&x, &y, &theta);
+      stack.core->GetPose(&x, &y, &theta);
       poseWaits.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -153,7 +98,7 @@ void BM_ControlStepWireTime(benchmark::State& state) {
     stack.simulator->Bus().ClearCommandLog();
     robot::RobotState record{};
     const auto begin = Clock::now();
-    stack.robot->ControlStep(&record, nullptr);
+    stack.core->ControlStep(&record, nullptr);
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     state.SetIterationTime(seconds);
     steps.push_back(seconds * 1000.0);
@@ -163,19 +108,19 @@ void BM_ControlStepWireTime(benchmark::State& state) {
   }
   stop = true;
   reader.join();
-  stack.robot->DeactivateHardware();
+  stack.core->DeactivateHardware();
 
-  state.counters["step_median_ms"] = Percentile(steps, 0.5);
-  state.counters["step_p99_ms"] = Percentile(steps, 0.99);
-  state.counters["step_max_ms"] = Percentile(steps, 1.0);
-  state.counters["wire_median_ms"] = Percentile(wire, 0.5);
-  state.counters["wire_p99_ms"] = Percentile(wire, 0.99);
+  state.counters["step_median_ms"] = bench::Percentile(steps, 0.5);
+  state.counters["step_p99_ms"] = bench::Percentile(steps, 0.99);
+  state.counters["step_max_ms"] = bench::Percentile(steps, 1.0);
+  state.counters["wire_median_ms"] = bench::Percentile(wire, 0.5);
+  state.counters["wire_p99_ms"] = bench::Percentile(wire, 0.99);
   state.counters["over_period"] =
       static_cast<double>(std::count_if(steps.begin(), steps.end(), [](double ms) {
         return ms > 10.0;
       }));
-  state.counters["getpose_p99_us"] = Percentile(poseWaits, 0.99);
-  state.counters["getpose_max_us"] = Percentile(poseWaits, 1.0);
+  state.counters["getpose_p99_us"] = bench::Percentile(poseWaits, 0.99);
+  state.counters["getpose_max_us"] = bench::Percentile(poseWaits, 1.0);
   state.counters["getpose_reads"] = static_cast<double>(poseWaits.size());
 }
 
