@@ -14,12 +14,16 @@
 
 namespace {
 
-void PrintUsage() {
-  std::fprintf(stderr,
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: orvo-motorsim [--boards A,B,...] [--battery VOLTS] [--wire-time]\n"
-               "  --boards     board addresses on the line (default 0,1)\n"
+               "Simulated motor boards on a pseudo-terminal, for running orvo without the robot.\n"
+               "Prints the pseudo-terminal's path (e.g. /dev/pts/7) on the first line of its output,\n"
+               "then serves the boards until SIGINT or SIGTERM. Use it as ORVO_SERIAL_PORTS=<path>.\n"
+               "  --boards     board addresses on the line, each 0 to 31 (default 0,1)\n"
                "  --battery    constant battery voltage of every board (default 12.6)\n"
-               "  --wire-time  answer no faster than the line's baud rate allows\n");
+               "  --wire-time  answer no faster than the line's baud rate allows\n"
+               "  --help       print this text and exit\n");
 }
 
 bool ParseAddresses(const char* text, std::vector<int>& addresses) {
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
   double battery = 12.6;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return 0;
+    }
     if (arg == "--wire-time") {
       options.emulateWireTime = true;
     } else if (arg == "--boards" && i + 1 < argc) {
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      PrintUsage();
+      std::fprintf(stderr, "orvo-motorsim: unknown option '%s'\n", argv[i]);
+      PrintUsage(stderr);
       return 2;
     }
   }

@@ -41,6 +41,13 @@ std::string CanonicalFolder(const std::string& folder) {
   return ::realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) : folder;
 }
 
+// True when the open file `fd` is the file at `path`.
+bool IsSameFile(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 bool FitsSocketAddress(const std::string& path) {
   return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
@@ -123,30 +130,35 @@ std::optional<std::intptr_t> HandOver(const std::string& socketFile, const std::
 
 }  // namespace
 
-InstancePathsResult InstancePathsFor(const std::string& programFolder) {
+RuntimeFolderResult PrivateRuntimeFolder() {
   const uid_t uid = ::geteuid();
-  std::string runtime;
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/' &&
                                                         IsPrivateFolderOf(xdg, uid, false)) {
-    runtime = xdg;
-  } else {
-    runtime = "/tmp/orvo-" + std::to_string(uid);
-    if (::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    if (!IsPrivateFolderOf(runtime, uid, true)) {
-      struct stat info {};
-      const bool otherUsers = ::lstat(runtime.c_str(), &info) == 0 && info.st_uid != uid;
-      return InstancePathsResult{std::nullopt, otherUsers};
-    }
+    return RuntimeFolderResult{std::string(xdg), false};
   }
+  std::string runtime = "/tmp/orvo-" + std::to_string(uid);
+  if (::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (!IsPrivateFolderOf(runtime, uid, true)) {
+    struct stat info {};
+    const bool otherUsers = ::lstat(runtime.c_str(), &info) == 0 && info.st_uid != uid;
+    return RuntimeFolderResult{std::nullopt, otherUsers};
+  }
+  return RuntimeFolderResult{std::move(runtime), false};
+}
+
+InstancePathsResult InstancePathsFor(const std::string& programFolder) {
+  const RuntimeFolderResult runtime = PrivateRuntimeFolder();
+  if (!runtime.folder) return InstancePathsResult{std::nullopt, runtime.deniedByOtherUser};
   const std::string name = "orvo-" + platform::MD5HexOf(CanonicalFolder(programFolder)).substr(0, 16);
-  InstancePaths paths{runtime + "/" + name + ".lock", runtime + "/" + name + ".sock"};
+  InstancePaths paths{*runtime.folder + "/" + name + ".lock", *runtime.folder + "/" + name + ".sock"};
   if (!FitsSocketAddress(paths.socketFile)) return {};
   return InstancePathsResult{std::move(paths), false};
 }
 
-InstanceServer::InstanceServer(UniqueFd lock, UniqueFd listener, std::string socketFile,
-                               platform::GuiDispatcher& dispatcher)
+InstanceServer::InstanceServer(UniqueFd lock, std::string lockFile, UniqueFd listener,
+                               std::string socketFile, platform::GuiDispatcher& dispatcher)
     : m_lock(std::move(lock)),
+      m_lockFile(std::move(lockFile)),
       m_listener(std::move(listener)),
       m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_socketFile(std::move(socketFile)),
@@ -159,7 +171,10 @@ InstanceServer::~InstanceServer() {
     m_thread.request_stop();
     m_thread.join();
   }
-  if (m_listener) ::unlink(m_socketFile.c_str());  // before the lock goes with m_lock
+  // Both files go while the lock is still held (it is released with m_lock); a copy that
+  // opened the lock file just before finds it gone once it has the lock, and opens it anew.
+  if (m_listener) ::unlink(m_socketFile.c_str());
+  if (m_lock) ::unlink(m_lockFile.c_str());
 }
 
 void InstanceServer::Serve(std::stop_token stop) {
@@ -207,16 +222,22 @@ SingleInstance CheckSingleInstance(const std::string& programFolder, const std::
   if (!located.paths) return SingleInstance{};  // no lock to be had: this copy runs
   const InstancePaths& paths = *located.paths;
 
-  UniqueFd lock(::open(paths.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock) {
-    if (errno == EACCES) return SingleInstance{InstanceCheck::NoAnswer, nullptr, 0};
-    return SingleInstance{};
-  }
-  if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return SingleInstance{};
-    const std::optional<std::intptr_t> answer = HandOver(paths.socketFile, file, answerTimeout);
-    if (!answer) return SingleInstance{InstanceCheck::NoAnswer, nullptr, 0};
-    return SingleInstance{InstanceCheck::HandedOver, nullptr, *answer};
+  UniqueFd lock;
+  for (int attempt = 0;; ++attempt) {
+    lock = UniqueFd(::open(paths.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) {
+      if (errno == EACCES) return SingleInstance{InstanceCheck::NoAnswer, nullptr, 0};
+      return SingleInstance{};
+    }
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) return SingleInstance{};
+      const std::optional<std::intptr_t> answer = HandOver(paths.socketFile, file, answerTimeout);
+      if (!answer) return SingleInstance{InstanceCheck::NoAnswer, nullptr, 0};
+      return SingleInstance{InstanceCheck::HandedOver, nullptr, *answer};
+    }
+    // A copy that ended meanwhile removed the file this lock is on: the lock counts only
+    // while the file is still the one under the name.
+    if (IsSameFile(lock.Get(), paths.lockFile) || attempt == 4) break;
   }
 
   // This is the only copy: a socket file left by a copy that died is replaced.
@@ -228,7 +249,7 @@ SingleInstance CheckSingleInstance(const std::string& programFolder, const std::
        ::listen(listener.Get(), 4) != 0)) {
     listener = UniqueFd();
   }
-  auto server = std::make_unique<InstanceServer>(std::move(lock), std::move(listener),
+  auto server = std::make_unique<InstanceServer>(std::move(lock), paths.lockFile, std::move(listener),
                                                  paths.socketFile, dispatcher);
   return SingleInstance{InstanceCheck::OnlyCopy, std::move(server), 0};
 }

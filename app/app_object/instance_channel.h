@@ -43,19 +43,27 @@ struct InstancePathsResult {
   bool deniedByOtherUser = false;      // the runtime folder belongs to another user
 };
 
-// The lock and socket files of a program folder: in $XDG_RUNTIME_DIR when it is a folder of
-// this user, else in /tmp/orvo-<uid> (created private; refused when it is not this user's
-// private folder). Named "orvo-" and 16 hexadecimal digits of the MD5 of the folder's
-// canonical path.
+struct RuntimeFolderResult {
+  std::optional<std::string> folder;  // nullopt: none could be had
+  bool deniedByOtherUser = false;     // /tmp/orvo-<uid> belongs to another user
+};
+
+// The user's private runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user, else
+// /tmp/orvo-<uid> (created private; refused when it is not this user's private folder).
+RuntimeFolderResult PrivateRuntimeFolder();
+
+// The lock and socket files of a program folder, in the private runtime folder. Named "orvo-"
+// and 16 hexadecimal digits of the MD5 of the folder's canonical path.
 InstancePathsResult InstancePathsFor(const std::string& programFolder);
 
 // The running copy's side: holds the instance lock and answers later copies on a thread of its
-// own, which it stops and joins when it goes (the socket file is removed before the lock is
-// released). The dispatcher must outlive it.
+// own, which it stops and joins when it goes (the socket file and then the lock file are
+// removed before the lock is released, so no files pile up in the runtime folder). The
+// dispatcher must outlive it.
 class InstanceServer {
  public:
-  InstanceServer(platform::UniqueFd lock, platform::UniqueFd listener, std::string socketFile,
-                 platform::GuiDispatcher& dispatcher);
+  InstanceServer(platform::UniqueFd lock, std::string lockFile, platform::UniqueFd listener,
+                 std::string socketFile, platform::GuiDispatcher& dispatcher);
   ~InstanceServer();
   InstanceServer(const InstanceServer&) = delete;
   InstanceServer& operator=(const InstanceServer&) = delete;
@@ -68,6 +76,7 @@ class InstanceServer {
   void Answer(int connection, const std::stop_token& stop);
 
   platform::UniqueFd m_lock;
+  std::string m_lockFile;
   platform::UniqueFd m_listener;
   platform::UniqueFd m_wake;  // eventfd that ends the thread's wait
   std::string m_socketFile;

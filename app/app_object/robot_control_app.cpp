@@ -40,6 +40,19 @@ int CRobotControlApp::ExitInstance() {
   return 0;
 }
 
+std::string CRobotControlApp::RunningCopyReport() const {
+  const std::string running = "a copy is already running for the program folder " + m_programFolder;
+  switch (m_instance.check) {
+    case InstanceCheck::OnlyCopy: return {};
+    case InstanceCheck::NoAnswer: return running + ", but it did not answer (starting, or hung)";
+    case InstanceCheck::HandedOver: break;
+  }
+  const std::string& file = m_commandLine.File();
+  if (file.empty()) return running + "; it was brought to the front";
+  if (m_instance.copyDataAnswer == 0) return running + "; it was brought to the front but did not open " + file;
+  return running + "; it was brought to the front and opened " + file;
+}
+
 void CRobotControlApp::RegisterInstanceHandlers() {
   m_dispatcher.SetHandler(MessageKind::WM_APP_EXCLUSION, [this](GuiMessage&) -> std::intptr_t {
     if (m_mainWindow == nullptr || m_mainWindow->IsDestroyed()) return 0;

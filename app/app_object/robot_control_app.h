@@ -61,6 +61,10 @@ class CRobotControlApp {
   // How this copy's single-instance check ended.
   InstanceCheck InstanceState() const { return m_instance.check; }
   std::intptr_t HandOverAnswer() const { return m_instance.copyDataAnswer; }
+  // What a copy that did not run says to the user (one line, without the program's name):
+  // that a copy already runs for the program folder, and what became of the file. Empty when
+  // this copy ran.
+  std::string RunningCopyReport() const;
 
  private:
   void RegisterInstanceHandlers();

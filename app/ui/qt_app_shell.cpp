@@ -1,5 +1,7 @@
 #include "app/ui/qt_app_shell.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -11,7 +13,8 @@
 #include "app/main_window/main_window_parts.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
-#include "app/ui/termination_signals.h"
+#include "app/ui/signal_close.h"
+#include "platform/program_folder.h"
 #include "robot/robot.h"
 
 namespace orvo::app::ui {
@@ -57,14 +60,15 @@ QtAppShell::QtAppShell(QtPrompts& prompts, QtGuiDispatcher& dispatcher, std::str
 std::string QtAppShell::ExchangeTitle(std::string title) { return m_prompts.ExchangeTitle(std::move(title)); }
 
 int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
-  // From here on SIGINT and SIGTERM close the main window; one that comes before the window
-  // runs closes it as soon as it does. The signals stay held back until the motors are off.
-  CMainDlg* running = nullptr;
-  bool closeRequested = false;
-  TerminationSignals closeOnSignal([&running, &closeRequested](int) {
-    closeRequested = true;
-    if (running != nullptr) running->OnClose();
-  });
+  // From here on SIGINT and SIGTERM end every open dialog and close the main window; one that
+  // comes before the window runs closes it as soon as it does. The signals stay held back
+  // until the motors are off.
+  SignalClose closeOnSignal;
+
+  // The robot side's files relative to the current folder (the hardware log "hwlog.txt") go to
+  // the program folder from the robot core's first line on, as the main window's own change of
+  // folder will have them later; a failure is the main window's to report.
+  [[maybe_unused]] const int changed = ::chdir(platform::NativePath(m_programFolder).c_str());
 
   // The robot core comes into being with the main window, whatever the remote-control mode:
   // config.txt is read, the serial link opened and both motor boards activated. The control
@@ -97,11 +101,10 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
 
   if (dialog.OnInitDialog()) {
     view.show();
-    running = &dialog;
-    if (closeRequested) dialog.OnClose();
+    closeOnSignal.SetWindow(&dialog, &view);
     if (!view.Result()) loop.exec();
   }
-  running = nullptr;
+  closeOnSignal.SetWindow(nullptr, nullptr);
 
   if (arrows) qApp->removeEventFilter(&*arrows);
   if (m_app != nullptr) m_app->SetMainWindow(nullptr);

@@ -2,7 +2,7 @@
 // The application's shell on Qt: makes the robot core, builds the main window (its view over
 // the skin and its logic) with the control thread and its debug window, runs it until it ends,
 // routes the arrow keys of its controls to the application's message filter, and turns SIGINT
-// and SIGTERM into the window's close command. However the window ends, the control thread is
+// and SIGTERM into the window's close command (ending any open dialog first). However the window ends, the control thread is
 // joined and the motors are switched off before RunMainWindow returns.
 
 #include <string>

@@ -76,15 +76,6 @@ class TimingTimer final : public robot::ControlTimer {
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "control_period_bench";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication application(argc, argv);
-  return application;
-}
-
 std::chrono::seconds RunLength() {
   const char* text = std::getenv("ORVO_BENCH_SECONDS");
   const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 60;
@@ -93,7 +84,6 @@ std::chrono::seconds RunLength() {
 
 void BM_ControlThreadPeriod(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
-  Application();
   bench::RealRobotStack side;  // the robot side as the program has it, settling waits included
   std::string error;
   if (!side.Start("[debug]\nshow_control_dlg=1\n", true, &error)) {
@@ -200,3 +190,15 @@ BENCHMARK(BM_ControlThreadPeriod)
     ->Unit(benchmark::kSecond);
 
 }  // namespace
+
+// The Qt application lives in main, so that it goes before the process's exit handlers run
+// (Qt's own clean-up at exit must not find it still alive).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -67,6 +67,19 @@ class Program {
     return line;
   }
 
+  // All of its standard output, once it has ended (empty when that takes more than 10 s).
+  std::string AllOutput() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{m_output.Get(), POLLIN, 0};
+      if (::poll(&p, 1, 10'000) <= 0) return {};
+      const ssize_t n = ::read(m_output.Get(), buffer, sizeof buffer);
+      if (n <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
   // The exit status after `signal` (none: wait for the program to end by itself).
   int Finish(int signal = 0) {
     if (signal != 0) ::kill(m_pid, signal);
@@ -98,12 +111,23 @@ TEST(OrvoMotorsimProgram, ServesItsBoardsOnThePrintedPortUntilTerminated) {
   EXPECT_EQ(program.Finish(SIGTERM), 0);
 }
 
-TEST(OrvoMotorsimProgram, RefusesBadArguments) {
+TEST(OrvoMotorsimProgram, RefusesBadArgumentsWithNothingOnItsOutput) {
   for (const char* bad : {"--boards", "--battery", "--speed"}) {
     Program program({bad, "x"});
     ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.AllOutput(), "") << bad;  // the usage goes to standard error
     EXPECT_EQ(program.Finish(), 2) << bad;
   }
+}
+
+TEST(OrvoMotorsimProgram, HelpPrintsTheUsageAndExits) {
+  Program program({"--help"});
+  ASSERT_TRUE(program.Started());
+  const std::string usage = program.AllOutput();
+  EXPECT_EQ(usage.rfind("usage: orvo-motorsim ", 0), 0u) << usage;
+  EXPECT_NE(usage.find("0 to 31"), std::string::npos);
+  EXPECT_NE(usage.find("pseudo-terminal's path"), std::string::npos);
+  EXPECT_EQ(program.Finish(), 0);
 }
 
 }  // namespace

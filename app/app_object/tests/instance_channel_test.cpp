@@ -102,7 +102,7 @@ TEST_F(InstanceChannelTest, RunningCopyWithoutAWindowYetDoesNotAnswer) {
   EXPECT_EQ(later.check, InstanceCheck::NoAnswer);
 }
 
-TEST_F(InstanceChannelTest, LockIsReleasedWhenTheRunningCopyEndsAndAStaleSocketIsReplaced) {
+TEST_F(InstanceChannelTest, LockAndSocketFilesGoWhenTheRunningCopyEndsAndAStaleSocketIsReplaced) {
   PlainLoopDispatcher gui;
   const InstancePaths paths = *InstancePathsFor(m_program.Path()).paths;
   {
@@ -110,7 +110,8 @@ TEST_F(InstanceChannelTest, LockIsReleasedWhenTheRunningCopyEndsAndAStaleSocketI
     ASSERT_EQ(first.check, InstanceCheck::OnlyCopy);
   }
   struct stat info {};
-  EXPECT_NE(::stat(paths.socketFile.c_str(), &info), 0);  // removed at the end
+  EXPECT_NE(::stat(paths.socketFile.c_str(), &info), 0);  // both removed at the end
+  EXPECT_NE(::stat(paths.lockFile.c_str(), &info), 0);
 
   // A copy that died left its socket file: the next one starts all the same.
   {

@@ -78,6 +78,7 @@ TEST(RobotControlAppTest, RunsTheMainWindowUnderTheProductTitleAndRoutesArrowKey
   const std::vector<std::string> arguments = {"/data/patrol.rbt"};
   EXPECT_EQ(app.Run(arguments), 0);
   EXPECT_EQ(app.InstanceState(), InstanceCheck::OnlyCopy);
+  EXPECT_EQ(app.RunningCopyReport(), "");
   EXPECT_EQ(shell.titles, (std::vector<std::string>{"Orvodesk", "previous"}));
   EXPECT_TRUE(shell.arrowTaken);  // an auto-repeated release counts as pressed
   EXPECT_FALSE(shell.otherKeyTaken);

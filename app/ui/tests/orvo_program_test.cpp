@@ -1,7 +1,8 @@
 // The real program `orvo` on an X server of its own, with a fresh program folder and the
 // motor-board simulator of this process as its serial port: it shows its window and runs the
-// control loop, SIGTERM closes it cleanly with the motors off, losing the display still
-// switches them off, and a second copy hands its file to the first and exits.
+// control loop, SIGTERM closes it cleanly with the motors off (a message box open or not),
+// losing the display still switches them off, and a second copy hands its file to the first,
+// says so and exits. Its options are answered without any display.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,6 +28,8 @@ namespace orvo::app::ui {
 namespace {
 
 using platform::testing::ReadFileText;
+using platform::testing::ScopedWorkingDir;
+using platform::testing::WriteFileText;
 using platform::testing::TempDir;
 using testing::ChildProcess;
 using testing::CommandOutput;
@@ -36,6 +39,8 @@ using namespace std::chrono_literals;
 // Generous: a sanitizer build on a loaded machine starts slowly.
 constexpr auto kStartLimit = 90s;
 constexpr auto kEndLimit = 60s;
+// A signal ends the program within seconds, whatever is open.
+constexpr auto kSignalEndLimit = 15s;
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -70,21 +75,22 @@ class OrvoProgramTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {},
-                                      const XServer& server = *s_server) {
+                                      const XServer& server = *s_server, const std::string& errorFile = {}) {
     arguments.insert(arguments.begin(), ORVO_PROGRAM);
-    return std::make_unique<ChildProcess>(arguments, Environment(server));
+    return std::make_unique<ChildProcess>(arguments, Environment(server), std::string(), errorFile);
   }
 
-  // The X window of the main window once it is mapped ("0x..."), polled until the limit.
-  std::string WaitForMainWindow(ChildProcess& program, const XServer& server = *s_server) {
+  // A top-level window of that name once it is mapped ("0x..."), polled until the limit.
+  std::string WaitForWindow(ChildProcess& program, const std::string& name, const std::string& size,
+                            const XServer& server = *s_server) {
     const std::string display = "DISPLAY=" + server.Display() + " ";
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (program.WaitFor(0ms)) return {};  // ended before showing a window
+      if (program.WaitFor(0ms)) return {};  // ended before showing the window
       std::istringstream tree(CommandOutput(display + "xwininfo -root -tree 2>/dev/null"));
       for (std::string line; std::getline(tree, line);) {
-        if (line.find("\"Orvodesk - [Untitled]\"") == std::string::npos) continue;
-        if (line.find("1024x744") == std::string::npos) continue;
+        if (line.find("\"" + name + "\"") == std::string::npos) continue;
+        if (!size.empty() && line.find(size) == std::string::npos) continue;
         std::istringstream fields(line);
         std::string id;
         fields >> id;
@@ -94,6 +100,11 @@ class OrvoProgramTest : public ::testing::Test {
       std::this_thread::sleep_for(100ms);  // polling for the window, not waiting for time
     }
     return {};
+  }
+
+  // The X window of the main window once it is mapped ("0x..."), polled until the limit.
+  std::string WaitForMainWindow(ChildProcess& program, const XServer& server = *s_server) {
+    return WaitForWindow(program, "Orvodesk - [Untitled]", "1024x744", server);
   }
 
   static void ExpectCleanExit(std::optional<int> status) {
@@ -159,7 +170,13 @@ class OrvoProgramTest : public ::testing::Test {
 std::unique_ptr<XServer> OrvoProgramTest::s_server;
 
 TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheMotorsOff) {
-  auto program = Start();
+  WriteFileText(m_home.File("config.txt"), "[hardware]\nlog_move=1\n");  // the hardware log on
+  TempDir startFolder;
+  std::unique_ptr<ChildProcess> program;
+  {
+    ScopedWorkingDir startedFrom(startFolder.Path());
+    program = Start();
+  }
   ASSERT_TRUE(program->Started());
   ASSERT_FALSE(WaitForMainWindow(*program).empty());
   EXPECT_TRUE(Exists(m_home.File("objects")));
@@ -169,6 +186,9 @@ TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheM
   ASSERT_TRUE(program->Signal(SIGTERM));
   ExpectCleanExit(program->WaitFor(kEndLimit));
   ExpectMotorsOffOnce();
+  // The hardware log is in the program folder from the boards' activation on.
+  EXPECT_TRUE(Exists(m_home.File("hwlog.txt")));
+  EXPECT_FALSE(Exists(startFolder.File("hwlog.txt")));
 }
 
 TEST_F(OrvoProgramTest, LosingTheDisplayStillStopsTheControlLoopAndTheMotors) {
@@ -184,17 +204,68 @@ TEST_F(OrvoProgramTest, LosingTheDisplayStillStopsTheControlLoopAndTheMotors) {
   ExpectMotorsOffOnce();
 }
 
-TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstAndExits) {
+TEST_F(OrvoProgramTest, SigtermEndsAnOpenMessageBoxAndTheProgramWithTheMotorsOff) {
+  // The log file cannot be written (a folder stands in its place): the program says so in a
+  // message box at its first log line (here: a second copy's hand-over), and the box must not
+  // keep it from ending.
+  ASSERT_EQ(::mkdir(m_home.File("orvo.log").c_str(), 0755), 0);
+  auto program = Start();
+  ASSERT_FALSE(WaitForMainWindow(*program).empty());
+  auto second = Start({m_home.File("behaviors/patrol.rbt")});
+  ExpectCleanExit(second->WaitFor(kEndLimit));
+  ASSERT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "no message box";
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kSignalEndLimit));
+  ExpectMotorsOffOnce();
+}
+
+TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {
   auto first = Start();
   ASSERT_FALSE(WaitForMainWindow(*first).empty());
   const std::string file = m_home.File("behaviors/patrol.rbt");
-  auto second = Start({file});
+  TempDir output;
+  auto second = Start({file}, *s_server, output.File("stderr"));
   ExpectCleanExit(second->WaitFor(kEndLimit));
   EXPECT_FALSE(first->WaitFor(0ms));  // the first copy runs on
   EXPECT_NE(ReadFileText(m_home.File("orvo.log")).find("handed over the behavior file " + file),
             std::string::npos);
+  EXPECT_NE(ReadFileText(output.File("stderr")).find("orvo: a copy is already running for the program folder " +
+                                                     m_home.Path()),
+            std::string::npos);
   ASSERT_TRUE(first->Signal(SIGTERM));
   ExpectCleanExit(first->WaitFor(kEndLimit));
+}
+
+// Without any display: the options are answered before one is needed.
+TEST(OrvoProgramOptionsTest, HelpAndUnknownOptionsNeedNoDisplay) {
+  struct Case {
+    const char* option;
+    int exitCode;
+    const char* onOutput;  // what standard output starts with
+    const char* onError;   // what standard error holds
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: orvo ", ""},
+      {"--bogus", 2, "", "orvo: unknown option '--bogus'\nusage: orvo "},
+  };
+  TempDir home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ChildProcess program({ORVO_PROGRAM, c.option},
+                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"},
+                          {"ORVO_HOME", home.Path()}},
+                         home.File("stdout"), home.File("stderr"));
+    const std::optional<int> status = program.WaitFor(kEndLimit);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "ended by a signal or not at all";
+    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode);
+    const std::string output = ReadFileText(home.File("stdout"));
+    const std::string error = ReadFileText(home.File("stderr"));
+    EXPECT_EQ(output.rfind(c.onOutput, 0), 0u) << output;
+    if (c.onOutput[0] == '\0') {
+      EXPECT_EQ(output, "");
+    }
+    EXPECT_NE(error.find(c.onError), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -81,8 +81,15 @@ XServer::~XServer() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment) {
-  m_pid = Spawn(arguments, Environment(environment), nullptr);
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& outputFile, const std::string& errorFile) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (!outputFile.empty()) posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), flags, 0644);
+  if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), flags, 0644);
+  m_pid = Spawn(arguments, Environment(environment), &actions);
+  posix_spawn_file_actions_destroy(&actions);
   if (m_pid > 0) m_pidfd = platform::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
 }
 

@@ -33,8 +33,10 @@ class XServer {
 // A child process; killed (SIGKILL) and reaped when the object goes if it still runs.
 class ChildProcess {
  public:
-  // Runs `arguments` (the first is the program) with the environment plus `environment`.
-  ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+  // Runs `arguments` (the first is the program) with the environment plus `environment`; its
+  // standard output and error go to the files named (none: this process's own).
+  ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+               const std::string& outputFile = {}, const std::string& errorFile = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
