@@ -35,7 +35,6 @@ inline constexpr std::size_t kMaxBehaviorFileLine = 100999;
 
 enum class BehaviorFileError {
   None,
-  CannotOpen,          // the file is missing or cannot be read
   BadHeader,           // line 1 is not "[Behaviors]"
   BadVersionLine,      // line 2 is not a "Version" line
   UnsupportedVersion,  // outside 2 to 7

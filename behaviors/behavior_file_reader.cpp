@@ -167,7 +167,6 @@ std::string DescribeBehaviorFileResult(const BehaviorFileResult& result) {
   const char* why = "";
   switch (result.error) {
     case BehaviorFileError::None: return "no error";
-    case BehaviorFileError::CannotOpen: return "the file cannot be read";
     case BehaviorFileError::BadHeader: why = "not \"[Behaviors]\""; break;
     case BehaviorFileError::BadVersionLine: why = "not a \"Version\" line"; break;
     case BehaviorFileError::UnsupportedVersion: why = "version outside 2 to 7"; break;
