@@ -72,7 +72,8 @@ struct RobotServices {
   // The laptop's power; empty: /sys/class/power_supply.
   std::function<platform::PowerStatus()> powerStatus;
   std::string configFile = "config.txt";
-  // The camera detectors; null: no collision reaction, no obstacle avoidance.
+  // The camera detectors; a null collision sensor: no collision reaction; a null obstacle
+  // sensor: the process-wide visual obstacle detector (ObstacleDetectorSensor::Process).
   CollisionSensor* collisionSensor = nullptr;
   ObstacleSensor* obstacleSensor = nullptr;
   // [ms] between two attempts to activate lost hardware.
