@@ -225,7 +225,10 @@ int CSmtpSession::Hello() {
   m_bOffersTls = false;
   m_sizeLimit = 0;
   code = Command(Verb::Helo, m_localName);
-  return Passes(Verb::Helo, code) ? 0 : FailReply(Verb::Helo, code);
+  if (Passes(Verb::Helo, code)) return 0;
+  FailReply(Verb::Helo, code);
+  m_outcome = SendOutcome::RetryLater;  // the server refused the session, not this message
+  return 1;
 }
 
 int CSmtpSession::Connect() {
@@ -265,6 +268,7 @@ int CSmtpSession::Connect() {
     const int code = Command(Verb::StartTls);
     if (!Passes(Verb::StartTls, code)) {
       FailReply(Verb::StartTls, code);
+      m_outcome = SendOutcome::RetryLater;
       Quit();
       return 1;
     }
@@ -347,6 +351,9 @@ int CSmtpSession::SendMessage(CMailMessage* message) {
   m_outcome = SendOutcome::RetryLater;
   m_lastError.clear();
   if (message == nullptr) return Fail(SendOutcome::Refused, "no message");
+  if (SplitAddressList(message->GetHeader("To")).empty()) {
+    return Fail(SendOutcome::Refused, "the message has no recipient");
+  }
   if (message->GetHeader("Date").empty()) message->SetDate();
   const bool wasOpen = m_bOpen && m_socket.IsConnected();
   if (!wasOpen) {

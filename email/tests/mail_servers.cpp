@@ -99,7 +99,9 @@ bool DovecotServer::Start() {
        << "    port = " << m_port << "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n"
        << "service imap-login {\n  chroot =\n  inet_listener imap {\n    port = 0\n  }\n"
        << "  inet_listener imaps {\n    port = 0\n  }\n}\n"
-       << "service anvil {\n  chroot =\n}\n";
+       // no growing delay after the tests' failed logins (anvil's auth penalty)
+       << "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n"
+       << "  }\n}\n";
   if (m_options.tls && m_certificate != nullptr) {
     conf << "ssl = yes\nssl_cert = <" << m_certificate->certPath << "\nssl_key = <"
          << m_certificate->keyPath << "\n";

@@ -20,6 +20,8 @@ struct TestCertificate {
   std::string keyPath;
 };
 
+// `folder` and the folders above it must be open to other users: Dovecot's helpers run as
+// its own users.
 class DovecotServer {
  public:
   struct Options {
