@@ -178,21 +178,36 @@ void CMailAccount::Deliver() {
   }
 }
 
+bool CMailAccount::Cycle() {
+  if (!Connect()) {
+    if (m_log) m_log("Mail: receiving stopped: " + LastReceiveError());
+    return false;
+  }
+  if (m_bPolling.load()) Download();
+  if (m_bDeleteAfterDownload.load() && m_bPolling.load()) {
+    std::lock_guard lock(m_connectionLock);
+    for (const int index : m_deletable) m_pop.Dele(index, true);
+  }
+  Disconnect();  // QUIT makes the server delete what was marked
+  if (m_bPolling.load() && m_callback != nullptr) Deliver();
+  return true;
+}
+
+bool CMailAccount::PollOnce() {
+  if (m_pollThread.joinable()) return false;
+  m_bPolling = true;
+  const bool ok = Cycle();
+  m_bPolling = false;
+  return ok;
+}
+
 void CMailAccount::PollingThread() {
   LowerCurrentThreadPriority();
   while (m_bPolling.load()) {
-    if (!Connect()) {
-      if (m_log) m_log("Mail: receiving stopped: " + LastReceiveError());
+    if (!Cycle()) {
       if (m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
       return;
     }
-    if (m_bPolling.load()) Download();
-    if (m_bDeleteAfterDownload.load() && m_bPolling.load()) {
-      std::lock_guard lock(m_connectionLock);
-      for (const int index : m_deletable) m_pop.Dele(index, true);
-    }
-    Disconnect();  // QUIT makes the server delete what was marked
-    if (m_bPolling.load() && m_callback != nullptr) Deliver();
     if (m_stopPolling.WaitFor(std::chrono::milliseconds(m_pollInterval.load()))) break;
   }
 }

@@ -47,6 +47,11 @@ class CMailAccount : public CMailbox {
   virtual void SetPollInterval(unsigned seconds) { m_pollInterval = seconds * 1000; }
   virtual void SetDeleteAfterDownload(bool value) { m_bDeleteAfterDownload = value; }
 
+  // One polling cycle on the calling thread (connect, download, delete, disconnect, deliver to
+  // the callback if one is set), for a caller that polls by itself; false when connecting or
+  // logging in failed, or while the polling thread runs.
+  bool PollOnce();
+
   // Set-up beyond the four texts: ports, a CA file to trust for TLS, a log, the largest message.
   void SetPorts(int popPort, int smtpPort);
   void SetTrustFile(const std::string& path);
@@ -54,11 +59,14 @@ class CMailAccount : public CMailbox {
   void SetPollIntervalMs(unsigned milliseconds) { m_pollInterval = milliseconds; }
   // Why the last connect or login failed.
   std::string LastReceiveError() const;
+  // The POP3 session, for measurements (commands and bytes of a polling cycle).
+  const CPop3Session& Pop3() const { return m_pop; }
   // The number of messages the last Download fetched from the server.
   int LastFetchCount() const { return m_lastFetchCount.load(); }
 
  private:
   void PollingThread();
+  bool Cycle();
   void Deliver();
 
   CPop3Session m_pop;

@@ -12,7 +12,7 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string FormatFields(const std::tm& t, const char* zone) {
-  char text[64];
+  char text[128];
   std::snprintf(text, sizeof text, "%s, %d %s %d %02d:%02d:%02d %s", kDays[t.tm_wday % 7],
                 t.tm_mday, kMonths[t.tm_mon % 12], t.tm_year + 1900, t.tm_hour, t.tm_min,
                 t.tm_sec, zone);

@@ -36,8 +36,10 @@ bool CMailbox::FindDuplicate(const CMailMessage* message) const {
   for (const auto& stored : m_messages) {
     if (!uid.empty() && stored->GetHeader("UID") == uid) return true;
     if (!id.empty() && stored->GetHeader("Message-ID") == id) return true;
-    if (hasTriple && stored->GetHeader("Date") == date && stored->GetHeader("Subject") == subject &&
-        stored->GetHeader("From") == from) {
+    // Two different Message-IDs are two mails, whatever their date, subject and sender.
+    const bool bothIdentified = !id.empty() && !stored->GetHeader("Message-ID").empty();
+    if (hasTriple && !bothIdentified && stored->GetHeader("Date") == date &&
+        stored->GetHeader("Subject") == subject && stored->GetHeader("From") == from) {
       return true;
     }
   }

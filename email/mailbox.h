@@ -44,7 +44,8 @@ class CMailbox {
   virtual void Abort() {}
   virtual void ClearAbort() {}
   // True when a stored message is the same mail: the same "UID", or the same "Message-ID", or
-  // (only when the message has all three) the same "Date", "Subject" and "From".
+  // (only when the message has all three, and not both messages have a Message-ID) the same
+  // "Date", "Subject" and "From".
   virtual bool FindDuplicate(const CMailMessage* message) const;
 
   std::string m_popServer;

@@ -26,21 +26,23 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Appends `text` for the DATA stream: bare CR and bare LF become CR LF, and a dot that begins a
 // line is doubled (RFC 5321 section 4.5.2). `atLineStart`: the text starts a line.
 void AppendForSending(CDataSink& sink, std::string_view text, bool atLineStart) {
+  constexpr std::size_t kChunk = 64 * 1024;
   std::string chunk;
-  chunk.reserve(std::min<std::size_t>(text.size() + 64, 64 * 1024));
+  chunk.reserve(std::min(text.size() + 64, kChunk + 1024));
   bool lineStart = atLineStart;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      chunk += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lineStart = true;
-    } else {
-      if (lineStart && c == '.') chunk += '.';
-      chunk += c;
-      lineStart = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (lineStart && text[at] == '.') chunk += '.';
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      chunk.append(text.substr(at));
+      break;
     }
-    if (chunk.size() >= 64 * 1024 - 4) {
+    chunk.append(text.substr(at, end - at));
+    chunk += "\r\n";
+    at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    lineStart = true;
+    if (chunk.size() >= kChunk) {
       sink.Append(chunk.data(), chunk.size());
       chunk.clear();
     }

@@ -119,6 +119,7 @@ int CPop3Session::SendCommand(Verb verb, std::string_view argument) {
     line += argument;
   }
   line += "\r\n";
+  ++m_commands;
   if (m_socket.SendAll(line.data(), line.size()) != 0) {
     return Fail(std::string(InfoOf(verb).text) + ": " + m_socket.LastError());
   }

@@ -94,8 +94,11 @@ class CPop3Session {
   State GetState() const { return m_state; }
   bool IsLoggedIn() const { return m_state == State::Transaction && m_socket.IsConnected(); }
   const std::string& Timestamp() const { return m_timestamp; }
+  // Commands sent since the session object was made (for measurements).
+  std::uint64_t CommandCount() const { return m_commands; }
   const std::string& LastError() const { return m_lastError; }
   CTimedMailSocket& Socket() { return m_socket; }
+  const CTimedMailSocket& Socket() const { return m_socket; }
 
  private:
   void SetState(State next);
@@ -119,6 +122,7 @@ class CPop3Session {
   State m_state = State::Closed;
   std::size_t m_messageLimit = 64u << 20;
   std::string m_lastError;
+  std::uint64_t m_commands = 0;
   MailLog m_log;
 };
 

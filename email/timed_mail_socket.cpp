@@ -73,6 +73,7 @@ int CTimedMailSocket::SendAll(const char* bytes, std::size_t length) {
     if (moved < 0) return 1;
     if (moved > 0) {
       sent += static_cast<std::size_t>(moved);
+      m_bytesSent += static_cast<std::uint64_t>(moved);
       lastProgress = m_clock.NowMs();
       if (m_bAbort.load()) {
         SetError("aborted");
@@ -123,6 +124,7 @@ int CTimedMailSocket::ReceiveInto(CDataSink& sink) {
     if (got < 0) return 1;
     if (got > 0) {
       m_pending.append(block, static_cast<std::size_t>(got));
+      m_bytesReceived += static_cast<std::uint64_t>(got);
       lastData = m_clock.NowMs();
       if (m_replyDeadline != 0 && lastData - start > m_replyDeadline) {
         SetError("the server's reply took too long (receiving)");

@@ -12,6 +12,7 @@
 // sliced at 50 ms so a virtual clock moved by a test is seen at once.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "email/data_sink.h"
@@ -41,6 +42,9 @@ class CTimedMailSocket : public CMailSocket {
   void Abort();
   void ClearAbort();
   bool IsAborted() const { return m_bAbort.load(); }
+  // Bytes moved since the socket was made (for measurements).
+  std::uint64_t BytesSent() const { return m_bytesSent; }
+  std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
   void SetReceiveTimeout(unsigned milliseconds) { m_receiveTimeout = milliseconds; }
   void SetSendTimeout(unsigned milliseconds) { m_sendTimeout = milliseconds; }
@@ -60,6 +64,8 @@ class CTimedMailSocket : public CMailSocket {
   unsigned m_replyDeadline = 300000;
   std::size_t m_maxLine = 1 << 20;
   std::string m_pending;  // received bytes not yet handed to a sink
+  std::uint64_t m_bytesSent = 0;
+  std::uint64_t m_bytesReceived = 0;
 };
 
 }  // namespace orvo::email
