@@ -27,20 +27,13 @@ using namespace orvo::email::testing;
 
 constexpr std::size_t kAttachmentBytes = 20u << 20;
 
-// Peak resident memory of this process since the last reset, in MiB (VmHWM).
-double PeakRssMiB() {
+// A memory figure of this process from /proc/self/status ("VmHWM:" the peak since the last
+// reset, "VmRSS:" the current resident set), in MiB.
+double StatusMiB(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-double RssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
   }
   return 0;
 }
@@ -95,7 +88,7 @@ void BM_SendAttachmentOurs(benchmark::State& state) {
   double peak = 0, before = 0;
   for (auto _ : state) {
     ::malloc_trim(0);  // what the last iteration freed leaves the resident set
-    before = RssMiB();
+    before = StatusMiB("VmRSS:");
     ResetPeakRss();
     auto message = setup.Compose();
     if (!message) return state.SkipWithError("cannot attach the file");
@@ -103,7 +96,7 @@ void BM_SendAttachmentOurs(benchmark::State& state) {
     smtp.SetHost("127.0.0.1");
     smtp.SetPort(setup.sink.Port());
     if (smtp.SendMessage(message.get()) != 0) return state.SkipWithError(smtp.LastError().c_str());
-    peak = PeakRssMiB();
+    peak = StatusMiB("VmHWM:");
   }
   state.counters["rss_before_MiB"] = before;
   state.counters["peak_rss_MiB"] = peak;
