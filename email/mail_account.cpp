@@ -170,7 +170,7 @@ void CMailAccount::ClearAbort() {
   m_smtp.Socket().ClearAbort();
 }
 
-void CMailAccount::Deliver() {
+void CMailAccount::DeliverNewMessages() {
   for (CMailMessage* message = GetNewestNewMessage(); message != nullptr && m_bPolling.load();
        message = GetNewestNewMessage()) {
     m_callback(m_callbackContext, message);
@@ -189,7 +189,7 @@ bool CMailAccount::Cycle() {
     for (const int index : m_deletable) m_pop.Dele(index, true);
   }
   Disconnect();  // QUIT makes the server delete what was marked
-  if (m_bPolling.load() && m_callback != nullptr) Deliver();
+  if (m_bPolling.load() && m_callback != nullptr) DeliverNewMessages();
   return true;
 }
 

@@ -67,7 +67,7 @@ class CMailAccount : public CMailbox {
  private:
   void PollingThread();
   bool Cycle();
-  void Deliver();
+  void DeliverNewMessages();
 
   CPop3Session m_pop;
   CSmtpSession m_smtp;

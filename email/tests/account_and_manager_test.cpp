@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "email/mail_account.h"
 #include "email/mail_manager.h"
 #include "email/tests/mail_servers.h"
+#include "email/tests/scripted_peer.h"
 #include "platform/tests/temp_dir.h"
 
 namespace orvo::email {
@@ -181,6 +183,25 @@ TEST_F(MailAccountWithServers, ARefusedMessageIsDroppedAndADeferredOneWaitsInThe
   EXPECT_EQ(manager.GetOutgoingCount(), 2);
   EXPECT_EQ(manager.RefusedCount(), 1);
   // Deleting the manager now deletes both waiting messages without sending them.
+}
+
+TEST_F(MailAccountWithServers, ADeferredMessageIsSentOnceTheServerTakesItAgain) {
+  ScriptedPeer smtp({Accept(), Send("220 busy\r\n"), Line(), Send("250 ok\r\n"), Line(),
+                     Send("250 ok\r\n"), Line(), Send("451 try later\r\n"), Line(),
+                     Send("250 ok\r\n"), Line(), Send("221 bye\r\n"), CloseConnection(),
+                     Accept(), Send("220 ready\r\n"), Line(), Send("250 ok\r\n"), Line(),
+                     Send("250 ok\r\n"), Line(), Send("250 ok\r\n"), Line(),
+                     Send("354 go\r\n"), UntilDot(), Send("250 queued\r\n"), Line(),
+                     Send("221 bye\r\n"), Hold()});
+  UseSmtp(smtp.Port());
+  CMailManager manager(&m_account);
+  manager.SetRetryDelayMs(10);
+  manager.QueueOutgoing(Outgoing("deferred once").release());
+  ASSERT_TRUE(Eventually([&] { return manager.GetOutgoingCount() == 0; }));
+  EXPECT_TRUE(manager.HasSendError());  // the first attempt failed
+  EXPECT_EQ(manager.RefusedCount(), 0);
+  const auto transcript = smtp.Transcript();
+  EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "Subject: deferred once"), 1);
 }
 
 TEST_F(MailAccountWithServers, AnUnreachableSmtpServerKeepsTheMessageAndStopEndsEverything) {

@@ -87,6 +87,15 @@ void ScriptedPeer::Run() {
         m_transcript.push_back(line);
         break;
       }
+      case PeerStep::Kind::UntilDot: {
+        std::string line;
+        do {
+          if (!ReadLine(connection.Get(), &line)) return;
+          std::lock_guard lock(m_lock);
+          m_transcript.push_back(line);
+        } while (line != ".");
+        break;
+      }
       case PeerStep::Kind::Flood:
         for (;;) {
           pollfd fds[2] = {{connection.Get(), POLLOUT, 0}, {m_stop.Get(), POLLIN, 0}};

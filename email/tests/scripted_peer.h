@@ -18,6 +18,7 @@ struct PeerStep {
     Send,    // send the text
     Drip,    // send the text a byte at a time
     Line,    // read one line from the client (recorded)
+    UntilDot,  // read lines up to and including a line holding a single dot (recorded)
     Flood,   // send the text over and over until the client goes
     Close,   // close the connection
     Hold,    // wait until the client closes
@@ -58,6 +59,7 @@ inline PeerStep Accept() { return {PeerStep::Kind::Accept, {}}; }
 inline PeerStep Send(std::string text) { return {PeerStep::Kind::Send, std::move(text)}; }
 inline PeerStep Drip(std::string text) { return {PeerStep::Kind::Drip, std::move(text)}; }
 inline PeerStep Line() { return {PeerStep::Kind::Line, {}}; }
+inline PeerStep UntilDot() { return {PeerStep::Kind::UntilDot, {}}; }
 inline PeerStep Flood(std::string text) { return {PeerStep::Kind::Flood, std::move(text)}; }
 inline PeerStep CloseConnection() { return {PeerStep::Kind::Close, {}}; }
 inline PeerStep Hold() { return {PeerStep::Kind::Hold, {}}; }
