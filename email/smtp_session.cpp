@@ -322,8 +322,14 @@ int CSmtpSession::RcptTo(CMailMessage* message) {
 
 int CSmtpSession::Data(CMailMessage* message) {
   if (m_sizeLimit != 0) {
+    // The DATA form is at most twice the stored text (line ends and leading dots): only a message
+    // that might not fit is measured exactly.
     CCountingSink counter;
-    message->Write(counter, true);
+    message->Write(counter, false);
+    if (counter.Count() > m_sizeLimit / 2) {
+      counter = CCountingSink();
+      message->Write(counter, true);
+    }
     if (counter.Count() > m_sizeLimit) {
       return Fail(SendOutcome::Refused, "the message (" + std::to_string(counter.Count()) +
                                             " bytes) is larger than the server accepts (" +
