@@ -24,10 +24,11 @@ std::vector<std::uint8_t> EncodeBmp(const CDib24Bitmap& image);
 bool DecodePng(Bytes file, CDib24Bitmap& out, std::string& error);
 bool EncodePng(const CDib24Bitmap& image, std::vector<std::uint8_t>& file, std::string& error);
 
-// JPEG with the given quality (1..100), smoothing (0..100) and optimised Huffman tables.
+// JPEG with the given quality (1..100), smoothing (0..100) and, unless told otherwise,
+// optimised Huffman tables (the program always optimises; the benchmarks compare both).
 bool DecodeJpeg(Bytes file, CDib24Bitmap& out, std::string& error);
 bool EncodeJpeg(const CDib24Bitmap& image, int quality, int smoothing, std::vector<std::uint8_t>& file,
-                std::string& error);
+                std::string& error, bool optimize = true);
 
 // TIFF: the first page, in any layout the TIFF library can turn into RGB.
 bool DecodeTiff(Bytes file, CDib24Bitmap& out, std::string& error);

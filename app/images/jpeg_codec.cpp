@@ -105,7 +105,7 @@ bool DecodeJpeg(Bytes file, CDib24Bitmap& out, std::string& error) {
 }
 
 bool EncodeJpeg(const CDib24Bitmap& image, int quality, int smoothing, std::vector<std::uint8_t>& file,
-                std::string& error) {
+                std::string& error, bool optimize) {
   file.clear();
   if (image.IsEmpty()) {
     error = "empty image";
@@ -127,7 +127,7 @@ bool EncodeJpeg(const CDib24Bitmap& image, int quality, int smoothing, std::vect
   jpeg_set_defaults(&c.info);
   jpeg_set_quality(&c.info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
   c.info.smoothing_factor = smoothing < 0 ? 0 : smoothing > 100 ? 100 : smoothing;
-  c.info.optimize_coding = TRUE;
+  c.info.optimize_coding = optimize ? TRUE : FALSE;
   jpeg_start_compress(&c.info, TRUE);
   while (c.info.next_scanline < c.info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(image.TopRow(static_cast<int>(c.info.next_scanline)));
