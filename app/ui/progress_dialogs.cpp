@@ -1,8 +1,6 @@
 #include "app/ui/progress_dialogs.h"
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -14,7 +12,8 @@ namespace {
 
 class QtProgressWindow final : public ProgressWindow {
  public:
-  QtProgressWindow(QWidget* owner, ProgressKind kind) : m_dialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  QtProgressWindow(QWidget* owner, platform::GuiDispatcher& dispatcher, ProgressKind kind)
+      : m_dispatcher(dispatcher), m_dialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
     m_dialog.setObjectName(kind == ProgressKind::Training ? "trainingDialog" : "loadingModelDialog");
     auto* layout = new QVBoxLayout(&m_dialog);
     m_text = new QLabel(&m_dialog);
@@ -35,9 +34,10 @@ class QtProgressWindow final : public ProgressWindow {
   void SetRange(int total) override { m_bar->setRange(0, total > 0 ? total : 1); }
   void SetPosition(int done) override { m_bar->setValue(done); }
   void SetText(std::string_view text) override { m_text->setText(ToDisplay(text)); }
-  void Pump() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+  void Pump() override { m_dispatcher.PumpMessages(); }
 
  private:
+  platform::GuiDispatcher& m_dispatcher;
   QDialog m_dialog;
   QLabel* m_text = nullptr;
   QProgressBar* m_bar = nullptr;
@@ -46,7 +46,7 @@ class QtProgressWindow final : public ProgressWindow {
 }  // namespace
 
 std::unique_ptr<ProgressWindow> QtProgressWindows::Open(ProgressKind kind) {
-  return std::make_unique<QtProgressWindow>(m_owner, kind);
+  return std::make_unique<QtProgressWindow>(m_owner, m_dispatcher, kind);
 }
 
 }  // namespace orvo::app::ui

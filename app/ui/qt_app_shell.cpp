@@ -85,7 +85,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   // engine (liborvolib.so lies beside the program), so the window runs without cameras,
   // behaviours or remote control.
   CMainDlg* mainDlg = nullptr;
-  QtProgressWindows progressWindows(&view);
+  QtProgressWindows progressWindows(&view, m_dispatcher);
   CLiveVision vision(LiveVisionEnvironment{
       view.Controls(), m_prompts, m_programFolder + "/",
       QCoreApplication::applicationDirPath().toStdString(), &progressWindows, [&view] { view.EndDialog(0); },
