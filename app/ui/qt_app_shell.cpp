@@ -1,6 +1,7 @@
 #include "app/ui/qt_app_shell.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "app/recognition/live_vision.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/termination_signals.h"
 #include "robot/robot.h"
@@ -99,6 +101,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
   mainDlg = &dialog;
+  if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
+    combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
+      const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);
+      return entry != nullptr ? &entry->m_image : nullptr;
+    }));
+  }
   dialog.SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
   dialog.SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
   view.SetDialog(&dialog);
