@@ -37,7 +37,8 @@ void ResetEngine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_folder = new orvo::platform::testing::TempDir();  // removed by no one: one per process
+  static orvo::platform::testing::TempDir folder;  // removed when the process exits
+  g_folder = &folder;
 #ifdef ORVO_FUZZ_BLOCK_PER_RECORD
   SetPoolBlockPerRecordForTesting(true);
 #endif
