@@ -2,6 +2,7 @@
 
 #include "capture/capture_log.h"
 #include "capture/ffmpeg_source.h"
+#include "capture/sim_camera.h"
 #include "capture/synthetic_camera.h"
 
 #include <cstdlib>
@@ -24,6 +25,7 @@ SystemDeviceCatalog::Config SystemDeviceCatalog::configFromEnvironment() {
   Config config;
   config.synthetic = environmentText("ORVO_SYNTHETIC_CAMERA");
   config.clipPath = environmentText("ORVO_CLIP_CAMERA");
+  config.simEndpoint = environmentText("ORVO_SIM_CAMERA");
   return config;
 }
 
@@ -43,6 +45,10 @@ std::vector<DeviceInfo> SystemDeviceCatalog::list() {
   if (m_config.clipPath) {
     const std::string name = std::filesystem::path(*m_config.clipPath).filename().string();
     devices.push_back({"Clip Camera (" + name + ")", clipDisplayName(*m_config.clipPath)});
+  }
+  if (m_config.simEndpoint) {
+    devices.push_back({"Simulated Camera (vision)", kSimVisionDisplayName});
+    devices.push_back({"Simulated Camera (obstacle)", kSimObstacleDisplayName});
   }
   return devices;
 }
@@ -72,6 +78,13 @@ std::unique_ptr<FrameSource> SystemDeviceCatalog::open(const char* displayName,
   }
   if (m_config.clipPath && chosen->displayName == clipDisplayName(*m_config.clipPath)) {
     return FfmpegSource::openClip(*m_config.clipPath, true, std::move(clock), error);
+  }
+  if (m_config.simEndpoint && (chosen->displayName == kSimVisionDisplayName ||
+                               chosen->displayName == kSimObstacleDisplayName)) {
+    const uint32_t camera = chosen->displayName == kSimVisionDisplayName
+                                ? simcamera::kVisionCamera
+                                : simcamera::kObstacleCamera;
+    return SimCamera::open(*m_config.simEndpoint, camera, request, error);
   }
   return FfmpegSource::openDevice(chosen->displayName, request, std::move(clock), error);
 }

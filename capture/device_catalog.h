@@ -1,6 +1,6 @@
 #pragma once
-// The cameras the library can open: V4L2 devices, and the synthetic and clip cameras when they
-// are enabled. Devices are named by display name; no name means the first device.
+// The cameras the library can open: V4L2 devices, and the synthetic, clip and simulated-room
+// cameras when they are enabled. Devices are named by display name; no name means the first device.
 
 #include "capture/capture_clock.h"
 #include "capture/frame_source.h"
@@ -34,6 +34,8 @@ class DeviceCatalog {
 // Display names of the stand-in cameras.
 inline constexpr const char* kSyntheticDisplayName = "synthetic:0";
 inline constexpr const char* kClipDisplayNamePrefix = "clip:";
+inline constexpr const char* kSimVisionDisplayName = "sim:vision";
+inline constexpr const char* kSimObstacleDisplayName = "sim:obstacle";
 
 class SystemDeviceCatalog final : public DeviceCatalog {
  public:
@@ -41,11 +43,13 @@ class SystemDeviceCatalog final : public DeviceCatalog {
     V4l2ScanConfig v4l2;
     std::optional<std::string> synthetic;  // synthetic camera settings, when enabled
     std::optional<std::string> clipPath;   // clip camera's file, when enabled
+    std::optional<std::string> simEndpoint;  // the room simulator's camera socket, when enabled
   };
 
   explicit SystemDeviceCatalog(Config config) : m_config(std::move(config)) {}
 
-  // V4L2 as found on this machine; the stand-ins from ORVO_SYNTHETIC_CAMERA and ORVO_CLIP_CAMERA.
+  // V4L2 as found on this machine; the stand-ins from ORVO_SYNTHETIC_CAMERA, ORVO_CLIP_CAMERA and
+  // ORVO_SIM_CAMERA.
   static Config configFromEnvironment();
 
   std::vector<DeviceInfo> list() override;

@@ -12,10 +12,12 @@
 //   - packed:  each row takes width * 3 bytes.
 // The two are the same when width * 3 is a multiple of 4.
 //
-// Devices: V4L2 capture nodes, plus two stand-in cameras that are listed only when enabled in the
+// Devices: V4L2 capture nodes, plus stand-in cameras that are listed only when enabled in the
 // environment: ORVO_SYNTHETIC_CAMERA (non-empty: "1" for the defaults, or options such as
-// "sizes=160x120,320x240;fps=15;pattern=square;stall=10") and ORVO_CLIP_CAMERA (a video file that
-// is played in a loop at its own frame rate).
+// "sizes=160x120,320x240;fps=15;pattern=square;stall=10"), ORVO_CLIP_CAMERA (a video file that
+// is played in a loop at its own frame rate) and ORVO_SIM_CAMERA (the camera socket of the robot
+// simulator's room, "orvo-motorsim --world": two devices, "sim:vision" and "sim:obstacle",
+// 160x120 to 640x480, up to 30 frames per second).
 
 #define VIDGRAB_API __attribute__((visibility("default")))
 
