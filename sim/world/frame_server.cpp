@@ -109,14 +109,29 @@ void FrameServer::Accept() {
     platform::UniqueFd client(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client) continue;
     std::lock_guard lock(m_streamsLock);
+    ReapEnded();
     Stream& stream = m_streams.emplace_back();
     stream.socket = std::move(client);
-    const int socket = stream.socket.Get();
-    stream.thread = std::thread([this, socket] { Serve(socket); });
+    stream.thread = std::thread([this, &stream] {
+      Serve(stream);
+      stream.ended = true;
+    });
   }
 }
 
-void FrameServer::Serve(int socket) {
+void FrameServer::ReapEnded() {
+  for (auto it = m_streams.begin(); it != m_streams.end();) {
+    if (it->ended) {
+      it->thread.join();
+      it = m_streams.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void FrameServer::Serve(Stream& stream) {
+  const int socket = stream.socket.Get();
   std::uint8_t helloBytes[wire::kHelloBytes];
   wire::Hello hello;
   if (!wire::ReceiveAll(socket, helloBytes, sizeof helloBytes) || !wire::DecodeHello(helloBytes, hello)) {

@@ -47,12 +47,15 @@ class FrameServer {
   struct Stream {
     platform::UniqueFd socket;
     std::thread thread;
+    std::atomic<bool> ended{false};
   };
 
   FrameServer(std::string path, platform::UniqueFd listener, platform::UniqueFd stopEvent,
               const CameraScene& scene, SimulationClock& clock);
   void Accept();
-  void Serve(int socket);
+  void Serve(Stream& stream);
+  // Joins and forgets the streams that have ended (under m_streamsLock).
+  void ReapEnded();
   bool SendFrame(int socket, std::uint64_t index, std::int64_t timeUs, const RgbImage& picture);
 
   const std::string m_path;

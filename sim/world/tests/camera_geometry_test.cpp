@@ -1,7 +1,9 @@
 // Rendered pictures against pinhole arithmetic: a poster's corners land on the predicted pixels,
 // for the level vision camera and the tilted obstacle camera, and a turn moves the picture by the
 // predicted number of columns.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,58 @@ TEST_F(CameraGeometryTest, ATurnMovesThePictureByThePredictedColumns) {
     EXPECT_NEAR((*foundAfter)[0].x - (*foundBefore)[0].x, predictedShift, 1.0);
     EXPECT_NEAR((*foundAfter)[1].x - (*foundBefore)[1].x, (*p1)[1].x - (*p0)[1].x, 1.0);
   }
+}
+
+TEST_F(CameraGeometryTest, SensorNoiseIsSeededPerFrameAndMotionBlurAverages) {
+  const PinholeCamera camera(VisionCameraMount(), 160, 120);
+  const Pose pose{0, 40, 90 * kDeg};
+  const RgbImage clean = Render(camera, pose);
+  RenderEffects noisy;
+  noisy.noise = 6;
+  noisy.seed = 3;
+  RgbImage a, b, c;
+  m_renderer->Render(camera, pose, 1, noisy, a);
+  m_renderer->Render(camera, pose, 1, noisy, b);
+  m_renderer->Render(camera, pose, 2, noisy, c);
+  EXPECT_EQ(a.rgb, b.rgb);  // the same frame of the same seed
+  EXPECT_NE(a.rgb, c.rgb);
+  int largest = 0;
+  double sum = 0;
+  int counted = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+    const int d = int(a.rgb[i]) - int(clean.rgb[i]);
+    largest = std::max(largest, std::abs(d));
+    if (clean.rgb[i] >= 6 && clean.rgb[i] <= 249) {  // not clipped at black or white
+      sum += d;
+      ++counted;
+    }
+  }
+  EXPECT_EQ(largest, 6);
+  EXPECT_LT(std::abs(sum / counted), 0.1);
+
+  // Blur: a picture between the two poses' pictures, and none while standing still.
+  RenderEffects blur;
+  blur.blurSteps = 4;
+  const Pose turned{0, 40, 94 * kDeg};
+  RgbImage still, moving;
+  m_renderer->RenderMoving(camera, pose, pose, 0, blur, still);
+  m_renderer->RenderMoving(camera, pose, turned, 0, blur, moving);
+  EXPECT_EQ(still.rgb, clean.rgb);
+  const RgbImage end = Render(camera, turned);
+  EXPECT_NE(moving.rgb, end.rgb);
+  EXPECT_NE(moving.rgb, clean.rgb);
+  // The poster's left edge, sharp at either end, is smeared over the columns between.
+  const auto p0 = testing::ProjectedCorners(camera, pose, *m_world, m_world->posters[0]);
+  const auto p1 = testing::ProjectedCorners(camera, turned, *m_world, m_world->posters[0]);
+  ASSERT_TRUE(p0 && p1);
+  const int row = int(((*p0)[0].y + (*p0)[3].y) / 2);
+  const int from = int((*p0)[0].x) - 1, to = int((*p1)[0].x) + 1;
+  int mixed = 0;
+  for (int x = from; x <= to; ++x) {
+    const std::uint8_t* p = moving.Pixel(x, row);
+    if (!PosterPixel(p) && !(p[0] > 150 && p[1] < 60 && p[2] > 150)) ++mixed;
+  }
+  EXPECT_GE(mixed, 3);
 }
 
 }  // namespace
