@@ -69,7 +69,7 @@ WorldRenderer::WorldRenderer(const World& world) : m_world(world) {
 
 int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, Hit* hits) const {
   int count = 0;
-  for (std::size_t i = 0; i < m_faces.size() && count < kMaxHits; ++i) {
+  for (std::size_t i = 0; i < m_faces.size(); ++i) {
     const Face& f = m_faces[i];
     const double denominator = dx * f.ey - dy * f.ex;
     if (std::abs(denominator) < 1e-12) continue;
@@ -78,6 +78,11 @@ int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, Hi
     const double t = (wx * f.ey - wy * f.ex) / denominator;
     const double s = (wx * dy - wy * dx) / denominator;
     if (t <= 1e-9 || s < 0 || s > 1) continue;
+    // When the list is full the furthest hit gives way to a nearer one.
+    if (count == kMaxHits) {
+      if (t >= hits[count - 1].t) continue;
+      --count;
+    }
     int at = count++;
     while (at > 0 && hits[at - 1].t > t) {
       hits[at] = hits[at - 1];

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/tests/recording_check.h"
 #include "capture/video_capture.h"
 #include "picture_analysis.h"
 #include "sim/world/testing/closed_loop_rig.h"
@@ -98,6 +99,28 @@ TEST_F(SimCameraLibraryTest, APoseLooksTheSameThroughTheLibraryAsRenderedInProce
     ASSERT_EQ(StepUntil(grab), 1);
   }
   EXPECT_TRUE(frame == expected);
+}
+
+TEST_F(SimCameraLibraryTest, RecordsTheRoomWhileTheRobotTurns) {
+  const std::string path = m_rig.Robot().Boards().Folder().Path() + "/room.avi";
+  CVideoCapture capture;
+  int width = 0, height = 0;
+  ASSERT_EQ(capture.motionCapture("sim:vision", path.c_str(), 400, CVideoCapture::CR_160X120,
+                                  &width, &height, 15, nullptr, 0, -1, -1, nullptr, 0, 0, 0, 0, 0,
+                                  nullptr, 0),
+            1);
+  ASSERT_EQ(m_rig.Robot().Robot().MoveVW(0, 30), robot::RS_SUCCESS);
+  int event = 0;
+  for (int i = 0; i < 100 && event == 0; ++i) {
+    for (int k = 0; k < 5; ++k) m_rig.Step();
+    event = capture.checkEvent();
+  }
+  EXPECT_EQ(event, 1);
+  capture.resetDevice();
+  const auto probed = vidgrab::test::probeWithFfprobe(path);
+  ASSERT_TRUE(probed.ok) << probed.output;
+  EXPECT_EQ(probed.width, 160);
+  EXPECT_EQ(probed.frames, 6);  // 0.4 s of the room's clock at 15 frames per second
 }
 
 TEST_F(SimCameraLibraryTest, AStoppedSimulatorEndsTheCameraAsALostDeviceDoes) {
