@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace orvo::sim::world {
 namespace {
@@ -20,17 +21,68 @@ std::uint64_t Mix(std::uint64_t z) {
 
 // A value in [-1, 1] fixed for each floor tile.
 float TileGrain(std::int64_t ix, std::int64_t iy) {
-  const std::uint64_t h = Mix(static_cast<std::uint64_t>(ix) * 0x1F1F1F1Full ^
-                              Mix(static_cast<std::uint64_t>(iy)));
-  return static_cast<float>(h >> 40) / static_cast<float>(1 << 23) - 1.0f;
+  std::uint32_t h = static_cast<std::uint32_t>(ix) * 0x8DA6B343u ^
+                    static_cast<std::uint32_t>(iy) * 0xD8163841u;
+  h ^= h >> 13;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 16;
+  return static_cast<float>(h >> 8) / static_cast<float>(1 << 23) - 1.0f;
 }
 
-bool InsideBox(const Box& box, double x, double y) {
-  const double c = std::cos(box.heading);
-  const double s = std::sin(box.heading);
-  const double lx = (x - box.center.x) * c + (y - box.center.y) * s;
-  const double ly = -(x - box.center.x) * s + (y - box.center.y) * c;
-  return std::abs(lx) <= box.size.x / 2 && std::abs(ly) <= box.size.y / 2;
+std::int64_t FloorToInt(double value) {
+  const auto whole = static_cast<std::int64_t>(value);
+  return value < static_cast<double>(whole) ? whole - 1 : whole;
+}
+
+// A level rounded to a byte, clipped at black and white (branch-free, so loops of it vectorise).
+// Levels stay far inside the int range (colours times small factors, plus noise).
+inline std::uint8_t ToByte(float value) {
+  const int rounded = static_cast<int>(value + 0.5f);
+  return static_cast<std::uint8_t>(std::min(std::max(rounded, 0), 255));
+}
+
+// The levels `linear` x `scale` (+ `noise`) as bytes. The byte pointer is declared not to alias
+// the others, so the loop vectorises.
+void ToBytes(const float* __restrict linear, const std::int8_t* __restrict noise, float scale,
+             std::size_t size, std::uint8_t* __restrict bytes) {
+  if (noise) {
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = ToByte(linear[i] * scale + float(noise[i]));
+  } else {
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = ToByte(linear[i] * scale);
+  }
+}
+
+// The float picture as bytes, with the frame's sensor noise: one random stream per frame,
+// seeded from the seed and the frame's index, eight levels from each draw.
+void Finish(const float* linear, std::size_t size, float scale, std::uint64_t frameIndex,
+            const RenderEffects& effects, RgbImage& out) {
+  if (effects.noise <= 0) {
+    ToBytes(linear, nullptr, scale, size, out.rgb.data());
+    return;
+  }
+  thread_local std::vector<std::int8_t> noise;
+  noise.resize(size + 8);
+  std::uint64_t state = Mix(effects.seed ^ Mix(frameIndex)) | 1;
+  const std::uint32_t span = static_cast<std::uint32_t>(2 * effects.noise + 1);
+  for (std::size_t i = 0; i < size; i += 8) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    const std::uint64_t random = state * 0x2545F4914F6CDD1Dull;
+    for (int k = 0; k < 8; ++k) {
+      const std::uint64_t byte = (random >> (8 * k)) & 0xFF;
+      noise[i + k] = static_cast<std::int8_t>(static_cast<int>((byte * span) >> 8) - effects.noise);
+    }
+  }
+  ToBytes(linear, noise.data(), scale, size, out.rgb.data());
+}
+
+// Scratch pictures of the rendering thread, kept between frames.
+std::vector<float>& Scratch(int which, std::size_t size) {
+  thread_local std::vector<float> buffers[2];
+  std::vector<float>& buffer = buffers[which];
+  buffer.resize(size);
+  return buffer;
 }
 
 }  // namespace
@@ -62,15 +114,24 @@ WorldRenderer::WorldRenderer(const World& world) : m_world(world) {
     for (int k = 0; k < 4; ++k) {
       Face& face = addFace(corners[k], corners[(k + 1) % 4], box.height, box.color);
       face.texture = box.texture.get();
-      face.box = &box;
     }
+    m_boxTops.push_back(
+        {&box, std::cos(box.heading), std::sin(box.heading), std::hypot(box.size.x, box.size.y) / 2});
   }
 }
 
-int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, Hit* hits) const {
+double WorldRenderer::FaceDistance(int index, double x, double y) const {
+  const Face& f = m_faces[index];
+  double along = ((x - f.x0) * f.ex + (y - f.y0) * f.ey) / (f.length * f.length);
+  along = std::clamp(along, 0.0, 1.0);
+  return std::hypot(x - (f.x0 + along * f.ex), y - (f.y0 + along * f.ey));
+}
+
+int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, const int* faces,
+                                  int faceCount, Hit* hits) const {
   int count = 0;
-  for (std::size_t i = 0; i < m_faces.size(); ++i) {
-    const Face& f = m_faces[i];
+  for (int n = 0; n < faceCount; ++n) {
+    const Face& f = m_faces[faces[n]];
     const double denominator = dx * f.ey - dy * f.ex;
     if (std::abs(denominator) < 1e-12) continue;
     const double wx = f.x0 - ox;
@@ -88,7 +149,7 @@ int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, Hi
       hits[at] = hits[at - 1];
       --at;
     }
-    hits[at] = Hit{t, s, static_cast<int>(i)};
+    hits[at] = Hit{t, s, faces[n]};
   }
   return count;
 }
@@ -105,8 +166,8 @@ void WorldRenderer::ShadeFloor(double x, double y, double footprint, float out[3
   const double tile = m_world.floor.tile;
   // The grain fades where a pixel covers several tiles, instead of flickering.
   const float fade = static_cast<float>(std::min(1.0, tile / std::max(footprint, 1e-9)));
-  const float grain = TileGrain(static_cast<std::int64_t>(std::floor(x / tile)),
-                                static_cast<std::int64_t>(std::floor(y / tile)));
+  const double perTile = 1.0 / tile;
+  const float grain = TileGrain(FloorToInt(x * perTile), FloorToInt(y * perTile));
   const float level = 1.0f + static_cast<float>(m_world.floor.contrast) * grain * fade;
   out[0] = color.r * level;
   out[1] = color.g * level;
@@ -115,7 +176,6 @@ void WorldRenderer::ShadeFloor(double x, double y, double footprint, float out[3
 
 void WorldRenderer::Shade(const CameraRay& ray, const Hit* hits, int count, double pixelAngle,
                           float out[3]) const {
-  const double rayLength = std::sqrt(ray.dx * ray.dx + ray.dy * ray.dy + ray.dz * ray.dz);
   double best = std::numeric_limits<double>::infinity();
   const Hit* faceHit = nullptr;
   for (int i = 0; i < count; ++i) {
@@ -126,22 +186,33 @@ void WorldRenderer::Shade(const CameraRay& ray, const Hit* hits, int count, doub
       break;
     }
   }
+  const double course2 = ray.dx * ray.dx + ray.dy * ray.dy;
   const Box* topOf = nullptr;
   if (ray.dz < 0) {
-    for (const Box& box : m_world.boxes) {
-      if (box.height >= ray.z) continue;
-      const double t = (ray.z - box.height) / -ray.dz;
-      if (t < best && InsideBox(box, ray.x + t * ray.dx, ray.y + t * ray.dy)) {
-        best = t;
-        topOf = &box;
-        faceHit = nullptr;
+    const double floorT = ray.z / -ray.dz;
+    if (floorT < best) {
+      // The floor is nearest unless the ray comes down on a box on its way.
+      for (const BoxTop& top : m_boxTops) {
+        const Box& box = *top.box;
+        if (box.height >= ray.z) continue;
+        const double t = (ray.z - box.height) / -ray.dz;
+        const double x = ray.x + t * ray.dx - box.center.x;
+        const double y = ray.y + t * ray.dy - box.center.y;
+        if (std::abs(x) > top.reach || std::abs(y) > top.reach) continue;
+        const double lx = x * top.cos + y * top.sin;
+        const double ly = -x * top.sin + y * top.cos;
+        if (t < best && std::abs(lx) <= box.size.x / 2 && std::abs(ly) <= box.size.y / 2) {
+          best = t;
+          topOf = &box;
+          faceHit = nullptr;
+        }
       }
-    }
-    const double t = ray.z / -ray.dz;
-    if (t < best) {
-      const double footprint = t * rayLength * pixelAngle * rayLength / -ray.dz;
-      ShadeFloor(ray.x + t * ray.dx, ray.y + t * ray.dy, footprint, out);
-      return;
+      if (!topOf) {
+        const double rayLength2 = course2 + ray.dz * ray.dz;
+        const double footprint = floorT * rayLength2 * pixelAngle / -ray.dz;
+        ShadeFloor(ray.x + floorT * ray.dx, ray.y + floorT * ray.dy, footprint, out);
+        return;
+      }
     }
   }
   if (topOf) {
@@ -162,9 +233,14 @@ void WorldRenderer::Shade(const CameraRay& ray, const Hit* hits, int count, doub
   const double t = faceHit->t;
   const double z = ray.z + t * ray.dz;
   const double along = faceHit->s * face.length;
-  const double incidence =
-      std::max(0.2, std::abs(ray.dx * face.nx + ray.dy * face.ny) / rayLength);
-  const double footprint = t * rayLength * pixelAngle / incidence;  // cm per pixel
+  const bool textured = face.texture != nullptr || !face.posters.empty();
+  double footprint = 0;  // cm per pixel on the face
+  if (textured) {
+    const double rayLength = std::sqrt(course2 + ray.dz * ray.dz);
+    const double incidence =
+        std::max(0.2, std::abs(ray.dx * face.nx + ray.dy * face.ny) / rayLength);
+    footprint = t * rayLength * pixelAngle / incidence;
+  }
   if (face.texture) {
     float texel[3];
     const double u = faceHit->s;
@@ -196,57 +272,168 @@ void WorldRenderer::Shade(const CameraRay& ray, const Hit* hits, int count, doub
   out[2] = face.color.b * face.shade;
 }
 
+void WorldRenderer::AddCrossings(const CameraRay& ray, const Hit* hits, int count,
+                                 std::vector<Crossing>& crossings) const {
+  for (int k = 0; k < count; ++k) {
+    const Face& face = m_faces[hits[k].face];
+    Crossing crossing{&face, hits[k].t, hits[k].s * face.length, nullptr,
+                      std::abs(ray.dx * face.nx + ray.dy * face.ny)};
+    const bool fromLeft = (ray.x - face.x0) * face.nx + (ray.y - face.y0) * face.ny > 0;
+    if (fromLeft && !face.texture) {
+      for (const Poster* poster : face.posters) {
+        const double right = poster->along + poster->width / 2;
+        if (crossing.along >= right - poster->width && crossing.along <= right) {
+          crossing.poster = poster;
+          break;
+        }
+      }
+    }
+    crossings.push_back(crossing);
+  }
+}
+
+void WorldRenderer::ShadeLevelPixel(const CameraRay& ray, const Crossing* crossings, int count,
+                                    double dz, double pixelAngle, float out[3]) const {
+  const Crossing* seen = nullptr;
+  double z = 0;
+  for (int k = 0; k < count; ++k) {
+    z = ray.z + crossings[k].t * dz;
+    if (z >= 0 && z <= crossings[k].face->top) {
+      seen = &crossings[k];
+      break;
+    }
+  }
+  const double course2 = ray.dx * ray.dx + ray.dy * ray.dy;
+  if (!seen) {
+    if (dz < 0) {
+      const double floorT = ray.z / -dz;
+      const double footprint = floorT * (course2 + dz * dz) * pixelAngle / -dz;
+      ShadeFloor(ray.x + floorT * ray.dx, ray.y + floorT * ray.dy, footprint, out);
+    } else {
+      out[0] = m_world.ceiling.r;
+      out[1] = m_world.ceiling.g;
+      out[2] = m_world.ceiling.b;
+    }
+    return;
+  }
+  const Face& face = *seen->face;
+  const Poster* poster = seen->poster;
+  const double posterHeight = poster ? poster->Height() : 0;
+  const bool onPoster = poster && z >= poster->bottom && z <= poster->bottom + posterHeight;
+  if (!face.texture && !onPoster) {
+    out[0] = face.color.r * face.shade;
+    out[1] = face.color.g * face.shade;
+    out[2] = face.color.b * face.shade;
+    return;
+  }
+  const double rayLength = std::sqrt(course2 + dz * dz);
+  const double incidence = std::max(0.2, seen->slant / rayLength);
+  const double footprint = seen->t * rayLength * pixelAngle / incidence;
+  float texel[3];
+  if (face.texture) {
+    face.texture->Sample(seen->along / face.length, (face.top - z) / face.top,
+                         footprint * face.texture->Width() / face.length, texel);
+    for (int c = 0; c < 3; ++c) out[c] = texel[c] * face.shade;
+  } else {
+    const double right = poster->along + poster->width / 2;
+    poster->image->Sample((right - seen->along) / poster->width,
+                          (poster->bottom + posterHeight - z) / posterHeight,
+                          footprint * poster->image->Width() / poster->width, texel);
+    for (int c = 0; c < 3; ++c) out[c] = texel[c];
+  }
+}
+
 void WorldRenderer::RenderLinear(const PinholeCamera& camera, const Pose& robot,
                                  float* rgb) const {
   const int width = camera.Width();
   const int height = camera.Height();
   const double pixelAngle = 1.0 / camera.Focal();
+  const double c = std::cos(robot.theta);
+  const double s = std::sin(robot.theta);
+  const Vec2 origin = camera.Position(robot);
+  std::vector<int> all(m_faces.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   Hit hits[kMaxHits];
+  CameraRay ray{origin.x, origin.y, camera.Mount().height, 0, 0, 0};
+
   if (camera.Mount().tilt == 0) {
-    // Level camera: one cast along the floor per column serves every row.
+    // Level camera: one cast along the floor per column serves every row, and every pixel of a
+    // row rises alike.
+    bool boxTopsBelow = false;  // a box top the camera looks down on needs the general shading
+    for (const BoxTop& top : m_boxTops) boxTopsBelow |= top.box->height < ray.z;
+    std::vector<double> rise(height);
+    for (int j = 0; j < height; ++j) {
+      double ahead, left;
+      camera.Direction(0.5, j + 0.5, ahead, left, rise[j]);
+    }
+    std::vector<LevelColumn> columns(width);
+    std::vector<Crossing> crossings;
     for (int i = 0; i < width; ++i) {
-      const CameraRay top = camera.Ray(robot, i + 0.5, 0.5);
-      const int count = CastAlongFloor(top.x, top.y, top.dx, top.dy, hits);
-      for (int j = 0; j < height; ++j) {
-        CameraRay ray = top;
-        double ahead, left, up;
-        camera.Direction(i + 0.5, j + 0.5, ahead, left, up);
-        ray.dz = up;
-        Shade(ray, hits, count, pixelAngle, rgb + (std::size_t(j) * width + i) * 3);
+      double ahead, left, up;
+      camera.Direction(i + 0.5, 0.5, ahead, left, up);
+      LevelColumn& column = columns[i];
+      column.dx = ahead * c - left * s;
+      column.dy = ahead * s + left * c;
+      column.count = CastAlongFloor(ray.x, ray.y, column.dx, column.dy, all.data(),
+                                    static_cast<int>(all.size()), hits);
+      column.first = crossings.size();
+      ray.dx = column.dx;
+      ray.dy = column.dy;
+      if (boxTopsBelow) {
+        for (int j = 0; j < height; ++j) {
+          ray.dz = rise[j];
+          Shade(ray, hits, column.count, pixelAngle, rgb + (std::size_t(j) * width + i) * 3);
+        }
+      } else {
+        AddCrossings(ray, hits, column.count, crossings);
+      }
+    }
+    if (boxTopsBelow) return;
+    // Row by row, so the picture is written in order.
+    for (int j = 0; j < height; ++j) {
+      float* out = rgb + std::size_t(j) * width * 3;
+      for (int i = 0; i < width; ++i, out += 3) {
+        const LevelColumn& column = columns[i];
+        ray.dx = column.dx;
+        ray.dy = column.dy;
+        ShadeLevelPixel(ray, crossings.data() + column.first, column.count, rise[j], pixelAngle,
+                        out);
       }
     }
     return;
   }
+
+  // Tilted camera: a cast per pixel, against the faces near enough to show in front of the
+  // floor somewhere in the row.
+  std::vector<double> distance(m_faces.size());
+  for (std::size_t f = 0; f < m_faces.size(); ++f) {
+    distance[f] = FaceDistance(static_cast<int>(f), origin.x, origin.y);
+  }
+  std::vector<int> near;
+  near.reserve(m_faces.size());
   for (int j = 0; j < height; ++j) {
+    double ahead, left, up;
+    camera.Direction(width, j + 0.5, ahead, left, up);  // the row's widest course
+    near.clear();
+    if (up < 0) {
+      const double reach = ray.z / -up * std::hypot(ahead, left);
+      for (std::size_t f = 0; f < m_faces.size(); ++f) {
+        if (distance[f] < reach) near.push_back(static_cast<int>(f));
+      }
+    } else {
+      near = all;
+    }
     for (int i = 0; i < width; ++i) {
-      const CameraRay ray = camera.Ray(robot, i + 0.5, j + 0.5);
-      const int count = CastAlongFloor(ray.x, ray.y, ray.dx, ray.dy, hits);
+      camera.Direction(i + 0.5, j + 0.5, ahead, left, up);
+      ray.dx = ahead * c - left * s;
+      ray.dy = ahead * s + left * c;
+      ray.dz = up;
+      const int count = CastAlongFloor(ray.x, ray.y, ray.dx, ray.dy, near.data(),
+                                       static_cast<int>(near.size()), hits);
       Shade(ray, hits, count, pixelAngle, rgb + (std::size_t(j) * width + i) * 3);
     }
   }
 }
-
-namespace {
-
-void Finish(const std::vector<float>& linear, float scale, std::uint64_t frameIndex,
-            const RenderEffects& effects, RgbImage& out) {
-  const std::uint64_t frameKey = Mix(effects.seed ^ Mix(frameIndex));
-  const int span = 2 * effects.noise + 1;
-  for (std::size_t i = 0; i < linear.size(); i += 3) {
-    std::uint64_t random = effects.noise > 0 ? Mix(frameKey + i) : 0;
-    for (int c = 0; c < 3; ++c) {
-      float value = linear[i + c] * scale;
-      if (effects.noise > 0) {
-        value += static_cast<float>(static_cast<int>(((random & 0xFF) * span) >> 8) -
-                                    effects.noise);
-        random >>= 8;
-      }
-      out.rgb[i + c] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-    }
-  }
-}
-
-}  // namespace
 
 void WorldRenderer::Render(const PinholeCamera& camera, const Pose& robot,
                            std::uint64_t frameIndex, const RenderEffects& effects,
@@ -261,25 +448,26 @@ void WorldRenderer::RenderMoving(const PinholeCamera& camera, const Pose& previo
     out = RgbImage(camera.Width(), camera.Height());
   }
   const std::size_t size = out.rgb.size();
-  std::vector<float> linear(size);
+  std::vector<float>& linear = Scratch(0, size);
   const bool still = previous.x == robot.x && previous.y == robot.y &&
                      previous.theta == robot.theta;
   const int steps = still ? 1 : std::max(1, effects.blurSteps);
   if (steps == 1) {
     RenderLinear(camera, robot, linear.data());
-    Finish(linear, 1.0f, frameIndex, effects, out);
+    Finish(linear.data(), size, 1.0f, frameIndex, effects, out);
     return;
   }
-  std::vector<float> one(size);
+  std::fill(linear.begin(), linear.end(), 0.0f);
+  std::vector<float>& one = Scratch(1, size);
   for (int k = 1; k <= steps; ++k) {
     const double f = double(k) / steps;
-    const Pose pose{previous.x + (robot.x - previous.x) * f,
-                    previous.y + (robot.y - previous.y) * f,
-                    previous.theta + std::remainder(robot.theta - previous.theta, 2 * M_PI) * f};
+    const Pose pose{
+        previous.x + (robot.x - previous.x) * f, previous.y + (robot.y - previous.y) * f,
+        previous.theta + std::remainder(robot.theta - previous.theta, 2 * std::numbers::pi) * f};
     RenderLinear(camera, pose, one.data());
     for (std::size_t i = 0; i < size; ++i) linear[i] += one[i];
   }
-  Finish(linear, 1.0f / steps, frameIndex, effects, out);
+  Finish(linear.data(), size, 1.0f / steps, frameIndex, effects, out);
 }
 
 }  // namespace orvo::sim::world

@@ -44,8 +44,13 @@ class WorldRenderer {
     float shade = 1;
     Rgb color;
     const Texture* texture = nullptr;  // box sides
-    const Box* box = nullptr;
     std::vector<const Poster*> posters;
+  };
+  // A box's footprint for the test whether a point lies on its top.
+  struct BoxTop {
+    const Box* box = nullptr;
+    double cos = 1, sin = 0;
+    double reach = 0;  // from its centre to a corner
   };
   // A face crossed by a ray's course along the floor: at ray parameter t, at fraction s of the
   // face's length.
@@ -56,13 +61,37 @@ class WorldRenderer {
   };
 
   void RenderLinear(const PinholeCamera& camera, const Pose& robot, float* rgb) const;
-  int CastAlongFloor(double ox, double oy, double dx, double dy, Hit* hits) const;
+  // The faces crossed by the course (dx, dy) from (ox, oy), nearest first, among `faces`.
+  int CastAlongFloor(double ox, double oy, double dx, double dy, const int* faces, int faceCount,
+                     Hit* hits) const;
   void Shade(const CameraRay& ray, const Hit* hits, int count, double pixelAngle,
              float out[3]) const;
+  // For a level camera every pixel of a column follows the same course along the floor: what
+  // each face it crosses shows there is worked out once per column.
+  struct Crossing {
+    const Face* face = nullptr;
+    double t = 0;
+    double along = 0;               // cm from the face's start
+    const Poster* poster = nullptr;  // the poster the column passes through, if any
+    double slant = 0;               // |course . normal|
+  };
+  struct LevelColumn {
+    double dx = 0, dy = 0;  // the course
+    std::size_t first = 0;  // its crossings in the list, nearest first
+    int count = 0;
+  };
+  void AddCrossings(const CameraRay& ray, const Hit* hits, int count,
+                    std::vector<Crossing>& crossings) const;
+  // One pixel of a level camera: the column's course and crossings, rising by `dz`.
+  void ShadeLevelPixel(const CameraRay& ray, const Crossing* crossings, int count, double dz,
+                       double pixelAngle, float out[3]) const;
   void ShadeFloor(double x, double y, double footprint, float out[3]) const;
+  // Distance on the floor from (x, y) to the nearest point of face `index`.
+  double FaceDistance(int index, double x, double y) const;
 
   const World& m_world;
   std::vector<Face> m_faces;
+  std::vector<BoxTop> m_boxTops;
 };
 
 }  // namespace orvo::sim::world
