@@ -165,7 +165,7 @@ void WorldRenderer::ShadeFloor(double x, double y, double footprint, float out[3
   }
   const double tile = m_world.floor.tile;
   // The grain fades where a pixel covers several tiles, instead of flickering.
-  const float fade = static_cast<float>(std::min(1.0, tile / std::max(footprint, 1e-9)));
+  const float fade = footprint > tile ? static_cast<float>(tile / footprint) : 1.0f;
   const double perTile = 1.0 / tile;
   const float grain = TileGrain(FloorToInt(x * perTile), FloorToInt(y * perTile));
   const float level = 1.0f + static_cast<float>(m_world.floor.contrast) * grain * fade;
@@ -307,7 +307,7 @@ void WorldRenderer::ShadeLevelPixel(const CameraRay& ray, const Crossing* crossi
   if (!seen) {
     if (dz < 0) {
       const double floorT = ray.z / -dz;
-      const double footprint = floorT * (course2 + dz * dz) * pixelAngle / -dz;
+      const double footprint = floorT * floorT * (course2 + dz * dz) * pixelAngle / ray.z;
       ShadeFloor(ray.x + floorT * ray.dx, ray.y + floorT * ray.dy, footprint, out);
     } else {
       out[0] = m_world.ceiling.r;
