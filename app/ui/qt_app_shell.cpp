@@ -17,6 +17,7 @@
 #include "app/recognition/live_vision.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
