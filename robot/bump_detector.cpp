@@ -101,6 +101,9 @@ void BumpDetector::AddFrame(const vision::FrameView& frame) {
     Release();
     m_rows = rows;
     m_columns = columns;
+    // The new ring holds empty images, which would match any frame: five frames of the new
+    // size are needed before a comparison.
+    m_frameCount = 0;
   }
   // A failed allocation is tried again with the next frame; until then no frame is used.
   if (!m_allocated && !Allocate(rows, columns)) return;
