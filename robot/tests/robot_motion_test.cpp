@@ -245,6 +245,21 @@ TEST_F(RobotMotionTest, ObjectAndColourCommandsSelectTheirControllers) {
   for (const auto& completion : completions) EXPECT_EQ(completion.status, RS_PREEMPTED);
 }
 
+TEST_F(RobotMotionTest, NoNoticeReachesAnUnregisteredCallback) {
+  CRobot& robot = m_rig.Robot();
+  ASSERT_EQ(robot.Move(100), RS_SUCCESS);
+  m_rig.Step();
+  // The preemption's notice is collected for the recorder; the recorder leaves before the
+  // step that would deliver it.
+  ASSERT_EQ(robot.Rotate(10), RS_SUCCESS);
+  robot.SetCompletionCallback(nullptr, nullptr);
+  robot.SetProgressCallback(nullptr, nullptr);
+  m_rig.Notices().Clear();
+  for (int i = 0; i < 5; ++i) m_rig.Step();
+  EXPECT_EQ(m_rig.Notices().CompletionCount(), 0u);
+  EXPECT_TRUE(m_rig.Notices().Progress().empty());
+}
+
 TEST_F(RobotMotionTest, NumbersThatAreNotFiniteAreRefused) {
   CommandSequence sequence = 5;
   EXPECT_EQ(m_rig.Robot().Move(std::nan(""), {nullptr, &sequence}), RS_INVALID_PARAMETERS);
