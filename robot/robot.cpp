@@ -17,6 +17,7 @@
 #include "robot/controllers/xy2_controller.h"
 #include "robot/hardware_log.h"
 #include "robot/object_tracker.h"
+#include "robot/obstacle_detector_sensor.h"
 #include "robot/robot_hardware.h"
 
 namespace orvo::robot {
@@ -24,6 +25,14 @@ namespace {
 
 constexpr double kStillLinearAccel = 50.0;   // [cm/s^2] of MoveVW with v = 0
 constexpr double kStillAngularAccel = 90.0;  // [deg/s^2] of MoveVW with w = 0
+
+// Obstacle avoidance follows the visual obstacle detector unless another sensor is given.
+RobotServices WithProcessObstacleDetector(RobotServices services) {
+  if (services.obstacleSensor == nullptr) {
+    services.obstacleSensor = ObstacleDetectorSensor::Process();
+  }
+  return services;
+}
 
 }  // namespace
 
@@ -33,7 +42,7 @@ CRobot* CRobot::Instance() {
 }
 
 CRobot::CRobot(RobotServices services)
-    : m_services(std::move(services)),
+    : m_services(WithProcessObstacleDetector(std::move(services))),
       m_hardware(m_services.hardware != nullptr ? m_services.hardware
                                                 : RobotHardware::Instance()),
       m_controllers(m_services.controllers != nullptr ? m_services.controllers

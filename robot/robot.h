@@ -75,8 +75,8 @@ struct RobotServices {
   // The laptop's power; empty: /sys/class/power_supply.
   std::function<platform::PowerStatus()> powerStatus;
   std::string configFile = "config.txt";
-  // The camera detectors. Collisions: null: the process-wide BumpDetector. Obstacles: null: no
-  // obstacle avoidance.
+  // The camera detectors. Null collision sensor: the process-wide BumpDetector; null obstacle
+  // sensor: the process-wide visual obstacle detector (ObstacleDetectorSensor::Process).
   CollisionSensor* collisionSensor = nullptr;
   ObstacleSensor* obstacleSensor = nullptr;
   // Sounds, beeps and message boxes of the demonstration errand; null: none.

@@ -19,6 +19,22 @@ bool CheckWindow(const char* routine, int rows, int cols, int wr, int wc) {
   return false;
 }
 
+// Everything outside the interior becomes 0: the rows above and below it, and the border
+// columns of its rows.
+template <class T>
+void ClearOutsideInterior(int rows, int cols, int wr, int wc, T* image) {
+  int rb, ra, cb, ca;
+  window_halves(wr, wc, &rb, &ra, &cb, &ca);
+  const std::size_t stride = static_cast<std::size_t>(cols);
+  const int lastCol = cols - ca - 1, lastRow = rows - ra - 1;
+  std::fill(image, image + rb * stride, T(0));
+  std::fill(image + (lastRow + 1) * stride, image + rows * stride, T(0));
+  for (int r = rb; r <= lastRow; ++r) {
+    std::fill(image + r * stride, image + r * stride + cb, T(0));
+    std::fill(image + r * stride + lastCol + 1, image + (r + 1) * stride, T(0));
+  }
+}
+
 // The two passes; `clearAll` clears the whole output first, else only row rb.
 template <class T>
 void BoxSum(int rows, int cols, const T* in, int wr, int wc, T* out, T* rowSums,
@@ -40,11 +56,8 @@ void BoxSum(int rows, int cols, const T* in, int wr, int wc, T* out, T* rowSums,
       sums[c] = sum;
     }
   }
-  if (clearAll) {
-    std::fill(out, out + rows * stride, T(0));
-  } else {
-    std::fill(out + rb * stride, out + (rb + 1) * stride, T(0));
-  }
+  if (clearAll) ClearOutsideInterior(rows, cols, wr, wc, out);
+  std::fill(out + rb * stride, out + (rb + 1) * stride, T(0));
   // Vertical pass: the first interior row in full, then running sums down the columns.
   T* first = out + rb * stride;
   for (int r = 0; r < wr; ++r) {
@@ -61,6 +74,10 @@ void BoxSum(int rows, int cols, const T* in, int wr, int wc, T* out, T* rowSums,
 }
 
 }  // namespace
+
+void clear_outside_interior(int rows, int cols, int wr, int wc, double* image) {
+  ClearOutsideInterior(rows, cols, wr, wc, image);
+}
 
 int window_halves(int wr, int wc, int* rb, int* ra, int* cb, int* ca) {
   *rb = (wr - 1) / 2;

@@ -21,6 +21,9 @@ int conv2_rect_scratch(int rows, int cols, const double* in, int wr, int wc, dou
 // The same in ints; only the interior and the whole row rb of `out` are written.
 int i_conv2_rect(int rows, int cols, const int* in, int wr, int wc, int* out);
 
+// Sets every pixel outside the interior of a fitting window to 0.0.
+void clear_outside_interior(int rows, int cols, int wr, int wc, double* image);
+
 // True when a wr x wc window fits a rows x cols image.
 bool window_fits(int rows, int cols, int wr, int wc);
 

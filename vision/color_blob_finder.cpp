@@ -5,11 +5,12 @@
 // component is computed only for pixels that pass the first.
 #include "vision/color_blob_finder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
-#include "vision/cluster_stats.h"
 #include "vision/icluster.h"
 #include "vision/safe_alloc.h"
 
@@ -18,6 +19,26 @@ namespace {
 
 constexpr double kFixedScale = 4096.0;
 constexpr double kGap = 1.0;
+
+struct ClusterSummary {
+  int count = 0;
+  int minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
+  double rowSum = 0.0, colSum = 0.0;
+
+  void Add(int r, int c) {
+    if (count++ == 0) {
+      minRow = maxRow = r;
+      minCol = maxCol = c;
+    } else {
+      minRow = std::min(minRow, r);
+      maxRow = std::max(maxRow, r);
+      minCol = std::min(minCol, c);
+      maxCol = std::max(maxCol, c);
+    }
+    rowSum += r;
+    colSum += c;
+  }
+};
 
 }  // namespace
 
@@ -83,24 +104,23 @@ void ColorBlobFinder::Segment(const FrameView& frame, bool rowsBottomUp) {
   int clusters = 0;
   if (icluster(h, w, mask.get(), kGap, &clusters, labels.get()) != 0 || clusters == 0) return;
 
-  const std::size_t entries = static_cast<std::size_t>(clusters) + 1;
-  Buffer<int> count = alloc_buffer<int>(entries, true, "Segment", "count");
-  Buffer<int> minRow = alloc_buffer<int>(entries, true, "Segment", "minRow");
-  Buffer<int> maxRow = alloc_buffer<int>(entries, true, "Segment", "maxRow");
-  Buffer<int> minCol = alloc_buffer<int>(entries, true, "Segment", "minCol");
-  Buffer<int> maxCol = alloc_buffer<int>(entries, true, "Segment", "maxCol");
-  Buffer<double> meanRow = alloc_buffer<double>(entries, true, "Segment", "meanRow");
-  Buffer<double> meanCol = alloc_buffer<double>(entries, true, "Segment", "meanCol");
-  if (!count || !minRow || !maxRow || !minCol || !maxCol || !meanRow || !meanCol) return;
-  cluster_extent(h, w, labels.get(), clusters, count.get(), minRow.get(), maxRow.get(),
-                 minCol.get(), maxCol.get());
-  cluster_mean(h, w, labels.get(), clusters, count.get(), meanRow.get(), meanCol.get());
-
+  // Pixel count, bounding box and mean position of every cluster in one scan of the labels
+  // (the results of cluster_extent and cluster_mean, summed in the same order).
+  std::vector<ClusterSummary> summary(static_cast<std::size_t>(clusters) + 1);
+  for (int r = 0; r < h; ++r) {
+    const int* line = labels.get() + static_cast<std::size_t>(r) * w;
+    for (int c = 0; c < w; ++c) {
+      if (line[c] != 0) summary[line[c]].Add(r, c);
+    }
+  }
   for (int l = 1; l <= clusters; ++l) {
-    if (count[l] < m_minBlobSize) continue;
-    ColorBlob blob{minCol[l], minRow[l], maxCol[l], maxRow[l],
-                   static_cast<std::int32_t>(meanCol[l] + 0.5),
-                   static_cast<std::int32_t>(meanRow[l] + 0.5)};
+    const ClusterSummary& cluster = summary[l];
+    if (cluster.count < m_minBlobSize) continue;
+    const double meanRow = cluster.rowSum / cluster.count;
+    const double meanCol = cluster.colSum / cluster.count;
+    ColorBlob blob{cluster.minCol, cluster.minRow, cluster.maxCol, cluster.maxRow,
+                   static_cast<std::int32_t>(meanCol + 0.5),
+                   static_cast<std::int32_t>(meanRow + 0.5)};
     if (rowsBottomUp) {
       blob.y1 = h - 1 - blob.y1;
       blob.y2 = h - 1 - blob.y2;

@@ -51,10 +51,12 @@ int Label(int rows, int cols, double gapValue, int* n, int* labels, IsSet isSet)
       const std::size_t i = static_cast<std::size_t>(r) * columns + c;
       if (!isSet(i)) continue;
       int L = -1;
+      int seen = -1;  // the last label looked up: neighbours mostly share one
       const int first = std::max(0, c - g - 1), last = std::min(c + g, cols - 1);
       for (int k = first; k <= last; ++k) {
-        if (r - lastRow[k] > g) continue;
-        const int root = Find(parent.get(), lastLabel[k]);
+        if (r - lastRow[k] > g || lastLabel[k] == seen || lastLabel[k] == L) continue;
+        seen = lastLabel[k];
+        const int root = Find(parent.get(), seen);
         if (L < 0) {
           L = root;
         } else if (root != L) {

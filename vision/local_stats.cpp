@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "vision/box_filter.h"
-#include "vision/mat_kernels.h"
 #include "vision/safe_alloc.h"
 
 namespace orvo::vision {
@@ -37,13 +37,67 @@ void MeanAndDeviation(int rows, int cols, int wr, int wc, double s, double noise
 
 }  // namespace
 
+// One horizontal pass gives the row sums of the values and of their squares; one vertical pass
+// slides both column sums down the image and turns them into the mean and deviation at once.
+// The running sums are added in the same order as conv2_rect's, so the results are the same.
 int mu_sigma_image_scratch(int rows, int cols, const double* in, int wr, int wc, double s,
                            double* mu, double* sigma, double* rowSums, double* squares) {
-  const std::size_t n = Count(rows, cols);
-  for (std::size_t i = 0; i < n; ++i) squares[i] = in[i] * in[i];
-  if (conv2_rect_scratch(rows, cols, in, wr, wc, mu, rowSums) != 0) return -1;
-  if (conv2_rect_scratch(rows, cols, squares, wr, wc, sigma, rowSums) != 0) return -1;
-  MeanAndDeviation(rows, cols, wr, wc, s, 1e-6, mu, sigma, mu, sigma);
+  if (!window_fits(rows, cols, wr, wc)) return conv2_rect(rows, cols, in, wr, wc, mu);
+  int rb, ra, cb, ca;
+  window_halves(wr, wc, &rb, &ra, &cb, &ca);
+  const std::size_t stride = static_cast<std::size_t>(cols);
+  const int lastCol = cols - ca - 1, lastRow = rows - ra - 1;
+  for (int r = 0; r < rows; ++r) {
+    const double* line = in + r * stride;
+    double* sums = rowSums + r * stride;
+    double* sums2 = squares + r * stride;
+    double sum = 0.0, sum2 = 0.0;
+    for (int c = 0; c < wc; ++c) {
+      sum += line[c];
+      sum2 += line[c] * line[c];
+    }
+    sums[cb] = sum;
+    sums2[cb] = sum2;
+    for (int c = cb + 1; c <= lastCol; ++c) {
+      const double entering = line[c + ca], leaving = line[c - cb - 1];
+      sum = sum + entering - leaving;
+      sum2 = sum2 + entering * entering - leaving * leaving;
+      sums[c] = sum;
+      sums2[c] = sum2;
+    }
+  }
+  clear_outside_interior(rows, cols, wr, wc, mu);
+  clear_outside_interior(rows, cols, wr, wc, sigma);
+  std::vector<double> columnSums(2 * stride, 0.0);
+  double* colSum = columnSums.data();
+  double* colSum2 = colSum + stride;
+  for (int r = 0; r < wr; ++r) {
+    for (int c = cb; c <= lastCol; ++c) {
+      colSum[c] += rowSums[r * stride + c];
+      colSum2[c] += squares[r * stride + c];
+    }
+  }
+  const double n = 1.0 / (static_cast<double>(wr) * wc);
+  for (int r = rb; r <= lastRow; ++r) {
+    if (r > rb) {
+      const double* entering = rowSums + (r + ra) * stride;
+      const double* leaving = rowSums + (r - rb - 1) * stride;
+      const double* entering2 = squares + (r + ra) * stride;
+      const double* leaving2 = squares + (r - rb - 1) * stride;
+      for (int c = cb; c <= lastCol; ++c) {
+        colSum[c] = colSum[c] + entering[c] - leaving[c];
+        colSum2[c] = colSum2[c] + entering2[c] - leaving2[c];
+      }
+    }
+    double* meanLine = mu + r * stride;
+    double* sigmaLine = sigma + r * stride;
+    for (int c = cb; c <= lastCol; ++c) {
+      const double mean = colSum[c] * n;
+      const double variance = colSum2[c] * n - (mean * mean - s * s) + 1e-6;
+      meanLine[c] = mean;
+      sigmaLine[c] = std::sqrt(std::max(variance, 0.0));
+    }
+  }
   return 0;
 }
 
@@ -74,9 +128,11 @@ int i_mu_sigma_image(int rows, int cols, const int* in, int wr, int wc, double s
 int prune_isolated_scratch(int rows, int cols, const double* in, int wr, int wc, int minimum,
                            double* out, double* rowSums) {
   if (conv2_rect_scratch(rows, cols, in, wr, wc, out, rowSums) != 0) return -1;
-  int count = 0;
-  mat_thr(rows, cols, out, minimum, kGreaterEqual, out, &count);
-  return mat_dotmult(rows, cols, out, in, out);
+  // The threshold of the window sums times the input, in one pass.
+  const std::size_t n = Count(rows, cols);
+  const double least = minimum;
+  for (std::size_t i = 0; i < n; ++i) out[i] = (out[i] >= least ? 1.0 : 0.0) * in[i];
+  return 0;
 }
 
 int prune_isolated(int rows, int cols, const double* in, int wr, int wc, int minimum,

@@ -44,7 +44,7 @@ int InvalidK(const char* routine, int k) {
 
 bool ValidOp(int op) { return op >= kLess && op <= kGreater; }
 
-bool Test(double x, double y, int op) {
+constexpr bool Test(double x, double y, int op) {
   switch (op) {
     case kLess: return x < y;
     case kLessEqual: return x <= y;
@@ -295,6 +295,17 @@ int mat_normalize(int rows, int cols, const double* a, double* mean, double* sd,
 
 namespace {
 
+template <int kOp, class Out, class Rhs>
+int CountHits(std::size_t n, const double* in, Rhs rhs, Out* out) {
+  int ones = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool hit = Test(in[i], rhs(i), kOp);
+    out[i] = hit ? Out(1) : Out(0);
+    ones += hit ? 1 : 0;
+  }
+  return ones;
+}
+
 template <class Out, class Rhs>
 int Threshold(const char* routine, int rows, int cols, const double* in, Rhs rhs, int op,
               Out* out, int* count) {
@@ -303,13 +314,14 @@ int Threshold(const char* routine, int rows, int cols, const double* in, Rhs rhs
     return -1;
   }
   const std::size_t n = Count(rows, cols);
-  int ones = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool hit = Test(in[i], rhs(i), op);
-    out[i] = hit ? Out(1) : Out(0);
-    ones += hit ? 1 : 0;
+  // The test is chosen once, outside the loop.
+  switch (op) {
+    case kLess: *count = CountHits<kLess>(n, in, rhs, out); break;
+    case kLessEqual: *count = CountHits<kLessEqual>(n, in, rhs, out); break;
+    case kEqual: *count = CountHits<kEqual>(n, in, rhs, out); break;
+    case kGreaterEqual: *count = CountHits<kGreaterEqual>(n, in, rhs, out); break;
+    default: *count = CountHits<kGreater>(n, in, rhs, out); break;
   }
-  *count = ones;
   return 0;
 }
 

@@ -167,12 +167,12 @@ bool ObstacleDetector::ComputeRanges(const Settings& settings, double* votes) {
       return false;
     }
   }
-  for (int mode = 0; mode < RgbImage::kModes; ++mode) {
-    m_view->GetIntensity(mode, m_intensity[mode].get());
-  }
   std::vector<const double*> voters;
   for (int channel = 0; channel < kChannels; ++channel) {
     if (!settings.enabled[channel]) continue;
+    // Channel i works on the intensity image of mode i; modes that no channel uses are not
+    // converted.
+    m_view->GetIntensity(channel, m_intensity[channel].get());
     if (!ComputeChannel(channel, settings.tolerance[channel])) return false;
     voters.push_back(m_channelImage[channel].get());
   }

@@ -10,6 +10,8 @@
 #include "robot/controllers/controller_set.h"
 #include "robot/robot_sensors.h"
 #include "robot/tests/robot_rig.h"
+#include "vision/obstacle_detector.h"
+#include "vision/testing/synthetic_frame.h"
 
 namespace orvo::robot {
 namespace {
@@ -246,6 +248,42 @@ TEST_F(RobotAvoidanceTest, ACollisionBacksOffAndEndsWithTwelve) {
   ASSERT_EQ(m_rig.Notices().CompletionCount(), 1u);
   EXPECT_EQ(m_rig.Notices().Completions()[0].status, RS_COLLIDED);
   EXPECT_EQ(robot.GetAvoidanceState(), AS_NONE);
+}
+
+// Without a sensor of its own the core follows the process-wide visual obstacle detector:
+// frames fed to it steer the control step.
+TEST(RobotVisionAvoidanceTest, FramesFedToTheObstacleDetectorSteerTheControlStep) {
+  RobotRig rig;
+  ASSERT_TRUE(rig.Ready());
+  for (auto [name, status] : {std::pair{"obstacle", RS_AVOIDING}, {"target_marker", RS_REACQUIRING}}) {
+    ASSERT_TRUE(rig.Controllers().Install(std::make_unique<ScriptedController>(name, status)));
+  }
+  vision::ObstacleDetector& detector = *vision::ObstacleDetector::Instance();
+  const auto feed = [&detector](bool blocked) {
+    vision::testing::SyntheticFrame frame(160, 120, {90, 110, 120});
+    if (blocked) frame.Texture(64, 96, 96, 120, 1);  // texture low in the corridor
+    vision::FrameView view = frame.View();
+    detector.ProcessFrame(&view, true);
+  };
+  CRobot& robot = rig.Robot();
+  robot.SetStandoffDistance(10.0);
+  ASSERT_EQ(robot.Move(200), RS_SUCCESS);
+  std::string effective = rig.Step().controller->Name();
+  EXPECT_EQ(effective, "goto_xy");
+
+  // Avoidance off: a blocked corridor changes nothing.
+  feed(true);
+  EXPECT_EQ(std::string(rig.Step().controller->Name()), "goto_xy");
+  // On: the obstacle controller takes over, and gives back once the floor is free.
+  detector.SetAvoidanceEnabled(true);
+  RobotState state = rig.Step();
+  EXPECT_EQ(std::string(state.controller->Name()), "obstacle");
+  EXPECT_EQ(state.status, RS_AVOIDING);
+  EXPECT_TRUE(robot.IsAvoidingObstacle());
+  feed(false);
+  EXPECT_EQ(std::string(rig.Step().controller->Name()), "target_marker");
+  EXPECT_EQ(robot.GetAvoidanceState(), AS_TARGET_MARKING);
+  detector.SetAvoidanceEnabled(false);
 }
 
 }  // namespace
