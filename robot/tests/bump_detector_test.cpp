@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FfmpegSource.h"
-#include "FrameConverter.h"
-#include "FrameLayout.h"
+#include "capture/ffmpeg_source.h"
+#include "capture/frame_converter.h"
+#include "capture/frame_layout.h"
 #include "robot/bump_detector.h"
 
 namespace orvo::robot {
