@@ -172,6 +172,13 @@ void CMainDlg::RunFirstPaintStartUp() {
   }
 }
 
+void CMainDlg::SaveTrainingSettings() {
+  for (int* key : {&m_trainingMonochromeConversion, &m_trainingReduceSize}) {
+    *key = 1;
+    m_localSettings.Save(key);
+  }
+}
+
 void CMainDlg::StartVision(bool report) {
   if (m_bDestroyed) return;  // nothing may start after the threads were stopped
   if (!m_bControlThreadStarted && m_parts.controlThread != nullptr) {

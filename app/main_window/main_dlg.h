@@ -119,6 +119,9 @@ class CMainDlg final : public LogWindow {
   std::size_t PumpMessages();
   // Starts the control thread (the first time) and the rest of vision.
   void StartVision(bool report);
+  // After a completed training: both training keys (TrainingMonochromeConversion,
+  // TrainingReduceSize) set to 1 and saved.
+  void SaveTrainingSettings();
   // The window title: "Orvodesk - " and the file's name, or "[Untitled]".
   void SetTitleFileName(const std::optional<std::string>& fileName);
 

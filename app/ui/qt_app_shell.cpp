@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 
@@ -10,9 +11,12 @@
 
 #include "app/control/control_thread.h"
 #include "app/main_window/main_dlg.h"
+#include "app/main_window/control_ids.h"
 #include "app/main_window/main_window_parts.h"
+#include "app/recognition/live_vision.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
+#include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
 #include "robot/robot.h"
@@ -81,12 +85,26 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
   m_prompts.SetOwner(&view);
   // The components the main window coordinates (main_window_parts.h) are attached here as they
-  // are built; so far the control thread, so the window runs without cameras, behaviours or
-  // remote control.
+  // are built; so far the control thread and live vision's object library and recognition
+  // engine (liborvolib.so lies beside the program), so the window runs without cameras,
+  // behaviours or remote control.
+  CMainDlg* mainDlg = nullptr;
+  QtProgressWindows progressWindows(&view, m_dispatcher);
+  CLiveVision vision(LiveVisionEnvironment{
+      view.Controls(), m_prompts, m_programFolder + "/",
+      QCoreApplication::applicationDirPath().toStdString(), &progressWindows, [&view] { view.EndDialog(0); },
+      [&mainDlg] { return mainDlg != nullptr && mainDlg->RecognitionOn(); },
+      [&mainDlg] {
+        if (mainDlg != nullptr) mainDlg->SaveTrainingSettings();
+      }});
   MainWindowParts parts{};
   parts.controlThread = &controlThread;
+  parts.vision = &vision;
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
+  mainDlg = &dialog;
+  dialog.SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
+  dialog.SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
   view.SetDialog(&dialog);
   m_view = &view;
   if (m_app != nullptr) m_app->SetMainWindow(&dialog);

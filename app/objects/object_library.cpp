@@ -1,0 +1,273 @@
+#include "app/objects/object_library.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/images/image_file.h"
+#include "app/objects/library_index.h"
+#include "platform/ini_document.h"
+#include "platform/number_text.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+
+namespace orvo::app {
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Format(const char* format, const std::string& value) {
+  return platform::FormatC(value.size() + 256, format, value.c_str());
+}
+
+}  // namespace
+
+CObjectLibrary::CObjectLibrary(ControlHost& controls, Prompts& prompts, std::string programFolder)
+    : m_controls(controls), m_prompts(prompts), m_programFolder(std::move(programFolder)) {}
+
+CObjectLibrary::~CObjectLibrary() = default;
+
+std::string CObjectLibrary::ResolvePath(const std::string& storedPath) const {
+  const std::string native = platform::NativePath(storedPath);
+  if (native.empty() || native.front() == '/') return native;
+  return m_programFolder + native;
+}
+
+bool CObjectLibrary::ReadIndex(const std::string& path, bool imagesElsewhere) {
+  m_bImagesElsewhere = imagesElsewhere;
+  m_bIndexLoaded = true;
+  Clear(true);
+  if (path.size() >= kMaxIndexPath) {
+    m_prompts.Notify(platform::FormatC(128, kIndexPathTooLong, static_cast<int>(kMaxIndexPath)));
+    return false;
+  }
+  const platform::FileContents contents = platform::ReadWholeFile(path);
+  if (contents.status != platform::FileContents::Status::Ok) return false;
+  ReadIndexText(contents.text);
+  return true;
+}
+
+bool CObjectLibrary::ReadIndexText(const std::string& text) {
+  Clear(true);
+  const auto sections = platform::IniDocument::Parse(text).SectionNames();
+  const bool hasSection = std::any_of(sections.begin(), sections.end(), [](const std::string& name) {
+    return strcasecmp(name.c_str(), kLibraryIndexSection) == 0;
+  });
+  if (!hasSection) return false;
+  const LibraryIndex index = ParseLibraryIndex(text, m_nextID);
+  m_nextID = index.nextID;
+  for (const IndexEntry& e : index.entries) {
+    AddNewEntry(e.imageFile, e.name, e.trained, e.distance, e.distanceUnit, e.trainedSize, e.soundFile, e.phrase,
+                false);
+  }
+  return true;
+}
+
+bool CObjectLibrary::WriteIndex(const std::string& path) const {
+  LibraryIndex index;
+  index.nextID = m_nextID;
+  for (const auto& entry : m_entries) {
+    index.entries.push_back(IndexEntry{entry->m_name, entry->m_imageFile, entry->m_bTrained, entry->m_soundFile,
+                                       entry->m_distance, entry->m_distanceUnit, entry->m_trainedSize,
+                                       entry->m_phrase});
+  }
+  return platform::WriteFileAtomically(path, FormatLibraryIndex(index));
+}
+
+bool CObjectLibrary::FieldsAcceptable(const CObjectLibraryEntry& entry) {
+  for (const std::string* field : {&entry.m_name, &entry.m_imageFile, &entry.m_soundFile, &entry.m_phrase}) {
+    if (!FieldAcceptable(*field)) {
+      m_prompts.Notify(kBarInField, PromptIcon::Exclamation);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CObjectLibrary::InsertEntry(std::unique_ptr<CObjectLibraryEntry> entry, bool atHead) {
+  if (!entry->m_bTrained) ++m_untrainedCount;
+  if (atHead) {
+    m_entries.insert(m_entries.begin(), std::move(entry));
+  } else {
+    m_entries.push_back(std::move(entry));
+  }
+  RefreshCombo();
+}
+
+bool CObjectLibrary::AddNewEntry(const std::string& imageFile, const std::string& name, bool trained,
+                                 float distance, int unit, int trainedSize, const std::string& soundFile,
+                                 const std::string& phrase, bool atHead) {
+  auto entry = std::make_unique<CObjectLibraryEntry>();
+  entry->m_name = name;
+  entry->m_imageFile = imageFile;
+  entry->m_bTrained = trained;
+  entry->m_distance = distance;
+  entry->m_distanceUnit = unit;
+  entry->m_trainedSize = trainedSize;
+  entry->m_soundFile = soundFile;
+  entry->m_phrase = phrase;
+  if (!FieldsAcceptable(*entry)) return false;
+  if (!m_bImagesElsewhere) {
+    if (!LoadImageFile(&entry->m_image, ResolvePath(imageFile), true, nullptr)) {
+      m_prompts.Notify(Format(kCouldNotReadImageFile, imageFile));
+      return false;
+    }
+  }
+  InsertEntry(std::move(entry), atHead);
+  return true;
+}
+
+std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::NewEntryFromImage(const CDib24Bitmap& image,
+                                                                       int preferredUnit) {
+  auto entry = std::make_unique<CObjectLibraryEntry>();
+  entry->m_name = platform::FormatC(32, "Object%02d", m_nextID++);
+  entry->m_image = image;
+  entry->m_distanceUnit = preferredUnit;
+  return entry;
+}
+
+std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::ConfirmNewEntry(std::unique_ptr<CObjectLibraryEntry> entry) {
+  if (m_dialogs == nullptr || !m_dialogs->EditEntry(true, *entry)) {
+    --m_nextID;
+    return nullptr;
+  }
+  return entry;
+}
+
+bool CObjectLibrary::AddFromImage(const CDib24Bitmap& image, int preferredUnit) {
+  auto entry = ConfirmNewEntry(NewEntryFromImage(image, preferredUnit));
+  return entry != nullptr && AddEntry(std::move(entry));
+}
+
+bool CObjectLibrary::AddEntry(std::unique_ptr<CObjectLibraryEntry> entry) {
+  if (!FieldsAcceptable(*entry)) return false;
+  entry->m_bTrained = false;
+  InsertEntry(std::move(entry), true);
+  return true;
+}
+
+bool CObjectLibrary::AddViaDialog() {
+  CObjectLibraryEntry fields;
+  while (m_dialogs != nullptr && m_dialogs->AddObject(fields)) {
+    if (fields.m_name.empty() || fields.m_imageFile.empty()) {
+      m_prompts.Notify("You must specify an object name and file name.");
+      continue;
+    }
+    if (AddNewEntry(fields.m_imageFile, fields.m_name, false, fields.m_distance, fields.m_distanceUnit, 0,
+                    fields.m_soundFile, fields.m_phrase, true)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CObjectLibrary::ModifySelected() {
+  CObjectLibraryEntry* entry = GetSelectedEntry();
+  if (entry == nullptr || m_dialogs == nullptr) return false;
+  CObjectLibraryEntry edited = *entry;
+  if (!m_dialogs->EditEntry(false, edited) || !FieldsAcceptable(edited)) return false;
+  *entry = std::move(edited);
+  RefreshCombo();
+  return true;
+}
+
+bool CObjectLibrary::DeleteEntry(int index) {
+  if (index < 0 || index >= Count()) return false;
+  const bool wasTrained = m_entries[static_cast<std::size_t>(index)]->m_bTrained;
+  if (!wasTrained) --m_untrainedCount;
+  m_entries.erase(m_entries.begin() + index);
+  // The engine keeps its models: a trained entry's model stays, and the newer entries' tags
+  // move down by one. Either way the engine must be rebuilt when a model could now name the
+  // wrong object.
+  bool newerTrained = false;
+  for (int i = 0; i < index; ++i) newerTrained = newerTrained || m_entries[static_cast<std::size_t>(i)]->m_bTrained;
+  if (wasTrained || newerTrained) MarkAllUntrained();
+  return true;
+}
+
+bool CObjectLibrary::DeleteSelected() {
+  const int index = m_controls.GetSelection(kObjectLibraryCombo);
+  CObjectLibraryEntry* entry = GetEntry(index);
+  if (entry == nullptr) return false;
+  const MessageBoxRequest ask{Format(kConfirmDeleteObject, entry->m_name), PromptIcon::Question,
+                              PromptButtons::YesNo};
+  if (m_prompts.MessageBox(ask) != PromptAnswer::Yes) return false;
+  const std::string imageFile = entry->m_imageFile;
+  DeleteEntry(index);
+  RefreshCombo();
+  const int count = Count();
+  m_controls.SetSelection(kObjectLibraryCombo, count == 0 ? -1 : std::min(index, count - 1));
+  if (!m_bImagesElsewhere) {
+    const MessageBoxRequest askFile{Format(kConfirmDeleteImageFile, imageFile), PromptIcon::Question,
+                                    PromptButtons::YesNo};
+    if (m_prompts.MessageBox(askFile) == PromptAnswer::Yes && ::unlink(ResolvePath(imageFile).c_str()) != 0) {
+      m_prompts.Notify(Format(kCannotDeleteImageFile, imageFile));
+    }
+  }
+  return true;
+}
+
+void CObjectLibrary::Clear(bool resetCombo) {
+  m_entries.clear();
+  if (resetCombo) m_controls.ResetItems(kObjectLibraryCombo);
+  m_untrainedCount = 0;
+}
+
+CObjectLibraryEntry* CObjectLibrary::GetEntry(int index) const {
+  return index >= 0 && index < Count() ? m_entries[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+CObjectLibraryEntry* CObjectLibrary::GetSelectedEntry() const {
+  return GetEntry(m_controls.GetSelection(kObjectLibraryCombo));
+}
+
+std::string CObjectLibrary::GetSelectedName() const {
+  const CObjectLibraryEntry* entry = GetSelectedEntry();
+  return entry != nullptr ? entry->m_name : std::string();
+}
+
+int CObjectLibrary::IndexOf(const CObjectLibraryEntry* entry) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (m_entries[static_cast<std::size_t>(i)].get() == entry) return i;
+  }
+  return -1;
+}
+
+int CObjectLibrary::FindByName(const std::string& name) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (SameTextIgnoringCase(m_entries[static_cast<std::size_t>(i)]->m_name, name)) return i;
+  }
+  return -1;
+}
+
+void CObjectLibrary::MarkAllUntrained() {
+  for (auto& entry : m_entries) entry->m_bTrained = false;
+  m_untrainedCount = Count();
+}
+
+void CObjectLibrary::MarkAllTrained() {
+  for (auto& entry : m_entries) entry->m_bTrained = true;
+  m_untrainedCount = 0;
+}
+
+void CObjectLibrary::MarkTrained(CObjectLibraryEntry* entry, int trainedSize) {
+  if (entry == nullptr || entry->m_bTrained) return;
+  entry->m_bTrained = true;
+  entry->m_trainedSize = trainedSize;
+  --m_untrainedCount;
+}
+
+void CObjectLibrary::RefreshCombo() {
+  const int selected = m_controls.GetSelection(kObjectLibraryCombo);
+  m_controls.ResetItems(kObjectLibraryCombo);
+  for (const auto& entry : m_entries) m_controls.AddItem(kObjectLibraryCombo, entry->m_name);
+  if (selected >= 0 && selected < Count()) m_controls.SetSelection(kObjectLibraryCombo, selected);
+}
+
+}  // namespace orvo::app

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "app/images/image_file.h"
+#include "app/main_window/main_window_layout.h"
+#include "app/objects/object_library.h"
+#include "app/tests/recording_control_host.h"
+#include "app/tests/scripted_prompts.h"
+#include "platform/tests/temp_dir.h"
+
+namespace orvo::app {
+namespace {
+
+using platform::testing::TempDir;
+using testing::ScriptedPrompts;
+
+class ScriptedDialogs final : public ObjectDialogs {
+ public:
+  bool EditEntry(bool capture, CObjectLibraryEntry& entry) override {
+    captures.push_back(capture);
+    if (!ok) return false;
+    if (!newName.empty()) entry.m_name = newName;
+    return true;
+  }
+  bool AddObject(CObjectLibraryEntry& entry) override {
+    if (adds.empty()) return false;
+    entry = adds.front();
+    adds.erase(adds.begin());
+    return true;
+  }
+  bool ok = true;
+  std::string newName;
+  std::vector<bool> captures;
+  std::vector<CObjectLibraryEntry> adds;
+};
+
+class ObjectLibraryTest : public ::testing::Test {
+ protected:
+  ObjectLibraryTest() : controls(MainWindowLayout()), library(controls, prompts, folder.Path() + "/") {
+    ::mkdir(folder.File("objects").c_str(), 0755);
+    CDib24Bitmap image(8, 6);
+    SaveImageFile(image, kImageBmp, folder.File("objects/a.bmp"), 75, 0, true, nullptr);
+    library.SetDialogs(&dialogs);
+  }
+
+  // Adds objects named n0 (oldest) .. n<count-1> (newest) from objects/a.bmp.
+  void AddObjects(int count, const std::vector<bool>& trained = {}) {
+    for (int i = 0; i < count; ++i) {
+      const bool t = i < static_cast<int>(trained.size()) && trained[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(library.AddNewEntry("objects\\a.bmp", "n" + std::to_string(i), t, 0, kCentimeters, t ? 10 : 0,
+                                      "", "", true));
+    }
+  }
+  std::vector<bool> Trained() const {
+    std::vector<bool> flags;
+    for (int i = library.Count() - 1; i >= 0; --i) flags.push_back(library.GetEntry(i)->m_bTrained);
+    return flags;  // oldest first
+  }
+
+  TempDir folder;
+  testing::RecordingControlHost controls;
+  ScriptedPrompts prompts;
+  ScriptedDialogs dialogs;
+  CObjectLibrary library;
+};
+
+TEST_F(ObjectLibraryTest, IndexSurvivesARestart) {
+  AddObjects(3, {true, false, true});
+  library.GetEntry(0)->m_distance = 12.5f;
+  const std::string index = folder.File("objects/orvolib.ini");
+  ASSERT_TRUE(library.WriteIndex(index));
+
+  CObjectLibrary again(controls, prompts, folder.Path() + "/");
+  ASSERT_TRUE(again.ReadIndex(index, false));
+  ASSERT_EQ(again.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(again.GetEntry(i)->m_name, library.GetEntry(i)->m_name);
+    EXPECT_EQ(again.GetEntry(i)->m_bTrained, library.GetEntry(i)->m_bTrained);
+    EXPECT_EQ(again.GetEntry(i)->m_trainedSize, library.GetEntry(i)->m_trainedSize);
+    EXPECT_EQ(again.GetEntry(i)->m_image.Width(), 8);
+  }
+  EXPECT_EQ(again.GetEntry(0)->m_distance, 12.5f);
+  EXPECT_EQ(again.UntrainedCount(), 1);
+  EXPECT_EQ(controls.ItemCount(kObjectLibraryCombo), 3);
+  EXPECT_EQ(controls.ItemText(kObjectLibraryCombo, 0), "n2");
+}
+
+TEST_F(ObjectLibraryTest, ReadingRefusesLongPathsAndMissingFilesAndSkipsUnreadableImages) {
+  EXPECT_FALSE(library.ReadIndex(std::string(300, 'x'), false));
+  EXPECT_FALSE(library.ReadIndex(folder.File("objects/none.ini"), false));
+  platform::testing::WriteFileText(folder.File("objects/orvolib.ini"),
+                                   "[ImageLibrary]\r\nEntryCount=2\r\nNewestFirst=1\r\n"
+                                   "Entry0=lost|objects\\lost.bmp|0|s|0|Meters|0|p\r\n"
+                                   "Entry1=kept|objects\\a.bmp|1|s|0|Meters|5|p\r\n");
+  EXPECT_TRUE(library.ReadIndex(folder.File("objects/orvolib.ini"), false));
+  ASSERT_EQ(library.Count(), 1);
+  EXPECT_EQ(library.GetEntry(0)->m_name, "kept");
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
+                                 "Image library file name is too long, must be less than 260 characters",
+                                 "Could not read image file objects\\lost.bmp."}));
+  // Images kept on a robot are not read.
+  EXPECT_TRUE(library.ReadIndex(folder.File("objects/orvolib.ini"), true));
+  EXPECT_EQ(library.Count(), 2);
+}
+
+TEST_F(ObjectLibraryTest, BarInAnyFieldIsRefusedAtInput) {
+  EXPECT_FALSE(library.AddNewEntry("objects\\a.bmp", "cup", false, 0, 3, 0, "", "say | this", true));
+  EXPECT_FALSE(library.AddNewEntry("objects\\a.bmp", "c|p", false, 0, 3, 0, "", "", true));
+  EXPECT_EQ(library.Count(), 0);
+  EXPECT_EQ(prompts.Texts().size(), 2u);
+  EXPECT_EQ(prompts.Texts()[0], kBarInField);
+}
+
+struct DeleteCase {
+  const char* what;
+  std::vector<bool> trained;  // oldest first
+  int deleteTag;              // position from the oldest
+  std::vector<bool> after;
+};
+
+TEST_F(ObjectLibraryTest, DeletingKeepsTagsConsistentWithTheEngine) {
+  const std::vector<DeleteCase> cases = {
+      {"a trained object: every other becomes untrained", {true, true, true}, 1, {false, false}},
+      {"an untrained one with only older trained ones", {true, true, false}, 2, {true, true}},
+      {"an untrained one with a newer trained one: tags shift", {true, false, true}, 1, {false, false}},
+      {"an untrained one with newer untrained ones", {true, false, false}, 1, {true, false}},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    library.Clear(true);
+    AddObjects(static_cast<int>(c.trained.size()), c.trained);
+    ASSERT_TRUE(library.DeleteEntry(library.Count() - 1 - c.deleteTag));
+    EXPECT_EQ(Trained(), c.after);
+    int untrained = 0;
+    for (bool t : c.after) untrained += t ? 0 : 1;
+    EXPECT_EQ(library.UntrainedCount(), untrained);
+  }
+}
+
+TEST_F(ObjectLibraryTest, DeleteSelectedAsksAndDeletesTheImageFile) {
+  AddObjects(3);
+  SaveImageFile(CDib24Bitmap(2, 2), kImageBmp, folder.File("objects/b.bmp"), 75, 0, true, nullptr);
+  library.GetEntry(2)->m_imageFile = "objects\\b.bmp";
+  controls.SetSelection(kObjectLibraryCombo, 2);
+  prompts.Answer(PromptAnswer::No);
+  EXPECT_FALSE(library.DeleteSelected());
+  prompts.Answer(PromptAnswer::Yes);
+  prompts.Answer(PromptAnswer::Yes);
+  EXPECT_TRUE(library.DeleteSelected());
+  EXPECT_EQ(library.Count(), 2);
+  EXPECT_EQ(controls.GetSelection(kObjectLibraryCombo), 1);  // the one before the last
+  struct stat info {};
+  EXPECT_NE(::stat(folder.File("objects/b.bmp").c_str(), &info), 0);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Are you sure you want to delete object n0?",
+                                                       "Are you sure you want to delete object n0?",
+                                                       "Would you like to delete the object's image file,\nobjects\\b.bmp ?"}));
+}
+
+TEST_F(ObjectLibraryTest, CancelledCaptureGivesTheNumberBack) {
+  const CDib24Bitmap frame(4, 4);
+  dialogs.ok = false;
+  EXPECT_FALSE(library.AddFromImage(frame, kInches));
+  dialogs.ok = true;
+  ASSERT_TRUE(library.AddFromImage(frame, kInches));
+  EXPECT_EQ(library.GetEntry(0)->m_name, "Object01");
+  EXPECT_EQ(library.GetEntry(0)->m_distanceUnit, kInches);
+  EXPECT_EQ(library.NextID(), 2);
+  EXPECT_EQ(dialogs.captures, (std::vector<bool>{true, true}));
+  EXPECT_EQ(library.UntrainedCount(), 1);
+}
+
+TEST_F(ObjectLibraryTest, AddViaDialogAsksAgainUntilValid) {
+  CObjectLibraryEntry empty;
+  CObjectLibraryEntry unreadable;
+  unreadable.m_name = "x";
+  unreadable.m_imageFile = "objects\\none.bmp";
+  CObjectLibraryEntry good;
+  good.m_name = "cup";
+  good.m_imageFile = "objects\\a.bmp";
+  dialogs.adds = {empty, unreadable, good};
+  EXPECT_TRUE(library.AddViaDialog());
+  EXPECT_EQ(library.Count(), 1);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"You must specify an object name and file name.",
+                                                       "Could not read image file objects\\none.bmp."}));
+  EXPECT_FALSE(library.AddViaDialog());  // cancelled
+}
+
+TEST_F(ObjectLibraryTest, LookupsIgnoreCase) {
+  AddObjects(2);
+  EXPECT_EQ(library.FindByName("N1"), 0);
+  EXPECT_EQ(library.FindByName("n9"), -1);
+  EXPECT_EQ(library.IndexOf(library.GetEntry(1)), 1);
+  EXPECT_EQ(library.TagOf(0), 1);
+  controls.SetSelection(kObjectLibraryCombo, 1);
+  EXPECT_EQ(library.GetSelectedName(), "n0");
+}
+
+}  // namespace
+}  // namespace orvo::app

@@ -1,0 +1,80 @@
+#pragma once
+// Live vision as the main window sees it (VisionPart): the object library, its index file and
+// the recognition engine. The camera threads and the object dialogs are attached later; until
+// then there are no cameras and every object dialog counts as cancelled.
+//
+// Files: the index objects/orvolib.ini and the recognition library objects/orvolib.bin in the
+// program folder; the engine liborvolib.so in `engineFolder`. GUI thread only; the flags a
+// camera thread reads are atomics.
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "app/dialog/control_host.h"
+#include "app/dialog/prompts.h"
+#include "app/main_window/main_window_parts.h"
+#include "app/objects/object_library.h"
+#include "app/recognition/object_recognition.h"
+
+namespace orvo::app {
+
+inline constexpr const char* kErrorWritingLibraryIndex = "Error writing to object library file.";
+
+struct LiveVisionEnvironment {
+  ControlHost& controls;
+  Prompts& prompts;
+  std::string programFolder;  // with its trailing slash
+  std::string engineFolder;   // absolute, without a trailing slash
+  ProgressWindows* progress = nullptr;
+  std::function<void()> endDialog;
+  std::function<bool()> recognitionWanted;
+  std::function<void()> saveTrainingSettings;
+};
+
+class CLiveVision final : public VisionPart {
+ public:
+  explicit CLiveVision(LiveVisionEnvironment environment);
+  ~CLiveVision() override;
+
+  // --- VisionPart ---
+  bool ReadLibraryIndex(const std::string& indexFile) override;
+  bool MoveLibraryIndexFrom(const std::string& settingsFile) override;
+  void SetSearchParameters() override { m_recognition.SetSearchParamsBySize(); }
+  void MarkAllUntrained() override { m_library.MarkAllUntrained(); }
+  void FillObjectNameCombo() override;
+  void LoadEngineAndOpenCameras(bool report) override;
+  void CloseVisionCamera() override {}
+  void CloseObstacleCamera() override {}
+  void UnloadRecognizer() override { m_recognition.UnloadRecognizer(); }
+
+  // Writes the index file; "Error writing to object library file." on failure.
+  bool SaveImageLibraryIndex();
+  // The Delete button: pauses recognition while the selected object is deleted and the engine
+  // retrained. True when an object was deleted.
+  bool OnDeleteObject();
+  // The Add button through the Add Object dialog, and an object added by the program from an
+  // image file: the index is saved and the new object trained.
+  bool OnAddObject();
+  bool AddObjectFromFile(const std::string& imageFile, const std::string& name, float distance, int unit);
+  // Seams of the camera threads and the object dialogs, named as the main window knows them.
+  void OnSnapshot() {}
+  void OnSnapshotTaken() {}
+
+  CObjectLibrary& Library() { return m_library; }
+  CObjectRecognition& Recognition() { return m_recognition; }
+  // Read by the vision camera thread: recognition pauses while the library changes.
+  bool LibraryChanging() const { return m_bLibraryChanging.load(); }
+  const std::string& IndexFile() const { return m_indexFile; }
+
+ private:
+  void Train(bool leaveRunning, bool force);
+
+  LiveVisionEnvironment m_env;
+  std::string m_indexFile;
+  CObjectLibrary m_library;
+  CObjectRecognition m_recognition;
+  std::atomic<bool> m_bLibraryChanging{false};
+};
+
+}  // namespace orvo::app

@@ -1,0 +1,90 @@
+#pragma once
+// The recognition engine as the main window uses it: loading and unloading liborvolib.so,
+// the recognition library file objects/orvolib.bin, training the untrained objects of the
+// object library with a progress window, the search parameters by the library's size, and two
+// questions about single objects (their features for display, their distance from the camera).
+//
+// The engine is used by one caller at a time: a busy flag, set while any of these operations
+// runs (including while a progress window lets the GUI thread handle events), turns away a
+// call that would re-enter it. Training and feature queries stop the vision camera thread
+// first unless told otherwise. GUI thread only; EngineBusy may be read from any thread.
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "app/dialog/prompts.h"
+#include "app/objects/feature_list.h"
+#include "app/objects/object_library.h"
+#include "app/recognition/progress_window.h"
+#include "app/recognition/recognizer_binding.h"
+
+namespace orvo::app {
+
+inline constexpr const char* kErrorWritingLibrary = "Error writing library.";
+inline constexpr const char* kNoFeaturesText =
+    "The object recognizer could not detect this object, so no features can be displayed.";
+
+struct RecognitionEnvironment {
+  Prompts& prompts;
+  CObjectLibrary& library;
+  ProgressWindows* progress = nullptr;         // null: no windows are shown
+  VisionThreadControl* visionThread = nullptr;  // null: there is no vision thread
+  std::string engineFolder;                     // where liborvolib.so lies (absolute)
+  std::string libraryFile;                      // the recognition library file
+  std::function<void()> endDialog;              // ends the main window
+  std::function<bool()> recognitionWanted;      // recognition on, or required
+  std::function<void()> saveLibraryIndex;       // the index file (and a logged-in controller)
+  std::function<void()> saveTrainingSettings;   // both training keys set to 1 and saved
+  // Fills the list from the robot when the library's images live there; null: not possible.
+  std::function<bool(int, CFeatureList*)> remoteFeatures;
+};
+
+class CObjectRecognition {
+ public:
+  explicit CObjectRecognition(RecognitionEnvironment environment);
+  ~CObjectRecognition();
+  CObjectRecognition(const CObjectRecognition&) = delete;
+  CObjectRecognition& operator=(const CObjectRecognition&) = delete;
+
+  // Opens and binds the engine, then sets the search parameters. False after the failure's
+  // message box (the main window is then ended).
+  bool LoadRecognizer();
+  void UnloadRecognizer();
+  // An empty engine: unloaded and loaded again.
+  bool ReloadRecognizer();
+  bool IsLoaded() const { return m_binding.IsLoaded(); }
+  const RecognizerFunctions& Functions() const { return m_binding.Functions(); }
+  bool EngineBusy() const { return m_bEngineBusy.load(); }
+
+  // 100 leaves checked while the library has fewer than 100 objects, else 400; threshold 0.1.
+  // The number of leaves set (0 when no engine is loaded).
+  int SetSearchParamsBySize();
+  // Reads the recognition library file with the loading window; a file that cannot be read
+  // makes every object untrained. False when it was not read.
+  bool LoadRecognizerLibrary();
+  // Writes the recognition library file; "Error writing library." on failure.
+  bool SaveRecognizerLibrary();
+  // Trains the untrained objects (all of them, from an empty engine, when none is trained),
+  // saves the library file, the index and the training settings. `leaveRunning`: the vision
+  // thread is not stopped (it is waiting for this call); `force`: runs even when nothing is
+  // untrained.
+  void TrainRecognizer(bool leaveRunning, bool force);
+  // The features of object `index` for display; false with `errorText` when there are none.
+  bool GetObjectFeatures(int index, CFeatureList* list, std::string* errorText);
+  // The object's distance from the camera for a detection whose outline has the given squared
+  // diagonal; 0 when the object has no distance, the diagonal is 0 or the image is empty.
+  float EstimateObjectDistance(const CObjectLibraryEntry* entry, int squaredDiagonal) const;
+  void SetVisionFrameWidth(int width) { m_visionFrameWidth = width; }
+
+ private:
+  class BusyScope;
+  class VisionPause;
+
+  RecognitionEnvironment m_env;
+  CRecognizerBinding m_binding;
+  std::atomic<bool> m_bEngineBusy{false};
+  int m_visionFrameWidth = 320;
+};
+
+}  // namespace orvo::app

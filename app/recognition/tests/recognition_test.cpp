@@ -1,0 +1,270 @@
+// The recognition engine through its binding: loading, training the object library with the
+// progress window, the library file and index across a restart, feature queries, the search
+// parameters by size, and the failures (missing library or entry point, a library file the
+// engine cannot read).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/images/image_file.h"
+#include "app/main_window/main_window_layout.h"
+#include "app/recognition/engine_image.h"
+#include "app/recognition/live_vision.h"
+#include "app/recognition/tests/recording_progress.h"
+#include "app/tests/recording_control_host.h"
+#include "app/tests/scripted_prompts.h"
+#include "platform/tests/temp_dir.h"
+
+namespace orvo::app {
+namespace {
+
+using platform::testing::TempDir;
+using testing::FakeVisionThread;
+using testing::RecordingControlHost;
+using testing::RecordingProgressWindows;
+using testing::ScriptedPrompts;
+
+// The training images: one file of each kind the fixtures have.
+const std::vector<std::string> kTrainingImages = {"box.png", "graf1.png", "aero1.jpg", "Blender_Suzanne1.jpg"};
+
+std::string TestImage(const std::string& name) { return std::string(ORVO_TESTDATA_DIR) + "/images/" + name; }
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The program as far as vision goes: a program folder with objects/, the object library, the
+// engine and a progress window recorder.
+struct Program {
+  explicit Program(const std::string& folder, const std::string& engineFolder = ENGINE_FOLDER)
+      : controls(MainWindowLayout()),
+        vision(LiveVisionEnvironment{controls, prompts, folder + "/", engineFolder, &progress,
+                                     [this] { ++endDialogs; }, [this] { return recognitionOn; },
+                                     [this] { ++trainingSettingsSaved; }}) {
+    ::mkdir((folder + "/objects").c_str(), 0755);
+  }
+
+  // Recognises `image` through the binding; the tags of the matches found.
+  std::vector<int> Recognise(const CDib24Bitmap& image) {
+    const RecognizerFunctions& f = vision.Recognition().Functions();
+    RecognizerImage* engineImage = f.RecognizerCreateImage(image.Height(), image.Width(), POOL_CALLER);
+    FillEngineImage(image, *engineImage);
+    std::vector<int> tags;
+    for (const RecognizerMatch* m = f.RecognizerRecognize(engineImage, 0); m != nullptr; m = m->next) {
+      tags.push_back(m->model->tag);
+    }
+    f.RecognizerFreePool(POOL_CALLER);
+    return tags;
+  }
+
+  RecordingControlHost controls;
+  ScriptedPrompts prompts;
+  RecordingProgressWindows progress;
+  bool recognitionOn = true;
+  int endDialogs = 0;
+  int trainingSettingsSaved = 0;
+  CLiveVision vision;
+};
+
+TEST(RecognizerBinding, MissingLibraryOrEntryPointEndsTheWindowAndBindsNothing) {
+  struct Case {
+    std::string folder;
+    std::string message;
+  };
+  for (const Case& c : {Case{STUB_ENGINE_FOLDER, "Cannot find entry point 8 in liborvolib.so."},
+                        Case{"/nonexistent", "Cannot load liborvolib.so."}, Case{"relative", "Cannot load liborvolib.so."}}) {
+    SCOPED_TRACE(c.folder);
+    TempDir folder;
+    Program program(folder.Path(), c.folder);
+    program.vision.LoadEngineAndOpenCameras(true);
+    EXPECT_EQ(program.prompts.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(program.prompts.Boxes()[0].icon, PromptIcon::Stop);
+    EXPECT_EQ(program.endDialogs, 1);
+    EXPECT_FALSE(program.vision.Recognition().IsLoaded());
+    EXPECT_EQ(program.vision.Recognition().Functions().RecognizerAddModel, nullptr);
+    // Nothing reaches the missing engine afterwards.
+    program.vision.Recognition().TrainRecognizer(false, true);
+    CFeatureList list;
+    std::string error;
+    EXPECT_FALSE(program.vision.Recognition().GetObjectFeatures(0, &list, &error));
+    EXPECT_EQ(program.vision.Recognition().SetSearchParamsBySize(), 0);
+  }
+}
+
+TEST(Recognition, TrainsTheLibraryRecognisesItAndSurvivesARestart) {
+  TempDir folder;
+  std::vector<CDib24Bitmap> images;
+  {
+    Program program(folder.Path());
+    program.vision.LoadEngineAndOpenCameras(true);
+    ASSERT_TRUE(program.vision.Recognition().IsLoaded());
+    program.recognitionOn = false;  // added while recognition is off: nothing trained yet
+    for (const std::string& name : kTrainingImages) {
+      ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage(name), name, 50.0f, kCentimeters));
+    }
+    EXPECT_EQ(program.vision.Library().UntrainedCount(), 4);
+    program.recognitionOn = true;
+    program.vision.Recognition().TrainRecognizer(false, false);
+
+    CObjectLibrary& library = program.vision.Library();
+    EXPECT_EQ(library.UntrainedCount(), 0);
+    for (int i = 0; i < library.Count(); ++i) EXPECT_GT(library.GetEntry(i)->m_trainedSize, 0) << i;
+    // The training window: the loading window first, then one training window.
+    ASSERT_EQ(program.progress.windows.size(), 2u);
+    const auto& training = *program.progress.windows[1];
+    EXPECT_EQ(training.kind, ProgressKind::Training);
+    EXPECT_EQ(training.ranges, std::vector<int>{4});
+    EXPECT_EQ(training.positions, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(training.pumps, 4);
+    EXPECT_EQ(training.texts.back(), "Saving model file...");
+    EXPECT_TRUE(training.destroyed);
+    EXPECT_EQ(program.trainingSettingsSaved, 1);
+
+    // Every object is found again under its own tag.
+    for (int i = 0; i < library.Count(); ++i) {
+      const std::vector<int> tags = program.Recognise(library.GetEntry(i)->m_image);
+      EXPECT_NE(std::find(tags.begin(), tags.end(), library.TagOf(i)), tags.end()) << library.GetEntry(i)->m_name;
+      images.push_back(library.GetEntry(i)->m_image);
+    }
+    CFeatureList features;
+    std::string error;
+    EXPECT_TRUE(program.vision.Recognition().GetObjectFeatures(0, &features, &error)) << error;
+    EXPECT_FALSE(features.Lines().empty());
+    EXPECT_TRUE(program.prompts.Texts().empty());
+  }
+  EXPECT_TRUE(FileExists(folder.File("objects/orvolib.ini")));
+  EXPECT_TRUE(FileExists(folder.File("objects/orvolib.bin")));
+
+  // A restart reads the index and the library file: nothing is trained again.
+  Program restarted(folder.Path());
+  ASSERT_TRUE(restarted.vision.ReadLibraryIndex(folder.File("objects/orvolib.ini")));
+  restarted.vision.LoadEngineAndOpenCameras(true);
+  EXPECT_EQ(restarted.vision.Library().UntrainedCount(), 0);
+  ASSERT_EQ(restarted.progress.windows.size(), 1u);  // loading only
+  EXPECT_EQ(restarted.progress.windows[0]->kind, ProgressKind::LoadingModel);
+  EXPECT_GT(restarted.progress.windows[0]->pumps, 0);
+  for (int i = 0; i < restarted.vision.Library().Count(); ++i) {
+    const std::vector<int> tags = restarted.Recognise(images[static_cast<std::size_t>(i)]);
+    EXPECT_NE(std::find(tags.begin(), tags.end(), restarted.vision.Library().TagOf(i)), tags.end());
+  }
+}
+
+TEST(Recognition, EmptyLibraryWithRecognitionForcedSavesEmptyFiles) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.vision.LoadEngineAndOpenCameras(true);
+  program.vision.Recognition().TrainRecognizer(false, true);
+  EXPECT_TRUE(FileExists(folder.File("objects/orvolib.bin")));
+  EXPECT_TRUE(FileExists(folder.File("objects/orvolib.ini")));
+  EXPECT_EQ(program.trainingSettingsSaved, 1);
+}
+
+TEST(Recognition, UntexturedObjectIsTrainedWithSizeZero) {
+  TempDir folder;
+  Program program(folder.Path());
+  CDib24Bitmap plain(120, 90);
+  std::fill(plain.Bits(), plain.Bits() + plain.Size(), std::uint8_t{128});
+  ASSERT_TRUE(SaveImageFile(plain, kImageBmp, folder.File("objects/plain.bmp"), 75, 0, true, nullptr));
+  program.vision.LoadEngineAndOpenCameras(true);
+  ASSERT_TRUE(program.vision.AddObjectFromFile("objects\\plain.bmp", "plain", 0, kCentimeters));
+  const CObjectLibraryEntry* entry = program.vision.Library().GetEntry(0);
+  EXPECT_TRUE(entry->m_bTrained);
+  EXPECT_EQ(entry->m_trainedSize, 0);
+  CFeatureList features;
+  std::string error;
+  EXPECT_FALSE(program.vision.Recognition().GetObjectFeatures(0, &features, &error));
+  EXPECT_EQ(error, kNoFeaturesText);
+}
+
+TEST(Recognition, SearchChecksGrowAtOneHundredObjects) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.vision.LoadEngineAndOpenCameras(true);
+  program.recognitionOn = false;
+  CObjectLibrary& library = program.vision.Library();
+  for (int i = 0; i < 99; ++i) {
+    auto entry = std::make_unique<CObjectLibraryEntry>();
+    entry->m_name = "o" + std::to_string(i);
+    library.AddEntry(std::move(entry));
+  }
+  EXPECT_EQ(program.vision.Recognition().SetSearchParamsBySize(), 100);
+  library.AddEntry(std::make_unique<CObjectLibraryEntry>());
+  EXPECT_EQ(program.vision.Recognition().SetSearchParamsBySize(), 400);
+}
+
+// A library file the engine cannot load: where this processor lacks the vector path, one made
+// on a processor with it (flag 1); elsewhere, one with a flag no engine writes.
+TEST(Recognition, UnloadableLibraryFileRetrainsEverything) {
+  TempDir folder;
+  {
+    Program program(folder.Path());
+    program.vision.LoadEngineAndOpenCameras(true);
+    ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage("box.png"), "box", 0, kCentimeters));
+  }
+  // Byte 16 of the library file says which blur path made it.
+  std::fstream file(folder.File("objects/orvolib.bin"), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(16);
+  const int flag = file.get();
+  file.seekp(16);
+  file.put(flag == 0 ? 1 : 2);
+  file.close();
+
+  Program restarted(folder.Path());
+  ASSERT_TRUE(restarted.vision.ReadLibraryIndex(folder.File("objects/orvolib.ini")));
+  ASSERT_EQ(restarted.vision.Library().UntrainedCount(), 0);
+  restarted.vision.LoadEngineAndOpenCameras(true);
+  // The library could not be loaded: the object was trained again from its image.
+  ASSERT_EQ(restarted.progress.windows.size(), 2u);
+  EXPECT_EQ(restarted.progress.windows[1]->positions, std::vector<int>{1});
+  EXPECT_EQ(restarted.vision.Library().UntrainedCount(), 0);
+  EXPECT_EQ(restarted.Recognise(restarted.vision.Library().GetEntry(0)->m_image), std::vector<int>{0});
+}
+
+TEST(Recognition, BusyEngineTurnsAwayCallsWhileTheWindowPumps) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.vision.LoadEngineAndOpenCameras(true);
+  program.recognitionOn = false;
+  ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage("box.png"), "box", 0, kCentimeters));
+  program.recognitionOn = true;
+  int nested = 0;
+  program.progress.onPump = [&] {
+    if (nested++ > 0) return;
+    EXPECT_TRUE(program.vision.Recognition().EngineBusy());
+    program.vision.Recognition().TrainRecognizer(false, true);  // an event handled meanwhile
+    CFeatureList features;
+    std::string error;
+    EXPECT_FALSE(program.vision.Recognition().GetObjectFeatures(0, &features, &error));
+  };
+  const std::size_t windowsBefore = program.progress.windows.size();
+  program.vision.Recognition().TrainRecognizer(false, false);
+  EXPECT_EQ(program.progress.windows.size(), windowsBefore + 1);  // no nested training window
+  EXPECT_FALSE(program.vision.Recognition().EngineBusy());
+  EXPECT_EQ(program.vision.Library().UntrainedCount(), 0);
+}
+
+TEST(Recognition, DistanceEstimate) {
+  TempDir folder;
+  Program program(folder.Path());
+  CObjectLibraryEntry entry;
+  entry.m_image.Create(160, 120);
+  entry.m_distance = 100.0f;
+  entry.m_trainedSize = 400;
+  CObjectRecognition& recognition = program.vision.Recognition();
+  recognition.SetVisionFrameWidth(320);
+  EXPECT_FLOAT_EQ(recognition.EstimateObjectDistance(&entry, 100), 100.0f * 2.0f * 2.0f);
+  EXPECT_EQ(recognition.EstimateObjectDistance(&entry, 0), 0.0f);
+  entry.m_distance = 0.0f;
+  EXPECT_EQ(recognition.EstimateObjectDistance(&entry, 100), 0.0f);
+  EXPECT_EQ(recognition.EstimateObjectDistance(nullptr, 100), 0.0f);
+}
+
+}  // namespace
+}  // namespace orvo::app
