@@ -1,16 +1,20 @@
 // orvo-motorsim: the motor boards on a pseudo-terminal, for running the program without a
 // robot. Prints the device path on the first line of its output, then serves until SIGINT or
-// SIGTERM. Use it as ORVO_SERIAL_PORTS=<path>.
+// SIGTERM. Use it as ORVO_SERIAL_PORTS=<path>. With --world the robot drives in a simulated room
+// whose cameras are served on a Unix socket, printed on the second line as "camera: <path>"
+// (use it as ORVO_SIM_CAMERA=<path>).
 
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "sim/motor_board_simulator.h"
+#include "sim/world/world_options.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ void PrintUsage(std::FILE* to) {
                "  --battery    constant battery voltage of every board (default 12.6)\n"
                "  --wire-time  answer no faster than the line's baud rate allows\n"
                "  --help       print this text and exit\n");
+  std::fputs(orvo::sim::world::kWorldUsage, to);
 }
 
 bool ParseAddresses(const char* text, std::vector<int>& addresses) {
@@ -46,13 +51,20 @@ bool ParseAddresses(const char* text, std::vector<int>& addresses) {
 int main(int argc, char** argv) {
   orvo::sim::SimulatorOptions options;
   double battery = 12.6;
+  orvo::sim::world::WorldCommandLine room;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--help" || arg == "-h") {
       PrintUsage(stdout);
       return 0;
     }
-    if (arg == "--wire-time") {
+    std::string roomError;
+    if (orvo::sim::world::TakeWorldOption(argc, argv, i, room, roomError)) {
+      if (!roomError.empty()) {
+        std::fprintf(stderr, "orvo-motorsim: %s\n", roomError.c_str());
+        return 2;
+      }
+    } else if (arg == "--wire-time") {
       options.emulateWireTime = true;
     } else if (arg == "--boards" && i + 1 < argc) {
       if (!ParseAddresses(argv[++i], options.boardAddresses)) {
@@ -89,7 +101,16 @@ int main(int argc, char** argv) {
   for (const int address : options.boardAddresses) {
     simulator->Bus().SetBattery(address, orvo::sim::BatteryModel::Constant(battery));
   }
+  std::unique_ptr<orvo::sim::world::WorldService> world;
+  if (!room.worldFile.empty()) {
+    world = orvo::sim::world::StartWorld(room, simulator->Bus(), error);
+    if (!world) {
+      std::fprintf(stderr, "orvo-motorsim: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::printf("%s\n", simulator->PortPath().c_str());
+  if (world) std::printf("camera: %s\n", world->SocketPath().c_str());
   std::fflush(stdout);
 
   int signal = 0;

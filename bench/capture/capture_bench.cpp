@@ -6,11 +6,11 @@
 // "rt_factor" is how many times faster than real time (at 30 frames per second) frames are
 // converted and encoded: below 1 the encoder cannot keep up.
 
-#include "AviWriter.h"
-#include "CaptureGraph.h"
-#include "CompressorTable.h"
-#include "FfmpegSource.h"
-#include "SyntheticCamera.h"
+#include "capture/avi_writer.h"
+#include "capture/capture_graph.h"
+#include "capture/compressor_table.h"
+#include "capture/ffmpeg_source.h"
+#include "capture/synthetic_camera.h"
 
 #include <benchmark/benchmark.h>
 

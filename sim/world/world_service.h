@@ -1,0 +1,47 @@
+#pragma once
+// The room in real time for the program orvo-motorsim: the body follows the boards' wheels every
+// 10 ms on a thread of its own, and the cameras are served on a Unix socket.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/world/frame_server.h"
+#include "sim/world/simulation_clock.h"
+#include "sim/world/world_simulation.h"
+
+namespace orvo::sim::world {
+
+class WorldService {
+ public:
+  static constexpr int kUpdateMs = 10;
+
+  // Null, with the reason in `error`, when the camera socket cannot be made.
+  static std::unique_ptr<WorldService> Start(World world, const BoardBus& bus,
+                                             const SimulationOptions& options,
+                                             const std::string& socketPath, std::string& error);
+  // Stops serving the cameras (their streams end), then the updates.
+  ~WorldService();
+  WorldService(const WorldService&) = delete;
+  WorldService& operator=(const WorldService&) = delete;
+
+  const std::string& SocketPath() const { return m_server->Path(); }
+  WorldSimulation& Simulation() { return m_simulation; }
+
+ private:
+  WorldService(World world, const BoardBus& bus, const SimulationOptions& options);
+  void Run();
+
+  WorldSimulation m_simulation;
+  SimulationClock m_clock;
+  std::unique_ptr<FrameServer> m_server;
+  std::mutex m_lock;
+  std::condition_variable m_stopped;
+  bool m_stop = false;  // guarded by m_lock
+  std::thread m_updater;
+};
+
+}  // namespace orvo::sim::world

@@ -1,0 +1,62 @@
+#pragma once
+// The room with the robot in it: the world, the robot's body moved by the simulated boards'
+// wheel positions, and pictures from the robot's cameras at its true pose. The program's
+// simulator updates it on a thread of its own; tests update it from their control steps.
+// Safe to use from several threads: updates and placements are serialised, pictures are taken
+// of a copy of the pose.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "sim/board_bus.h"
+#include "sim/world/camera_model.h"
+#include "sim/world/robot_body.h"
+#include "sim/world/world_model.h"
+#include "sim/world/world_renderer.h"
+
+namespace orvo::sim::world {
+
+struct SimulationOptions {
+  BodyGeometry geometry;
+  WheelSlip slip;
+  RenderEffects effects;
+};
+
+// What the camera frame server shows.
+class CameraScene {
+ public:
+  virtual ~CameraScene() = default;
+  virtual Pose CurrentPose() const = 0;
+  // The picture of frame `index` taken while the robot moved from `previous` to `now`.
+  virtual void Render(const PinholeCamera& camera, const Pose& previous, const Pose& now,
+                      std::uint64_t index, RgbImage& out) const = 0;
+};
+
+class WorldSimulation final : public CameraScene {
+ public:
+  WorldSimulation(World world, const BoardBus& bus, const SimulationOptions& options);
+
+  // Reads both wheels' positions from the boards and moves the body.
+  void Update();
+  // Puts the robot at `pose` (the wheels' travel counts from here on).
+  void Place(const Pose& pose);
+
+  Pose CurrentPose() const override;
+  bool Blocked() const;
+  const World& Room() const { return *m_world; }
+  const SimulationOptions& Options() const { return m_options; }
+
+  void Render(const PinholeCamera& camera, const Pose& previous, const Pose& now,
+              std::uint64_t index, RgbImage& out) const override;
+
+ private:
+  std::unique_ptr<const World> m_world;  // fixed address: the body and renderer refer to it
+  const BoardBus& m_bus;
+  SimulationOptions m_options;
+  WorldRenderer m_renderer;
+  mutable std::mutex m_lock;
+  RobotBody m_body;  // guarded by m_lock
+};
+
+}  // namespace orvo::sim::world
