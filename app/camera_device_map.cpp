@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
+#include <vector>
 
 #include "app/setting_types.h"
 #include "platform/ini_profile.h"
@@ -17,24 +17,29 @@ std::string NumberedKey(const char* stem, int number) {
   return key;
 }
 
-// One past the highest n of a "Device<n>" key in the section: no pair beyond it can be read,
-// so a damaged "Count" of two billion costs nothing.
-int PairsPresent(const platform::IniDocument& file) {
+// The numbers n of the section's "Device<n>" keys below `count`, ascending and each once. Only
+// keys spelt as NumberedKey spells them count ("Device07" is not pair 7), so the pairs are the
+// ones a walk of 0 .. count-1 would find, but a damaged "Count" of two billion costs nothing.
+std::vector<int> PairNumbers(const platform::IniDocument& file, int count) {
   constexpr std::string_view kStem = "Device";
-  int end = 0;
+  std::vector<int> numbers;
   for (const std::string& key : file.KeyNames(kCameraDeviceMapSection)) {
     if (key.size() <= kStem.size() ||
         !platform::SameProfileName(std::string_view(key).substr(0, kStem.size()), kStem)) {
       continue;
     }
-    const char* first = key.data() + kStem.size();
-    const char* last = key.data() + key.size();
+    const std::string_view digits = std::string_view(key).substr(kStem.size());
     int number = 0;
-    const auto [stop, error] = std::from_chars(first, last, number);
-    if (error != std::errc() || stop != last || number == INT_MAX) continue;
-    end = std::max(end, number + 1);
+    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || stop != digits.data() + digits.size() || number < 0 ||
+        number >= count || std::to_string(number) != digits) {
+      continue;
+    }
+    numbers.push_back(number);
   }
-  return end;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 }  // namespace
@@ -45,9 +50,8 @@ void CameraDeviceMap::Load(const std::string& settingsFile) {
   m_file = settingsFile;
   const platform::IniDocument file =
       platform::ReadProfileDocument(platform::NativePath(settingsFile));
-  const int count =
-      std::min(platform::ProfileInt(file, kCameraDeviceMapSection, "Count", 0), PairsPresent(file));
-  for (int i = 0; i < count; ++i) {
+  const int count = platform::ProfileInt(file, kCameraDeviceMapSection, "Count", 0);
+  for (const int i : PairNumbers(file, count)) {
     const std::string device = platform::ProfileString(
         file, kCameraDeviceMapSection, NumberedKey("Device", i), "", kSettingTextCapacity);
     const std::string unique = platform::ProfileString(

@@ -41,7 +41,7 @@ class CSetting {
   void Load();
   // Writes the variable's value under its key in the bound file (a new file gets mode 0600: it
   // holds password digests). False when the file cannot be written or the value cannot stand
-  // on one line (a text with CR, LF or NUL); the file is then unchanged.
+  // on one line (a text with a line feed); the file is then unchanged.
   bool Save() const;
 
   // The value bytes, and the variable set from value bytes; SetData is false, changing

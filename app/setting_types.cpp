@@ -100,7 +100,7 @@ bool CStringSetting::SetData(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.back() != 0) return false;
   const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
   std::string text(bytes.begin(), end);
-  if (text.find_first_of("\r\n") != std::string::npos) return false;
+  if (text.find('\n') != std::string::npos) return false;  // the file's lines cannot hold it
   *m_variable = std::move(text);
   return true;
 }

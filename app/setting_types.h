@@ -12,8 +12,9 @@
 // missing) converted by strtod rules; a string is read into a 1024-byte buffer (at most 1023
 // characters; the default when the key is missing).
 //
-// A string with CR or LF could not stand on one line of the file: SetData refuses it and Save
-// fails for it, so no peer and no local path can add lines to the settings file.
+// A string with a line feed could not stand on one line of the file: SetData refuses it and
+// Save fails for it, so no peer and no local path can add lines to the settings file. Any other
+// text (a lone CR, blanks at its ends) is written so that it reads back as it was.
 
 #include <cstddef>
 
@@ -67,7 +68,7 @@ class CStringSetting final : public CSetting {
   CStringSetting(std::string* variable, std::string key, std::string defaultValue);
   std::vector<std::uint8_t> GetData() const override;
   // At least one byte and a NUL as the last; the text up to the first NUL, refused when it
-  // holds CR or LF.
+  // holds a line feed.
   bool SetData(std::span<const std::uint8_t> bytes) override;
   void LoadFrom(const platform::IniDocument& file, std::string_view section) override;
   std::string ValueText() const override;

@@ -19,6 +19,16 @@ if(ORVO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzzing configuration (scripts/fuzz, clang only): everything is built with libFuzzer's
+# coverage instrumentation as well, and fuzz/ makes one libFuzzer program per target.
+option(ORVO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang and ORVO_SANITIZE)" OFF)
+if(ORVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORVO_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # ThreadSanitizer, for the tests labelled "tsan" (scripts/test-tsan builds the target
 # tsan_tests and runs them).
 option(ORVO_TSAN "Build with ThreadSanitizer" OFF)

@@ -43,23 +43,38 @@ std::optional<Entry> ParseEntry(std::string_view line) {
   return Entry{key, value};
 }
 
-bool HasLineBreakOrNul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
+// Only a line feed ends a line; every other byte (a lone CR, NUL) can stand inside one.
+bool HasLineFeed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
+// An empty name is "[]", which reads back as a section of that name.
 bool ValidSectionName(std::string_view name) {
-  return !name.empty() && !HasLineBreakOrNul(name) && name.find(']') == std::string_view::npos;
+  return !HasLineFeed(name) && name.find(']') == std::string_view::npos;
 }
 
 bool ValidKey(std::string_view key) {
-  return !key.empty() && !HasLineBreakOrNul(key) && key.find('=') == std::string_view::npos &&
+  return !key.empty() && !HasLineFeed(key) && key.find('=') == std::string_view::npos &&
          key.front() != '[' && key.front() != ';' && key.front() != '#';
 }
 
+bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
+// A value read back from "key=value" loses blanks at its ends and one pair of enclosing quotes;
+// such a value is written inside double quotes, which the read strips again.
+bool NeedsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  if (IsBlank(value.front()) || IsBlank(value.back())) return true;
+  return value.size() >= 2 && value.front() == value.back() &&
+         (value.front() == '"' || value.front() == '\'');
+}
+
 std::string EntryLine(std::string_view key, std::string_view value) {
+  const bool quoted = NeedsQuotes(value);
   std::string line;
-  line.reserve(key.size() + 1 + value.size());
-  line.append(key).append(1, '=').append(value);
+  line.reserve(key.size() + 3 + value.size());
+  line.append(key).append(1, '=');
+  if (quoted) line.append(1, '"');
+  line.append(value);
+  if (quoted) line.append(1, '"');
   return line;
 }
 
@@ -95,10 +110,17 @@ IniDocument IniDocument::Parse(std::string_view text) {
   }
   while (!text.empty()) {
     const auto lineBreak = text.find('\n');
-    std::string_view line = text.substr(0, lineBreak);
-    text.remove_prefix(lineBreak == std::string_view::npos ? text.size() : lineBreak + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    document.m_lines.emplace_back(line);
+    Line line;
+    if (lineBreak == std::string_view::npos) {
+      line.text = text;  // the last line, without an end (a CR there is text: a blank)
+      text = {};
+    } else {
+      const bool crLf = lineBreak > 0 && text[lineBreak - 1] == '\r';
+      line.text = text.substr(0, crLf ? lineBreak - 1 : lineBreak);
+      line.end = crLf ? "\r\n" : "\n";
+      text.remove_prefix(lineBreak + 1);
+    }
+    document.m_lines.push_back(std::move(line));
   }
   return document;
 }
@@ -106,10 +128,10 @@ IniDocument IniDocument::Parse(std::string_view text) {
 std::optional<IniDocument::SectionRange> IniDocument::FindSection(std::string_view section) const {
   const std::string_view wanted = Trim(section);
   for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    const auto name = SectionName(m_lines[i]);
+    const auto name = SectionName(m_lines[i].text);
     if (!name || !SameProfileName(*name, wanted)) continue;
     std::size_t end = i + 1;
-    while (end < m_lines.size() && !SectionName(m_lines[end])) ++end;
+    while (end < m_lines.size() && !SectionName(m_lines[end].text)) ++end;
     return SectionRange{i, end};
   }
   return std::nullopt;
@@ -119,7 +141,7 @@ std::optional<std::size_t> IniDocument::FindKeyLine(const SectionRange& range,
                                                     std::string_view key) const {
   const std::string_view wanted = Trim(key);
   for (std::size_t i = range.header + 1; i < range.end; ++i) {
-    const auto entry = ParseEntry(m_lines[i]);
+    const auto entry = ParseEntry(m_lines[i].text);
     if (entry && SameProfileName(entry->key, wanted)) return i;
   }
   return std::nullopt;
@@ -130,29 +152,30 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
   if (!range) return std::nullopt;
   const auto line = FindKeyLine(*range, key);
   if (!line) return std::nullopt;
-  return std::string(ParseEntry(m_lines[*line])->value);
+  return std::string(ParseEntry(m_lines[*line].text)->value);
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
-  if (!ValidSectionName(section) || !ValidKey(key) || HasLineBreakOrNul(value)) return false;
+  if (!ValidSectionName(section) || !ValidKey(key) || HasLineFeed(value)) return false;
 
   const auto range = FindSection(section);
   if (!range) {
-    if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.emplace_back();
-    m_lines.push_back(SectionLine(section));
-    m_lines.push_back(EntryLine(key, value));
+    if (!m_lines.empty() && !Trim(m_lines.back().text).empty()) m_lines.push_back(NewLine({}));
+    m_lines.push_back(NewLine(SectionLine(section)));
+    m_lines.push_back(NewLine(EntryLine(key, value)));
     return true;
   }
   if (const auto line = FindKeyLine(*range, key)) {
-    m_lines[*line] = EntryLine(ParseEntry(m_lines[*line])->key, value);
+    m_lines[*line].text = EntryLine(ParseEntry(m_lines[*line].text)->key, value);
     return true;
   }
   // After the section's last non-blank line, so blank lines keep separating the sections.
   std::size_t insertAt = range->end;
-  while (insertAt > range->header + 1 && Trim(m_lines[insertAt - 1]).empty()) --insertAt;
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), EntryLine(key, value));
+  while (insertAt > range->header + 1 && Trim(m_lines[insertAt - 1].text).empty()) --insertAt;
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 NewLine(EntryLine(key, value)));
   return true;
 }
 
@@ -176,7 +199,7 @@ bool IniDocument::RemoveSection(std::string_view section) {
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   for (const auto& line : m_lines) {
-    const auto name = SectionName(line);
+    const auto name = SectionName(line.text);
     if (!name) continue;
     bool seen = false;
     for (const auto& known : names) seen = seen || SameProfileName(known, *name);
@@ -190,7 +213,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   const auto range = FindSection(section);
   if (!range) return keys;
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    if (const auto entry = ParseEntry(m_lines[i])) keys.emplace_back(entry->key);
+    if (const auto entry = ParseEntry(m_lines[i].text)) keys.emplace_back(entry->key);
   }
   return keys;
 }
@@ -198,11 +221,17 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
 std::string IniDocument::Text() const {
   std::string text;
   if (m_byteOrderMark) text.append(kByteOrderMark);
-  for (const auto& line : m_lines) {
-    text.append(line);
-    text.append(m_lineEnd);
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    const Line& line = m_lines[i];
+    text.append(line.text);
+    // A line read without an end (the last of its text) gets one only when lines follow it.
+    text.append(line.end.empty() && i + 1 < m_lines.size() ? m_lineEnd : line.end);
   }
   return text;
+}
+
+IniDocument::Line IniDocument::NewLine(std::string text) const {
+  return Line{std::move(text), m_lineEnd};
 }
 
 }  // namespace orvo::platform

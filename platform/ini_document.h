@@ -8,10 +8,14 @@
 //     section of the same name, or a second key in one section, is never read or written);
 //   - every other line (comments starting with ';' or '#', blank lines, lines before the first
 //     section, lines without '=') is kept as it stands;
-//   - lines end with CR LF or LF; a rewrite keeps the style of the text it was read from (CR LF
-//     for a new text), and a leading UTF-8 byte-order mark is kept.
+//   - lines end with CR LF or LF; a leading UTF-8 byte-order mark is kept;
+//   - a value whose ends are blank (space, tab, CR, VT, FF), or that is itself enclosed in
+//     quotes, is written inside double quotes, so that it reads back as written.
 // Writing replaces the value of an existing entry in place, appends a new key after the last
-// line of its section, and appends a new section at the end.
+// line of its section, and appends a new section at the end. A rewrite changes only those
+// lines: every other line keeps its bytes and its own line end (a text read and written back
+// unchanged is the same text); new lines take the style of the text's first line end (CR LF
+// for a new text), and so does a last line without an end once lines follow it.
 
 #include <optional>
 #include <string>
@@ -32,8 +36,9 @@ class IniDocument {
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
   // Creates or replaces the entry, creating the section as needed. False, changing nothing, when
-  // a name or the value would not read back as written: an empty name, a line break or NUL in
-  // any of them, ']' in the section name, '=' in the key or a key starting with '[', ';' or '#'.
+  // a name or the value would not read back as written: an empty key, a line feed in any of
+  // them, ']' in the section name, '=' in the key or a key starting with '[', ';' or '#'. Names
+  // are taken without blanks at their ends, as they are read. Whatever Get gives can be set.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   // False when there was nothing to remove.
@@ -55,7 +60,13 @@ class IniDocument {
   std::optional<SectionRange> FindSection(std::string_view section) const;
   std::optional<std::size_t> FindKeyLine(const SectionRange& range, std::string_view key) const;
 
-  std::vector<std::string> m_lines;  // without their line ends
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n", or empty for a last line read without one
+  };
+  Line NewLine(std::string text) const;
+
+  std::vector<Line> m_lines;
   std::string m_lineEnd = "\r\n";
   bool m_byteOrderMark = false;
 };

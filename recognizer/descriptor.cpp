@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "angle_range.h"
 #include "det_math.h"
 #include "engine_constants.h"
 #include "safe_convert.h"
@@ -66,9 +67,8 @@ OrientationTables MakeTables(int orientationBin) {
     }
   }
   for (int bin = 0; bin < kOrientationBins; ++bin) {
-    double angle = bin * kOrientationBinWidth - kPi - 0.001 - theta;
-    while (angle < 0.0) angle += kTwoPi;
-    while (angle > kTwoPi) angle -= kTwoPi;
+    const double angle =
+        IntoOneTurn(bin * kOrientationBinWidth - kPi - 0.001 - theta, TurnEnd::Closed);
     const double o = angle * kAngleBins / kTwoPi;
     int oi = FloorToInt(o);
     const double of = o - oi;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "angle_range.h"
 #include "det_math.h"
 #include "engine_constants.h"
 #include "engine_state.h"
@@ -20,12 +21,7 @@ constexpr int kMaxRememberedModels = 100;
 constexpr int kMaxClusters = 2000;
 constexpr double kLn2 = 0.69314718055994530942;
 
-double WrapAngle(double a) {  // into [0, 2 pi)
-  if (!std::isfinite(a)) return 0.0;
-  while (a < 0.0) a += kTwoPi;
-  while (a >= kTwoPi) a -= kTwoPi;
-  return a;
-}
+double WrapAngle(double a) { return IntoOneTurn(a, TurnEnd::Open); }
 
 // The one or two bins within `delta` of `value`.
 int NearBins(double value, double width, double delta, int bins[2]) {
@@ -82,10 +78,7 @@ bool PassesNeighbourTest(const RecognizerFeature& k, double ratioSquared) {
 
 void VoteFor(RecognizerFeature* k, RecognizerFeature* m, int imageRows, RecognizerPair** table) {
   const RecognizerModel& model = *m->model;
-  double a = k->orientation - m->orientation;
-  if (!std::isfinite(a)) a = 0.0;
-  while (a < 0.0) a += kTwoPi;
-  while (a > kTwoPi) a -= kTwoPi;
+  const double a = IntoOneTurn(k->orientation - m->orientation, TurnEnd::Closed);
   const double s = static_cast<double>(k->scale) / m->scale;
   const double f = m->col - model.cols / 2.0;
   const double g = model.rows / 2.0 - m->row;

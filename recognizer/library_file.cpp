@@ -23,6 +23,22 @@ namespace {
 
 constexpr std::size_t kIoChunk = 64 * 1024;
 
+// What a keypoint record can hold. Extraction gives orientations in [-pi, pi) and training turns
+// a merged view's keypoints by at most pi more, so a stored orientation lies within one turn
+// either way. Positions and scales come from images of at most kMaxWorkImageSide pixels a
+// side, mapped into their model's frame by a verified pose; the bounds leave them a wide margin.
+constexpr double kMaxStoredOrientation = kTwoPi;
+constexpr double kMaxStoredCoordinate = 64.0 * kMaxWorkImageSide;  // 2^20
+constexpr double kMaxStoredScale = 64.0 * kMaxWorkImageSide;
+constexpr double kMinStoredScale = 1.0 / kMaxStoredScale;
+
+bool StorableKeypoint(const ParsedKeypoint& pk) {
+  // Written so that NaN fails every test.
+  return std::fabs(pk.row) <= kMaxStoredCoordinate && std::fabs(pk.col) <= kMaxStoredCoordinate &&
+         pk.scale >= kMinStoredScale && pk.scale <= kMaxStoredScale &&
+         std::fabs(pk.orientation) <= kMaxStoredOrientation;
+}
+
 // ---- little-endian encoding ----
 
 // Appends little-endian fields to a buffer sized in advance.
@@ -270,9 +286,8 @@ std::optional<ParsedLibrary> ParseLibrary(const std::vector<std::uint8_t>& bytes
     pk.col = in.Float(at + 16);
     pk.scale = in.Float(at + 20);
     pk.orientation = in.Float(at + 24);
-    if (!std::isfinite(pk.row) || !std::isfinite(pk.col) || !std::isfinite(pk.orientation) ||
-        !std::isfinite(pk.scale) || !(pk.scale > 0.0f)) {
-      return fail("keypoint with a non-finite position, scale or orientation");
+    if (!StorableKeypoint(pk)) {
+      return fail("keypoint position, scale or orientation out of range");
     }
     std::memcpy(pk.descriptor, bytes.data() + at + 28, kDescriptorLength);
   }

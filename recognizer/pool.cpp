@@ -44,6 +44,7 @@ void FreeChain(std::uint8_t* block) {
 struct PoolSet {
   Pool pools[kPoolCount];
   long long heapLimit = -1;
+  bool blockPerRecord = false;
   PoolSet() {
     pools[POOL_IMAGE].keepsSpares = true;
     pools[POOL_CALLER].keepsSpares = true;
@@ -104,6 +105,14 @@ void* PoolAlloc(int pool, std::size_t bytes) {
   if (!IsValidPool(pool)) throw std::bad_alloc();
   Pool& p = g_poolSet.pools[pool];
   if (bytes > std::numeric_limits<std::size_t>::max() - 2 * kPoolMinBlock) throw std::bad_alloc();
+  if (g_poolSet.blockPerRecord) {
+    std::uint8_t* block = HeapBlock(kPoolBlockHeader + bytes);
+    Header(block).link = p.current;
+    p.current = block;
+    p.freeBytes = 0;
+    ++p.blocks;
+    return block + kPoolBlockHeader;
+  }
   const std::size_t request = (bytes + 7) & ~static_cast<std::size_t>(7);
   if (p.current == nullptr || request > p.freeBytes) {
     const std::size_t size = std::max(request + kPoolBlockHeader, kPoolMinBlock);
@@ -124,7 +133,7 @@ void PoolFree(int pool) {
   while (p.current != nullptr) {
     std::uint8_t* block = p.current;
     p.current = Header(block).link;
-    if (!p.keepsSpares) {
+    if (!p.keepsSpares || g_poolSet.blockPerRecord) {
       std::free(block);
       continue;
     }
@@ -150,5 +159,10 @@ std::size_t PoolBlockCount(int pool) { return IsValidPool(pool) ? g_poolSet.pool
 std::size_t PoolSpareCount(int pool) { return IsValidPool(pool) ? g_poolSet.pools[pool].spares : 0; }
 
 void SetPoolHeapLimitForTesting(long long bytes) { g_poolSet.heapLimit = bytes; }
+
+void SetPoolBlockPerRecordForTesting(bool on) {
+  for (int i = 0; i < kPoolCount; ++i) PoolRelease(i);
+  g_poolSet.blockPerRecord = on;
+}
 
 }  // namespace orvo::recognizer

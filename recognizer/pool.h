@@ -48,6 +48,12 @@ std::size_t PoolSpareCount(int pool);
 // value switches the limit off).
 void SetPoolHeapLimitForTesting(long long bytes);
 
+// Fuzzing hook: every request gets a heap block of its own, exactly header + request bytes, and
+// freed blocks go straight back to the heap, so that AddressSanitizer sees a record overrun
+// into its neighbour. Every pool is released first: switch it only while the engine holds
+// nothing.
+void SetPoolBlockPerRecordForTesting(bool on);
+
 }  // namespace orvo::recognizer
 
 #include <cstring>

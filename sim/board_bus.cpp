@@ -40,6 +40,11 @@ void ApplyFault(const Fault& fault, BusReply& reply) {
     case FaultKind::LateReply:
       reply.delay = std::chrono::milliseconds(fault.value);
       break;
+    case FaultKind::LateTail:
+      reply.bytes[1] = static_cast<std::uint8_t>(reply.bytes[1] + 1);
+      reply.tail.assign(static_cast<std::size_t>(fault.value > 0 ? fault.value : 4), 0);
+      reply.tailDelay = kLateTailDelay;
+      break;
     case FaultKind::ErrorStatus:
     case FaultKind::BoardAbsent:
       break;
@@ -115,7 +120,8 @@ BusReply BoardBus::Answer(MotorBoard& board, std::span<const std::uint8_t> reque
   }
   entry.status = status;
   entry.reply = words;
-  BusReply reply{ReplyFrame(status, words), {}};
+  BusReply reply;
+  reply.bytes = ReplyFrame(status, words);
   if (fault) ApplyFault(*fault, reply);
   return reply;
 }

@@ -35,6 +35,10 @@ struct LoggedCommand {
 struct BusReply {
   std::vector<std::uint8_t> bytes;  // empty: nothing is sent
   std::chrono::milliseconds delay{0};
+  // Sent on its own after the reply: after `tailDelay`, or at once when the next request
+  // arrives first.
+  std::vector<std::uint8_t> tail;
+  std::chrono::milliseconds tailDelay{0};
 };
 
 // A snapshot of one board's axis.

@@ -10,6 +10,7 @@ const char* FaultKindName(FaultKind kind) {
     case FaultKind::ExtraBytes: return "extra bytes";
     case FaultKind::ErrorStatus: return "error status";
     case FaultKind::LateReply: return "late reply";
+    case FaultKind::LateTail: return "late tail";
     case FaultKind::BoardAbsent: return "board absent";
   }
   return "?";

@@ -1,6 +1,7 @@
 #pragma once
 // Faults to inject into the simulated line, per board and per command.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,8 +15,13 @@ enum class FaultKind {
   ExtraBytes,      // the command is carried out; `value` stray bytes follow the reply
   ErrorStatus,     // the command is refused with status `value` (a status-only reply)
   LateReply,       // the command is carried out; the reply leaves `value` ms late
+  LateTail,        // the command is carried out; the reply's checksum is wrong and `value` zero
+                   // bytes (4 when 0) follow it on their own, kLateTailDelay later or as soon
+                   // as the next request arrives, whichever comes first
   BoardAbsent,     // the board neither carries the command out nor answers
 };
+
+inline constexpr std::chrono::milliseconds kLateTailDelay{2};
 
 const char* FaultKindName(FaultKind kind);
 

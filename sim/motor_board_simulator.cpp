@@ -91,6 +91,37 @@ bool MotorBoardSimulator::Wait(SteadyClock::time_point deadline) const {
   }
 }
 
+bool MotorBoardSimulator::WaitForRequest(SteadyClock::time_point deadline) const {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) return true;
+    pollfd fds[2] = {{m_terminal->ControllingFd(), POLLIN, 0}, {m_stopEvent.Get(), POLLIN, 0}};
+    const int n = ::poll(fds, 2, static_cast<int>(left));
+    if (n < 0 && errno != EINTR) return false;
+    if (n > 0) return fds[1].revents == 0;
+  }
+}
+
+bool MotorBoardSimulator::WriteAll(std::span<const std::uint8_t> bytes) {
+  const int fd = m_terminal->ControllingFd();
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      // The driver is not reading: wait for room, or for the stop.
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopEvent.Get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+      if (fds[1].revents != 0) return false;
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool MotorBoardSimulator::SendReply(const BusReply& reply, std::size_t requestBytes,
                                     SteadyClock::time_point requestArrived) {
   if (m_emulateWireTime) {
@@ -103,18 +134,9 @@ bool MotorBoardSimulator::SendReply(const BusReply& reply, std::size_t requestBy
   }
   if (reply.delay.count() > 0 && !Wait(SteadyClock::now() + reply.delay)) return false;
 
-  const int fd = m_terminal->ControllingFd();
-  std::size_t written = 0;
-  while (written < reply.bytes.size()) {
-    const ssize_t n = ::write(fd, reply.bytes.data() + written, reply.bytes.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      // The driver is not reading: wait for room, or for the stop.
-      pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopEvent.Get(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
-      if (fds[1].revents != 0) return false;
-    } else if (!(n < 0 && errno == EINTR)) {
+  if (!WriteAll(reply.bytes)) return false;
+  if (!reply.tail.empty()) {
+    if (!WaitForRequest(SteadyClock::now() + reply.tailDelay) || !WriteAll(reply.tail)) {
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,10 @@ class MotorBoardSimulator {
                  std::chrono::steady_clock::time_point requestArrived);
   // Sleeps until `deadline` or until stopped; false when stopped.
   bool Wait(std::chrono::steady_clock::time_point deadline) const;
+  // Sleeps until `deadline` or until a request waits on the line; false when stopped.
+  bool WaitForRequest(std::chrono::steady_clock::time_point deadline) const;
+  // Writes all of `bytes` to the line; false when stopped or the line failed.
+  bool WriteAll(std::span<const std::uint8_t> bytes);
 
   std::unique_ptr<PseudoTerminal> m_terminal;
   BoardBus m_bus;

@@ -31,10 +31,12 @@ std::vector<std::uint8_t> CDib24Bitmap::NamedPayload(const std::string& name) co
 }
 
 bool CDib24Bitmap::SendTagged(PacketSink& connection, std::uint32_t packetType, std::uint32_t tag) const {
+  if (IsEmpty()) return false;
   return connection.SendPacket(packetType, TaggedPayload(tag));
 }
 
 bool CDib24Bitmap::SendNamed(PacketSink& connection, std::uint32_t packetType, const std::string& name) const {
+  if (IsEmpty()) return false;
   return connection.SendPacket(packetType, NamedPayload(name));
 }
 

@@ -30,7 +30,8 @@ class CDib24Bitmap final : public DibBuffer {
     return Bits() + static_cast<std::size_t>(Height() - 1 - y) * RowBytes();
   }
 
-  // The payloads. Send: false when the connection refused the packet.
+  // The payloads. Send: false when the connection refused the packet; an empty image sends
+  // nothing (false).
   std::vector<std::uint8_t> TaggedPayload(std::uint32_t tag) const;
   std::vector<std::uint8_t> NamedPayload(const std::string& name) const;
   bool SendTagged(PacketSink& connection, std::uint32_t packetType, std::uint32_t tag) const;

@@ -63,13 +63,14 @@ struct Compressor {
 }  // namespace
 
 bool DecodeJpeg(Bytes file, CDib24Bitmap& out, std::string& error) {
-  out.Release();
   if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8) {
     error = "not a JPEG file";
+    out.Release();
     return false;
   }
   ErrorManager errors;
   Decompressor d;
+  std::vector<JSAMPROW> rows;
   InstallErrors(errors, d.info.err);
   if (setjmp(errors.jump)) {
     error = errors.message;
@@ -82,18 +83,22 @@ bool DecodeJpeg(Bytes file, CDib24Bitmap& out, std::string& error) {
   if (d.info.image_width == 0 || d.info.image_height == 0 ||
       !ImageSizeAcceptable(d.info.image_width, d.info.image_height)) {
     error = "JPEG size out of range";
+    out.Release();
     return false;
   }
   if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK) {
     error = "CMYK JPEG files are not supported";
+    out.Release();
     return false;
   }
   d.info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&d.info);
+  // An image of the same size keeps its memory (views arrive at one size, frame after frame).
   out.Create(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+  rows.resize(d.info.output_height);
+  for (int y = 0; y < out.Height(); ++y) rows[static_cast<std::size_t>(y)] = out.TopRow(y);
   while (d.info.output_scanline < d.info.output_height) {
-    JSAMPROW row = out.TopRow(static_cast<int>(d.info.output_scanline));
-    jpeg_read_scanlines(&d.info, &row, 1);
+    jpeg_read_scanlines(&d.info, rows.data() + d.info.output_scanline, d.info.output_height - d.info.output_scanline);
   }
   jpeg_finish_decompress(&d.info);
   if (errors.truncated) {
@@ -113,6 +118,7 @@ bool EncodeJpeg(const CDib24Bitmap& image, int quality, int smoothing, std::vect
   }
   ErrorManager errors;
   Compressor c;
+  std::vector<JSAMPROW> rows;
   InstallErrors(errors, c.info.err);
   if (setjmp(errors.jump)) {
     error = errors.message;
@@ -128,10 +134,11 @@ bool EncodeJpeg(const CDib24Bitmap& image, int quality, int smoothing, std::vect
   jpeg_set_quality(&c.info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
   c.info.smoothing_factor = smoothing < 0 ? 0 : smoothing > 100 ? 100 : smoothing;
   c.info.optimize_coding = optimize ? TRUE : FALSE;
+  rows.resize(c.info.image_height);
+  for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(image.TopRow(y));
   jpeg_start_compress(&c.info, TRUE);
   while (c.info.next_scanline < c.info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(image.TopRow(static_cast<int>(c.info.next_scanline)));
-    jpeg_write_scanlines(&c.info, &row, 1);
+    jpeg_write_scanlines(&c.info, rows.data() + c.info.next_scanline, c.info.image_height - c.info.next_scanline);
   }
   jpeg_finish_compress(&c.info);
   file.assign(c.buffer, c.buffer + c.size);

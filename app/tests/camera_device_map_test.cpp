@@ -1,5 +1,7 @@
 #include "app/camera_device_map.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "platform/tests/temp_dir.h"
@@ -44,6 +46,24 @@ TEST(CameraDeviceMap, DamagedCountCostsNothing) {
   WriteFileText(path, "[Camera Device Map]\nCount=-3\nDevice0=d\nName0=n\n");
   map.Load(path);
   EXPECT_EQ(map.Size(), 0u);
+}
+
+// Only the pairs present are read: one pair numbered near two billion used to make the load
+// walk every key name below it (minutes). The bound is a guard against that walk, not a goal.
+TEST(CameraDeviceMap, FarNumberedPairIsReadWithoutWalkingTheNumbersBelowIt) {
+  TempDir dir;
+  const std::string path = dir.File("orvo.ini");
+  WriteFileText(path,
+                "[Camera Device Map]\nCount=2000000000\nDevice1999999999=a\nName1999999999=b\n"
+                "Device07=x\nName07=y\nDevice5=c\nName5=d\nDEVICE5=e\n");
+  CameraDeviceMap map;
+  const auto start = std::chrono::steady_clock::now();
+  map.Load(path);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(map.Size(), 2u);
+  EXPECT_EQ(map.UniqueNameOf("a"), "b");
+  EXPECT_EQ(map.UniqueNameOf("c"), "d");  // the first of two spellings, as any read finds it
+  EXPECT_EQ(map.UniqueNameOf("x"), std::nullopt);  // "07" is not how pair 7 is written
 }
 
 TEST(CameraDeviceMap, SavesNumberedPairsAndKeepsHigherLeftovers) {

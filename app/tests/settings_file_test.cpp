@@ -181,6 +181,34 @@ TEST_F(SettingsFileTest, RefusedValueIsLeftOutOfTheRewrite) {
   EXPECT_FALSE(RewriteSettingsFile(m_folder.File("missing/orvo.ini"), {&settings.robot}, map, {}));
 }
 
+// A value holding a lone CR loads with it, so the rewrite keeps it: it used to be refused and
+// the key dropped, lost for good when the older file was migrated. The same for a key that no
+// registry holds and a value the read unquoted.
+TEST_F(SettingsFileTest, MigrationKeepsEveryValueAsItWasRead) {
+  const std::string older = m_folder.File("kelvVision.ini");
+  WriteFileText(older,
+                "[kelvVision]\nCameraName=Front\rcamera\nEmailSignature=\" Bob \"\n"
+                "Note=a\rb\n");
+  const SettingsFileChoice choice = ChooseSettingsFile(m_folder.Path());
+  ASSERT_TRUE(choice.migrating);
+  CSetting::SetIniFile(choice.path, choice.section);
+  Settings first;
+  first.Load();
+  ASSERT_EQ(first.cameraName, "Front\rcamera");
+  CameraDeviceMap map;
+  const std::string current = SettingsFilePath(m_folder.Path());
+  ASSERT_TRUE(RewriteSettingsFile(current, {&first.local, &first.robot}, map,
+                                  {choice.path, choice.section, {}}));
+
+  CSetting::SetIniFile(current, "orvo");
+  Settings second;
+  second.Load();
+  EXPECT_EQ(second.cameraName, "Front\rcamera");
+  const platform::IniDocument file = platform::IniDocument::Parse(ReadFileText(current));
+  EXPECT_EQ(file.Get("orvo", "EmailSignature"), " Bob ");
+  EXPECT_EQ(file.Get("orvo", "Note"), "a\rb");
+}
+
 TEST_F(SettingsFileTest, HandWrittenFileFollowsTheProfileRules) {
   const std::string path = m_folder.File("orvo.ini");
   WriteFileText(path, Fixture("profile_semantics.ini"));

@@ -98,11 +98,12 @@ TEST_F(SettingsRegistryTest, ValuesRoundTripThroughTheFileAndThroughPackets) {
       {"string over long", std::string(1500, 'y'), std::string(1023, 'y'),
        std::string(1500, 'y')},
       {"string with equals sign", std::string("a=b"), std::string("a=b"), std::string("a=b")},
-      // The profile rules trim blanks and strip one pair of quotes when reading.
-      {"string padded", std::string("  padded  "), std::string("padded"),
+      // Reads trim blanks and strip one pair of quotes: such values are written quoted.
+      {"string padded", std::string("  padded  "), std::string("  padded  "),
        std::string("  padded  ")},
-      {"string quoted", std::string("\"quoted\""), std::string("quoted"),
+      {"string quoted", std::string("\"quoted\""), std::string("\"quoted\""),
        std::string("\"quoted\"")},
+      {"string with a lone CR", std::string("a\rb"), std::string("a\rb"), std::string("a\rb")},
       {"string 8-bit", std::string("caf\xe9"), std::string("caf\xe9"), std::string("caf\xe9")},
   };
   for (const auto& c : cases) {
@@ -188,7 +189,6 @@ TEST_F(SettingsRegistryTest, ReceiveRefusesWhatDoesNotFitAndChangesNothing) {
       {"key registered elsewhere", RP_SETTING, packet("RCPort", {0x28, 0x23, 0, 0})},
       {"string without its NUL", RP_SETTING, packet("TestString", {'a', 'b'})},
       {"string with a line feed", RP_SETTING, packet("TestString", {'a', '\n', 'b', 0})},
-      {"string with a carriage return", RP_SETTING, packet("TestString", {'a', '\r', 0})},
   };
   for (const auto& c : refused) {
     EXPECT_FALSE(registry.Receive(PacketView{c.type, c.data})) << c.name;
@@ -201,6 +201,9 @@ TEST_F(SettingsRegistryTest, ReceiveRefusesWhatDoesNotFitAndChangesNothing) {
   const auto embedded = packet("TestString", {'a', 'b', 0, 'c', 'd', 0});
   EXPECT_TRUE(registry.Receive(PacketView{RP_SETTING, embedded}));
   EXPECT_EQ(v.s, "ab");
+  // A lone CR can stand in the file, so a peer may send it.
+  EXPECT_TRUE(registry.Receive(PacketView{RP_SETTING, packet("TestString", {'a', '\r', 'b', 0})}));
+  EXPECT_EQ(v.s, "a\rb");
   EXPECT_FALSE(std::filesystem::exists(m_path));  // receiving never writes the file
 }
 
@@ -254,7 +257,7 @@ TEST_F(SettingsRegistryTest, MissingKeysGiveDefaultsAndNumbersReadAsTheProfileGi
   }
 }
 
-TEST_F(SettingsRegistryTest, LineBreaksAndNulAreRefusedAndSaveReportsIt) {
+TEST_F(SettingsRegistryTest, LineFeedsAreRefusedAndSaveReportsIt) {
   Variables v;
   CSettingsRegistry registry;
   v.RegisterIn(registry);
@@ -263,8 +266,8 @@ TEST_F(SettingsRegistryTest, LineBreaksAndNulAreRefusedAndSaveReportsIt) {
   ASSERT_TRUE(registry.Save(nullptr));
   const std::string before = ReadFileText(m_path);
 
-  for (const std::string& bad : {std::string("C:\\x\r\n[orvo]\r\nTestInt=666"),
-                                std::string("line\nbreak"), std::string("nul\0byte", 8)}) {
+  for (const std::string& bad :
+       {std::string("C:\\x\r\n[orvo]\r\nTestInt=666"), std::string("line\nbreak")}) {
     v.s = bad;
     EXPECT_FALSE(registry.Save(&v.s));
     EXPECT_EQ(ReadFileText(m_path), before);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -103,6 +104,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
   mainDlg = &dialog;
+  if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
+    combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
+      const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);
+      return entry != nullptr ? &entry->m_image : nullptr;
+    }));
+  }
   dialog.SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
   dialog.SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
   view.SetDialog(&dialog);

@@ -19,6 +19,7 @@
 #include "app/tests/scripted_prompts.h"
 #include "entry_points.h"
 #include "image_files.h"
+#include "platform/number_text.h"
 #include "platform/tests/temp_dir.h"
 
 namespace {
@@ -81,7 +82,7 @@ void BM_TrainThroughBinding(benchmark::State& state) {
     vision.LoadEngineAndOpenCameras(false);
     for (int i = 0; i < kObjects; ++i) {
       auto entry = std::make_unique<orvo::app::CObjectLibraryEntry>();
-      entry->m_name = "o" + std::to_string(i);
+      entry->m_name = orvo::platform::FormatC(16, "o%d", i);
       entry->m_image = objects[static_cast<std::size_t>(i)];
       vision.Library().AddEntry(std::move(entry));
     }

@@ -82,22 +82,89 @@ TEST(IniDocumentWrite, NewDocumentUsesCrLf) {
   EXPECT_EQ(doc.Text(), "[hardware]\r\nlog_move=1\r\n");
 }
 
-TEST(IniDocumentWrite, ValuesReadBackAsTheProfileFunctionsReadThem) {
-  IniDocument doc;
-  ASSERT_TRUE(doc.Set("s", "padded", "  x  "));
-  ASSERT_TRUE(doc.Set("s", "quoted", "\"q\""));
-  EXPECT_EQ(doc.Get("s", "padded"), "x");
-  EXPECT_EQ(doc.Get("s", "quoted"), "q");
+// Every value Set accepts reads back as written, in both line-end styles: plain values stand as
+// they are; values that a read would trim or unquote are written inside double quotes.
+TEST(IniDocumentWrite, ValuesReadBackAsWritten) {
+  const struct {
+    std::string value;
+    std::string line;
+  } cases[] = {
+      {"plain", "k=plain"},
+      {"a \"b\" c", "k=a \"b\" c"},
+      {"", "k="},
+      {"\"", "k=\""},
+      {"Front\rcamera", "k=Front\rcamera"},
+      {std::string("a\0b", 3), std::string("k=a\0b", 5)},
+      {"  x  ", "k=\"  x  \""},
+      {"\"q\"", "k=\"\"q\"\""},
+      {"'q'", "k=\"'q'\""},
+      {"ends in CR\r", "k=\"ends in CR\r\""},
+      {"\rstarts", "k=\"\rstarts\""},
+  };
+  for (const char* style : {"[s]\r\nother=1\r\n", "[s]\nother=1\n"}) {
+    for (const auto& c : cases) {
+      IniDocument doc = IniDocument::Parse(style);
+      ASSERT_TRUE(doc.Set("s", "k", c.value)) << c.line;
+      EXPECT_NE(doc.Text().find(c.line), std::string::npos) << c.line;
+      EXPECT_EQ(doc.Get("s", "k"), c.value) << c.line;
+      EXPECT_EQ(IniDocument::Parse(doc.Text()).Get("s", "k"), c.value) << c.line;
+    }
+  }
+}
+
+// What a read gives, a write keeps: a value with a lone CR used to load and then be refused by
+// the rewrite, so the key was dropped from the file.
+TEST(IniDocumentWrite, EveryValueReadCanBeWrittenBack) {
+  const IniDocument read = IniDocument::Parse(
+      "[orvo]\nCameraName=Front\rcamera\nPadded=\" x \"\nNul=a" + std::string(1, '\0') +
+      "b\n[Odd\rSection]\nodd\rkey=v\n[]\nin the unnamed section=1\n");
+  IniDocument fresh;
+  for (const std::string& section : read.SectionNames()) {
+    for (const std::string& key : read.KeyNames(section)) {
+      ASSERT_TRUE(fresh.Set(section, key, *read.Get(section, key))) << section << "/" << key;
+    }
+  }
+  const IniDocument reread = IniDocument::Parse(fresh.Text());
+  for (const std::string& section : read.SectionNames()) {
+    for (const std::string& key : read.KeyNames(section)) {
+      EXPECT_EQ(reread.Get(section, key), read.Get(section, key)) << section << "/" << key;
+    }
+  }
+  EXPECT_EQ(reread.Get("orvo", "CameraName"), "Front\rcamera");
+}
+
+// Lines the rewrite does not mean to change keep every byte, their own line ends included: in a
+// text with LF line ends, a line ending in CR used to lose that CR at every rewrite.
+TEST(IniDocumentWrite, RewriteChangesOnlyTheLinesItMeansTo) {
+  const std::string texts[] = {
+      "[s]\nnote\r\nk=v\n",
+      "[s]\nvalue=x\r\r\nk=v\n",
+      "[s]\r\nlf only\nk=v\r\n",
+      "\xEF\xBB\xBF[s]\nk=v\nno end\r",
+      "[s]\nk=v",
+  };
+  for (const std::string& text : texts) {
+    IniDocument doc = IniDocument::Parse(text);
+    EXPECT_EQ(doc.Text(), text);
+    std::string expected = text;
+    const auto at = expected.find("k=v");
+    expected.replace(at, 3, "k=w");
+    ASSERT_TRUE(doc.Set("s", "k", "w"));
+    EXPECT_EQ(doc.Text(), expected);
+    EXPECT_EQ(IniDocument::Parse(doc.Text()).Text(), expected);
+  }
+  IniDocument appended = IniDocument::Parse("[s]\nk=v");
+  ASSERT_TRUE(appended.Set("s", "n", "1"));
+  EXPECT_EQ(appended.Text(), "[s]\nk=v\nn=1\n");
 }
 
 TEST(IniDocumentWrite, RefusesWhatWouldNotReadBackAsWritten) {
   IniDocument doc = IniDocument::Parse("[s]\nk=v\n");
   const std::string before = doc.Text();
   EXPECT_FALSE(doc.Set("s", "k", "v\n[other]\nkey=injected"));
-  EXPECT_FALSE(doc.Set("s", "k", "v\rx"));
-  EXPECT_FALSE(doc.Set("s", "k", std::string_view("a\0b", 3)));
+  EXPECT_FALSE(doc.Set("s", "k\nx", "v"));
+  EXPECT_FALSE(doc.Set("s\nx", "k", "v"));
   EXPECT_FALSE(doc.Set("s]", "k", "v"));
-  EXPECT_FALSE(doc.Set("", "k", "v"));
   EXPECT_FALSE(doc.Set("s", "", "v"));
   EXPECT_FALSE(doc.Set("s", "a=b", "v"));
   EXPECT_FALSE(doc.Set("s", ";k", "v"));

@@ -130,7 +130,7 @@ TEST(IniProfile, UpdateWritesSeveralKeysInOneRewrite) {
 TEST(IniProfile, RefusedWriteCreatesNoFile) {
   TempDir dir;
   const std::string path = dir.File("never.ini");
-  EXPECT_FALSE(WriteProfileString(path, "s", "k", "a\rb"));
+  EXPECT_FALSE(WriteProfileString(path, "s", "k", "a\nb"));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(WriteProfileString("", "s", "k", "v"));
 }

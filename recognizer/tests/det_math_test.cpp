@@ -1,5 +1,7 @@
 #include "det_math.h"
 
+#include "angle_range.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +44,31 @@ TEST(DetMathTest, SpecialArguments) {
   EXPECT_TRUE(std::isnan(DetLog2(-1.0)));
   EXPECT_TRUE(std::isnan(DetSin(INFINITY)));
   EXPECT_EQ(DetExp(-1000.0), 0.0);
+}
+
+// Within two turns of the range an angle takes the very steps of a loop of 2 pi additions (the
+// bits keypoints and votes were computed with); beyond, it is reduced at once, however far.
+TEST(AngleRangeTest, OneTurnWithoutLooping) {
+  auto looped = [](double a, TurnEnd end) {
+    while (a < 0.0) a += kTwoPi;
+    while (end == TurnEnd::Open ? a >= kTwoPi : a > kTwoPi) a -= kTwoPi;
+    return a;
+  };
+  for (double a = -4.0 * kPi + 1e-9; a < 4.0 * kPi; a += 0.0173) {
+    EXPECT_EQ(IntoOneTurn(a, TurnEnd::Open), looped(a, TurnEnd::Open)) << a;
+    EXPECT_EQ(IntoOneTurn(a, TurnEnd::Closed), looped(a, TurnEnd::Closed)) << a;
+  }
+  EXPECT_EQ(IntoOneTurn(kTwoPi, TurnEnd::Open), 0.0);
+  EXPECT_EQ(IntoOneTurn(kTwoPi, TurnEnd::Closed), kTwoPi);
+  for (double a : {1e15, -1e15, 1e300, -1e300, 9007199254740993.0, 1e10 + 0.5}) {
+    const double r = IntoOneTurn(a, TurnEnd::Open);
+    EXPECT_GE(r, 0.0) << a;
+    EXPECT_LT(r, kTwoPi) << a;
+  }
+  for (double a : {std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(IntoOneTurn(a, TurnEnd::Closed), 0.0);
+  }
 }
 
 }  // namespace

@@ -335,6 +335,13 @@ TEST_F(LibraryFileTest, DamagedFilesAreRefused) {
       {"zero scale", 64 + 20, 0},
       {"NaN row", 64 + 12, 0x7FC00000},
       {"infinite orientation", 64 + 24, 0x7F800000},
+      {"orientation of 1e15", 64 + 24, 0x58635FA9},       // 1.0e15f
+      {"orientation beyond a turn", 64 + 24, 0x40E00000},  // 7.0f
+      {"row of 1e30", 64 + 12, 0x7149F2CA},                // 1.0e30f
+      {"column of -1e30", 64 + 16, static_cast<std::int32_t>(0xF149F2CAu)},
+      {"scale of 1e30", 64 + 20, 0x7149F2CA},
+      {"scale of 1e-30", 64 + 20, 0x0DA24260},
+      {"negative scale", 64 + 20, static_cast<std::int32_t>(0xBFC00000u)},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
@@ -357,6 +364,34 @@ TEST_F(LibraryFileTest, DamagedFilesAreRefused) {
   // The undamaged file loads.
   WriteFile(path_, good);
   EXPECT_EQ(RecognizerLoadLibrary(path_.c_str(), nullptr, nullptr), 1);
+}
+
+// A library the engine saved itself, with one keypoint's orientation damaged to 1e15: once such
+// a file loaded, voting turned the angle difference into range one turn at a time and never
+// returned. The loader refuses it, and the undamaged file still recognises its object.
+TEST_F(LibraryFileTest, HugeOrientationIsRefusedAndRecognitionReturns) {
+  RecognizerImage* box = testing::LoadEngineImage("images/box.png", POOL_CALLER);
+  ASSERT_NE(box, nullptr);
+  RecognizerAddModel(testing::CopyBlock(*box, 100, 100, 48, 48, POOL_LIBRARY), 1);
+  RecognizerFreePool(POOL_CALLER);
+  ASSERT_GT(Engine().libraryFeatureCount, 0);
+  ASSERT_EQ(RecognizerSaveLibrary(path_.c_str()), 1);
+  const Bytes saved = ReadFile(path_);
+  RecognizerFreePool(POOL_LIBRARY);
+
+  const size_t firstKeypoint = 28 + 16 + 4;  // header, one model record, keypoint count
+  Bytes bad = saved;
+  PutFloat(bad, firstKeypoint + 24, 1e15f);
+  WriteFile(path_, bad);
+  EXPECT_EQ(RecognizerLoadLibrary(path_.c_str(), nullptr, nullptr), 0);
+  EXPECT_TRUE(EngineIsEmpty());
+
+  WriteFile(path_, saved);
+  ASSERT_EQ(RecognizerLoadLibrary(path_.c_str(), nullptr, nullptr), 1);
+  RecognizerImage* scene = testing::LoadEngineImage("images/box.png", POOL_CALLER);
+  ASSERT_NE(scene, nullptr);
+  RecognizerRecognize(testing::CopyBlock(*scene, 100, 100, 48, 48, POOL_CALLER), 0);
+  RecognizerFreePool(POOL_CALLER);
 }
 
 }  // namespace

@@ -92,6 +92,23 @@ ReadResult ReadReply(int fd, std::span<std::uint8_t> buffer, Clock::time_point d
   return result;
 }
 
+enum class DrainResult { Quiet, StillBusy, Failed };
+
+// Reads and drops input until none has arrived for kQuietBeforeResend, or the deadline passes.
+DrainResult DrainUntilQuiet(int fd, Clock::time_point deadline) {
+  std::array<std::uint8_t, 64> discard;
+  for (;;) {
+    const auto quietUntil = Clock::now() + kQuietBeforeResend;
+    if (quietUntil > deadline) return DrainResult::StillBusy;
+    const WaitResult wait = WaitReady(fd, POLLIN, quietUntil);
+    if (wait == WaitResult::Failed) return DrainResult::Failed;
+    if (wait == WaitResult::TimedOut) return DrainResult::Quiet;
+    const ssize_t n = ::read(fd, discard.data(), discard.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return DrainResult::Failed;
+  }
+}
+
 bool RecordMatchesOpenPort(const TransportRecord& record) {
   const auto port = CurrentPort();
   return port && record.fd == port->fd && record.opening == port->opening;
@@ -158,6 +175,12 @@ std::uint16_t SendCommand(TransportRecord& record, std::span<const std::uint16_t
     if (!statusOnly && frame.size() != expected) return transport_error::kReplyLength;
     if (!ChecksumOk(frame)) {
       if (resends == kMaxResends) {
+        robot::HwLogError(transport_error::kChecksum, "Check sum error in send!\n");
+        return transport_error::kChecksum;
+      }
+      const DrainResult drained = DrainUntilQuiet(record.fd, Clock::now() + bound);
+      if (drained == DrainResult::Failed) return transport_error::kReadFailed;
+      if (drained == DrainResult::StillBusy) {
         robot::HwLogError(transport_error::kChecksum, "Check sum error in send!\n");
         return transport_error::kChecksum;
       }

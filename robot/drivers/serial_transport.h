@@ -11,6 +11,7 @@
 // take up to 100 ms plus 10 ms per expected byte to arrive, far more than any board needs; the
 // request gets the same bound for leaving the port.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,6 +21,11 @@
 namespace orvo::drivers {
 
 inline constexpr int kMaxResends = 3;  // after checksum errors in a reply
+
+// A reply with a wrong checksum may not be over: its tail, or noise, can still be on its way. A
+// resend waits until no byte has arrived for this long (reading and dropping what comes), so
+// that nothing left of the damaged reply is taken for the answer to the resend.
+inline constexpr std::chrono::milliseconds kQuietBeforeResend{10};
 
 struct TransportRecord {
   std::uint16_t address = 0;  // the board's address; its low 5 bits go on the wire
@@ -56,7 +62,8 @@ std::uint16_t CloseAxisInterface(AxisHandle& handle);
 //   kWriteIncomplete  the request could not be written in time (or has no or too many words)
 //   kReadFailed       the port reported an error while reading
 //   kReplyLength      fewer bytes than expected arrived within the time-out
-//   kChecksum         the reply's checksum was wrong on the first try and three resends
+//   kChecksum         the reply's checksum was wrong on the first try and three resends, or
+//                     the line did not fall quiet within the time-out after a wrong one
 //   kProcessorStatus  the processor answered with a non-zero status (logged with the status)
 // Input waiting on the line is discarded before every request, so a reply that came too late
 // for an earlier exchange is never taken for this one. `reply` is written only on success.

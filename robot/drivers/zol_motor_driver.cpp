@@ -90,12 +90,12 @@ int ZolMotorDriver::Failed(std::uint16_t code) {
   return motor_result::kFailed;
 }
 
-int ZolMotorDriver::Check(std::uint16_t code, const char* what, std::source_location where) {
+int ZolMotorDriver::Check(std::uint16_t code, const char* what, const char* file,
+                          unsigned line) {
   if (code == 0) return motor_result::kOk;
-  const std::string_view file = where.file_name();
+  const std::string_view path = file;
   robot::HwLogError(code, "Motor %d - %s failed: %s (%s:%u)\n", m_boardAddress, what,
-                    MotionErrorText(code), file.substr(file.find_last_of('/') + 1).data(),
-                    static_cast<unsigned>(where.line()));
+                    MotionErrorText(code), path.substr(path.find_last_of('/') + 1).data(), line);
   return Failed(code);
 }
 

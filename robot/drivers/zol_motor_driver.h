@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <thread>
 
 #include "robot/drivers/motor_driver.h"
@@ -102,9 +101,9 @@ class ZolMotorDriver final : public MotorDriver {
   int Locked(Body&& body);
   int Failed(std::uint16_t code);
   // kOk for a command that gave 0; otherwise an error line "Motor <board> - <what> failed:
-  // <error text> (<source file>:<line>)" and kFailed.
-  int Check(std::uint16_t code, const char* what,
-            std::source_location where = std::source_location::current());
+  // <error text> (<source file>:<line>)" and kFailed; the file and line are the caller's.
+  int Check(std::uint16_t code, const char* what, const char* file = __builtin_FILE(),
+            unsigned line = __builtin_LINE());
   int ConvertPower(double percent, int& raw);
   int CheckConnections();
   void ReleaseAxis();

@@ -160,6 +160,7 @@ TEST_F(BoardBusTest, FaultsDamageTheReply) {
       {"extra bytes", FaultKind::ExtraBytes, 3, 7, false, 0},
       {"error status", FaultKind::ErrorStatus, 5, 2, true, 0},
       {"late", FaultKind::LateReply, 30, 4, true, 30},
+      {"late tail", FaultKind::LateTail, 0, 4, false, 0},
       {"absent", FaultKind::BoardAbsent, 0, 0, true, 0},
   };
   m_bus.SetAnalog(1, 0, 0x1234);
@@ -171,6 +172,7 @@ TEST_F(BoardBusTest, FaultsDamageTheReply) {
       EXPECT_EQ(wire::SumOfBytes(reply.bytes) == 0, c.checksumOk) << c.name;
     }
     EXPECT_EQ(reply.delay.count(), c.delayMs) << c.name;
+    EXPECT_EQ(reply.tail.size(), c.kind == FaultKind::LateTail ? 4u : 0u) << c.name;
     EXPECT_EQ(m_bus.CommandLog().back().fault, c.kind) << c.name;
     // Each fault hits once; the next request is answered properly.
     EXPECT_EQ(ReplyWords(m_bus.Handle(Request(1, wire::kReadAnalog, {0}))), Words{0x1234})

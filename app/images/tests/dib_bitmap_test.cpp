@@ -76,6 +76,10 @@ TEST(DibPayload, NamedRoundTrip) {
   EXPECT_EQ(back, image);
   sink.down = true;
   EXPECT_FALSE(image.SendNamed(sink, 31, "cup"));
+  sink.down = false;
+  EXPECT_FALSE(CDib24Bitmap().SendNamed(sink, 31, "none"));
+  EXPECT_FALSE(CDib24Bitmap(0, 5).SendTagged(sink, 30, 0));
+  EXPECT_EQ(sink.packets.size(), 1u);
 }
 
 TEST(DibPayload, ZeroSizeParsesAsEmpty) {

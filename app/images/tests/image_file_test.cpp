@@ -117,7 +117,9 @@ TEST_F(ImageFileTest, TruncatedAndDamagedFilesAreRefusedCleanly) {
       for (std::size_t i = at; i < std::min(at + 4, corrupt.size()); ++i) corrupt[i] ^= 0xA5;
       WriteBytes(damaged, corrupt);
       CDib24Bitmap image;
-      if (LoadImageFile(&image, damaged, true, nullptr)) EXPECT_GT(image.Size(), 0);
+      if (LoadImageFile(&image, damaged, true, nullptr)) {
+        EXPECT_GT(image.Size(), 0);
+      }
     }
   }
 }

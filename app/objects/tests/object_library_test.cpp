@@ -10,6 +10,7 @@
 #include "app/objects/object_library.h"
 #include "app/tests/recording_control_host.h"
 #include "app/tests/scripted_prompts.h"
+#include "platform/number_text.h"
 #include "platform/tests/temp_dir.h"
 
 namespace orvo::app {
@@ -51,7 +52,7 @@ class ObjectLibraryTest : public ::testing::Test {
   void AddObjects(int count, const std::vector<bool>& trained = {}) {
     for (int i = 0; i < count; ++i) {
       const bool t = i < static_cast<int>(trained.size()) && trained[static_cast<std::size_t>(i)];
-      ASSERT_TRUE(library.AddNewEntry("objects\\a.bmp", "n" + std::to_string(i), t, 0, kCentimeters, t ? 10 : 0,
+      ASSERT_TRUE(library.AddNewEntry("objects\\a.bmp", platform::FormatC(16, "n%d", i), t, 0, kCentimeters, t ? 10 : 0,
                                       "", "", true));
     }
   }

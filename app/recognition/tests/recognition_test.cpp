@@ -19,6 +19,7 @@
 #include "app/recognition/tests/recording_progress.h"
 #include "app/tests/recording_control_host.h"
 #include "app/tests/scripted_prompts.h"
+#include "platform/number_text.h"
 #include "platform/tests/temp_dir.h"
 
 namespace orvo::app {
@@ -191,7 +192,7 @@ TEST(Recognition, SearchChecksGrowAtOneHundredObjects) {
   CObjectLibrary& library = program.vision.Library();
   for (int i = 0; i < 99; ++i) {
     auto entry = std::make_unique<CObjectLibraryEntry>();
-    entry->m_name = "o" + std::to_string(i);
+    entry->m_name = platform::FormatC(16, "o%d", i);
     library.AddEntry(std::move(entry));
   }
   EXPECT_EQ(program.vision.Recognition().SetSearchParamsBySize(), 100);

@@ -183,6 +183,20 @@ TEST_F(SerialTransportTest, FourthBadReplyGivesTheChecksumErrorAndTheNextExchang
   EXPECT_EQ(m_simulator->Bus().CommandLog().size(), 8u);
 }
 
+// After a reply with a wrong checksum its late tail (four zero bytes: status 0, checksum 0,
+// word 0, a valid frame) is still coming. The resend waits until the line is quiet, so the tail
+// is dropped and the answer to the resend is the board's: it used to read the tail instead and
+// report success with word 0.
+TEST_F(SerialTransportTest, ResendWaitsUntilTheTailOfTheBadReplyIsOver) {
+  m_simulator->Bus().SetAnalog(0, 2, 4321);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    m_simulator->Bus().InjectFault({FaultKind::LateTail, 0, kReadAnalog, 1, 4});
+    EXPECT_EQ(Ask(m_board0, {kReadAnalog, 2}, 1), Words{4321});
+  }
+  EXPECT_EQ(m_simulator->Bus().CommandLog().size(), 6u);
+}
+
 TEST_F(SerialTransportTest, NoReplyTimesOutWithinTheBound) {
   // Two reply words: 6 bytes, so at most 100 ms + 6 x 10 ms.
   m_simulator->Bus().InjectFault({FaultKind::NoReply, 0, std::nullopt, 1, 0});

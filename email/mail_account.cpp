@@ -1,0 +1,215 @@
+#include "email/mail_account.h"
+
+#include <algorithm>
+
+#include "email/thread_priority.h"
+
+namespace orvo::email {
+
+CMailAccount::CMailAccount(const platform::MonotonicClock& clock) : m_pop(clock), m_smtp(clock) {
+  m_pop.SetPort(110);
+  m_smtp.SetPort(25);
+}
+
+CMailAccount::~CMailAccount() {
+  StopPolling();
+  std::scoped_lock lock(m_connectionLock, m_sendLock);
+  m_pop.Socket().Close();
+  m_smtp.Socket().Close();
+}
+
+void CMailAccount::SetPorts(int popPort, int smtpPort) {
+  std::scoped_lock lock(m_connectionLock, m_sendLock);
+  m_pop.SetPort(popPort);
+  m_smtp.SetPort(smtpPort);
+}
+
+void CMailAccount::SetTrustFile(const std::string& path) {
+  std::scoped_lock lock(m_connectionLock, m_sendLock);
+  m_pop.SetTrustFile(path);
+  m_smtp.SetTrustFile(path);
+}
+
+void CMailAccount::SetLog(MailLog log) {
+  std::scoped_lock lock(m_connectionLock, m_sendLock);
+  m_log = log;
+  m_pop.SetLog(log);
+  m_smtp.SetLog(log);
+}
+
+std::string CMailAccount::LastReceiveError() const {
+  std::lock_guard lock(m_errorLock);
+  return m_receiveError;
+}
+
+bool CMailAccount::Connect() {
+  std::lock_guard lock(m_connectionLock);
+  m_pop.SetHost(m_popServer);
+  m_pop.SetLogin(m_loginName, m_password);
+  m_bLoggedIn = m_pop.Connect() == 0;
+  if (!m_bLoggedIn) {
+    std::lock_guard errorLock(m_errorLock);
+    m_receiveError = m_pop.LastError();
+  }
+  return m_bLoggedIn;
+}
+
+bool CMailAccount::Disconnect() {
+  std::lock_guard lock(m_connectionLock);
+  m_bLoggedIn = false;
+  m_pop.Quit();
+  return true;
+}
+
+int CMailAccount::Download() {
+  std::lock_guard lock(m_connectionLock);
+  m_deletable.clear();
+  m_lastFetchCount = 0;
+  if (!m_bLoggedIn) return GetMessageCount();
+  const int count = m_pop.GetMessageCount();
+  for (int index = 0; index < count; ++index) {
+    if (!m_bPolling.load()) return GetMessageCount();
+    const char* uid = m_pop.GetUid(index);
+    auto known = std::make_unique<CMailMessage>();
+    known->SetHeader("UID", uid != nullptr ? uid : "");
+    if (uid != nullptr && *uid != '\0' && FindDuplicate(known.get())) {
+      m_deletable.push_back(index);  // stored at an earlier download: nothing to fetch
+      continue;
+    }
+    auto message = std::make_unique<CMailMessage>();
+    if (m_pop.Retrieve(index, message.get(), false) != 0) {
+      if (!m_pop.Socket().IsConnected()) break;  // tried again at the next cycle
+      continue;
+    }
+    ++m_lastFetchCount;
+    if (m_bInitialDownloadDone) message->SetNew(true);
+    if (FindDuplicate(message.get())) {
+      m_deletable.push_back(index);
+      continue;
+    }
+    if (!m_bPolling.load()) return GetMessageCount();
+    std::lock_guard messagesLock(m_messagesLock);
+    m_messages.push_back(std::move(message));
+    m_deletable.push_back(index);
+  }
+  m_bInitialDownloadDone = true;
+  return GetMessageCount();
+}
+
+CMailMessage* CMailAccount::GetNewestNewMessage() {
+  std::lock_guard lock(m_messagesLock);
+  return CMailbox::GetNewestNewMessage();
+}
+
+int CMailAccount::GetMessageCount() {
+  std::lock_guard lock(m_messagesLock);
+  return CMailbox::GetMessageCount();
+}
+
+CMailMessage* CMailAccount::GetMessage(int index) {
+  std::lock_guard lock(m_messagesLock);
+  return CMailbox::GetMessage(index);
+}
+
+SendOutcome CMailAccount::Deliver(CMailMessage* message) {
+  std::lock_guard lock(m_sendLock);
+  m_smtp.SetHost(m_smtpServer.empty() ? m_popServer : m_smtpServer);
+  m_smtp.SendMessage(message);
+  return m_smtp.LastOutcome();
+}
+
+bool CMailAccount::Send(CMailMessage* message) { return Deliver(message) == SendOutcome::Sent; }
+
+std::string CMailAccount::LastSendError() const {
+  std::lock_guard lock(const_cast<std::recursive_mutex&>(m_sendLock));
+  return m_smtp.LastError();
+}
+
+bool CMailAccount::DeleteMessage(int index) {
+  std::lock_guard lock(m_connectionLock);
+  std::lock_guard messagesLock(m_messagesLock);
+  if (index < 0 || index >= static_cast<int>(m_messages.size())) return true;
+  const bool loggedInHere = !m_bLoggedIn;
+  if (loggedInHere && !Connect()) return false;
+  if (m_pop.GetMessageCount() <= index) {
+    if (loggedInHere) Disconnect();
+    return false;
+  }
+  const bool deleted = m_pop.Dele(index, false) == 0;
+  if (deleted) RemoveMessage(index);
+  if (loggedInHere) Disconnect();
+  return deleted;
+}
+
+void CMailAccount::StartPolling(MailCallback callback, void* context) {
+  if (m_pollThread.joinable()) return;
+  m_callback = callback;
+  m_callbackContext = context;
+  m_stopPolling.Reset();
+  m_bPolling = true;
+  m_pollThread = std::thread([this] { PollingThread(); });
+}
+
+void CMailAccount::StopPolling() {
+  if (!m_pollThread.joinable()) return;
+  m_bPolling = false;
+  m_stopPolling.Set();
+  m_pollThread.join();
+}
+
+void CMailAccount::Abort() {
+  m_bPolling = false;
+  m_stopPolling.Set();
+  m_pop.Socket().Abort();
+  m_smtp.Socket().Abort();
+  StopPolling();
+}
+
+void CMailAccount::ClearAbort() {
+  m_pop.Socket().ClearAbort();
+  m_smtp.Socket().ClearAbort();
+}
+
+void CMailAccount::DeliverNewMessages() {
+  for (CMailMessage* message = GetNewestNewMessage(); message != nullptr && m_bPolling.load();
+       message = GetNewestNewMessage()) {
+    m_callback(m_callbackContext, message);
+    message->SetNew(false);
+  }
+}
+
+bool CMailAccount::Cycle() {
+  if (!Connect()) {
+    if (m_log) m_log("Mail: receiving stopped: " + LastReceiveError());
+    return false;
+  }
+  if (m_bPolling.load()) Download();
+  if (m_bDeleteAfterDownload.load() && m_bPolling.load()) {
+    std::lock_guard lock(m_connectionLock);
+    for (const int index : m_deletable) m_pop.Dele(index, true);
+  }
+  Disconnect();  // QUIT makes the server delete what was marked
+  if (m_bPolling.load() && m_callback != nullptr) DeliverNewMessages();
+  return true;
+}
+
+bool CMailAccount::PollOnce() {
+  if (m_pollThread.joinable()) return false;
+  m_bPolling = true;
+  const bool ok = Cycle();
+  m_bPolling = false;
+  return ok;
+}
+
+void CMailAccount::PollingThread() {
+  LowerCurrentThreadPriority();
+  while (m_bPolling.load()) {
+    if (!Cycle()) {
+      if (m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
+      return;
+    }
+    if (m_stopPolling.WaitFor(std::chrono::milliseconds(m_pollInterval.load()))) break;
+  }
+}
+
+}  // namespace orvo::email

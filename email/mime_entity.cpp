@@ -1,0 +1,313 @@
+#include "email/mime_entity.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "email/base64.h"
+#include "email/mail_date.h"
+#include "email/mail_text.h"
+
+namespace orvo::email {
+namespace {
+
+constexpr std::string_view kContentType = "Content-Type";
+constexpr std::string_view kMultipartMixed = "multipart/mixed";
+constexpr std::string_view kBoundaryParameter = "boundary=\"";
+constexpr std::size_t kAttachmentBlock = 60;       // bytes per base64 line of 80 characters
+constexpr std::size_t kBlocksPerRead = 1024;       // file read size in 60-byte blocks
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Appends `text` for the DATA stream: bare CR and bare LF become CR LF, and a dot that begins a
+// line is doubled (RFC 5321 section 4.5.2). `atLineStart`: the text starts a line.
+void AppendForSending(CDataSink& sink, std::string_view text, bool atLineStart) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string chunk;
+  chunk.reserve(std::min(text.size() + 64, kChunk + 1024));
+  bool lineStart = atLineStart;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (lineStart && text[at] == '.') chunk += '.';
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      chunk.append(text.substr(at));
+      break;
+    }
+    chunk.append(text.substr(at, end - at));
+    chunk += "\r\n";
+    at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    lineStart = true;
+    if (chunk.size() >= kChunk) {
+      sink.Append(chunk.data(), chunk.size());
+      chunk.clear();
+    }
+  }
+  if (!chunk.empty()) sink.Append(chunk.data(), chunk.size());
+}
+
+}  // namespace
+
+int CompareHeaderNames(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto ca = static_cast<signed char>(std::toupper(static_cast<unsigned char>(a[i])));
+    const auto cb = static_cast<signed char>(std::toupper(static_cast<unsigned char>(b[i])));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+CMimeEntity::~CMimeEntity() = default;
+
+const std::string& CMimeEntity::GetHeader(std::string_view name) const {
+  static const std::string kEmpty;
+  const auto found = m_headers.find(name);
+  return found == m_headers.end() ? kEmpty : found->second;
+}
+
+bool CMimeEntity::SetHeader(std::string_view name, std::string_view value) {
+  if (!IsHeaderName(name) || !IsSingleLineText(value)) return false;
+  const auto found = m_headers.find(name);
+  if (found != m_headers.end()) {
+    found->second.assign(value);
+  } else {
+    m_headers.emplace(std::string(name), std::string(value));
+  }
+  return true;
+}
+
+const char* CMimeEntity::GetBoundary() {
+  const std::string& type = GetHeader(kContentType);
+  const auto start = type.find(kBoundaryParameter);
+  if (start == std::string::npos) return nullptr;
+  const auto from = start + kBoundaryParameter.size();
+  const auto end = type.find('"', from);
+  m_boundary = type.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  return m_boundary.c_str();
+}
+
+const std::string& CMimeEntity::EnsureBoundary() {
+  const char* existing = GetBoundary();
+  if (existing != nullptr && *existing != '\0') return m_boundary;
+  char text[96];
+  std::snprintf(text, sizeof text, "====>>>>>>>>>message-boundary-%lX<<<<<<<<====",
+                static_cast<unsigned long>(std::time(nullptr)));
+  m_boundary = text;
+  SetHeader(kContentType, std::string(kMultipartMixed) + "; boundary=\"" + m_boundary + "\"");
+  SetHeader("MIME-Version", "1.0");
+  return m_boundary;
+}
+
+void CMimeEntity::SetDate() { SetHeader("Date", FormatMailDate(std::time(nullptr))); }
+
+void CMimeEntity::SetBody(std::string_view text) {
+  if (!m_bMultipart) {
+    SetHeader(kContentType, "text/plain");
+    m_body.assign(text);
+    return;
+  }
+  // On a multipart entity the own body would be the epilogue, which readers hide.
+  if (!m_parts.empty() && m_parts.front()->GetHeader(kContentType) == "text/plain") {
+    m_parts.front()->m_body.assign(text);
+    return;
+  }
+  auto part = std::make_unique<CMimeEntity>();
+  part->SetHeader(kContentType, "text/plain");
+  part->m_body.assign(text);
+  m_parts.insert(m_parts.begin(), std::move(part));
+}
+
+void CMimeEntity::AddTextPart(std::string_view text) {
+  auto part = std::make_unique<CMimeEntity>();
+  part->m_body.assign(text);
+  m_parts.push_back(std::move(part));
+  if (m_parts.size() >= 2) MakeMultipart();
+}
+
+void CMimeEntity::MakeMultipart() {
+  SetHeader(kContentType, kMultipartMixed);
+  m_bMultipart = true;
+  EnsureBoundary();
+}
+
+void CMimeEntity::MoveBodyIntoFirstPart() {
+  if (m_bMultipart || !m_parts.empty() || m_body.empty()) return;
+  auto part = std::make_unique<CMimeEntity>();
+  part->SetHeader(kContentType, "text/plain");
+  part->m_body = std::move(m_body);
+  m_body.clear();
+  m_parts.push_back(std::move(part));
+}
+
+bool CMimeEntity::AttachFile(const std::string& path, bool inlineDisposition,
+                             std::string_view contentType) {
+  const auto separator = path.find_last_of("\\/");
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  FilePtr file(std::fopen(path.c_str(), "rbe"));
+  if (!file) return false;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+
+  auto part = std::make_unique<CMimeEntity>();
+  if (!part->SetHeader(kContentType,
+                       std::string(contentType) + "; " + FileNameParameter("name", name)) ||
+      !part->SetHeader("Content-Transfer-Encoding", "base64") ||
+      !part->SetHeader("Content-Disposition",
+                       std::string(inlineDisposition ? "inline" : "attachment") + "; " +
+                           FileNameParameter("filename", name))) {
+    return false;
+  }
+
+  // 80 characters and CR LF for each 60 bytes; a last short (possibly empty) line follows.
+  std::string encoded;
+  encoded.reserve((static_cast<std::size_t>(size) * 82 + 59) / 60 + 6);
+  std::vector<std::uint8_t> block(kAttachmentBlock * kBlocksPerRead);
+  CBase64 codec;
+  char line[84];
+  bool done = false;
+  while (!done) {
+    if (m_bCancel.load()) return false;
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+    if (got < block.size() && std::ferror(file.get())) return false;
+    for (std::size_t offset = 0; offset <= got; offset += kAttachmentBlock) {
+      const std::size_t n = std::min(kAttachmentBlock, got - offset);
+      if (n == 0 && got == block.size()) break;  // the next read continues
+      encoded.append(line, codec.Encode(block.data() + offset, n, line));
+      encoded += "\r\n";
+      if (n < kAttachmentBlock) {
+        done = true;
+        break;
+      }
+    }
+  }
+  part->m_body = std::move(encoded);
+
+  MoveBodyIntoFirstPart();
+  m_parts.push_back(std::move(part));
+  MakeMultipart();
+  return true;
+}
+
+CMimeEntity* CMimeEntity::GetPart(int index) const {
+  if (index < 0 || index >= GetPartCount()) return nullptr;
+  return m_parts[static_cast<std::size_t>(index)].get();
+}
+
+void CMimeEntity::Cancel() {
+  m_bCancel.store(true);
+  for (auto& part : m_parts) part->Cancel();
+}
+
+void CMimeEntity::ClearCancel() {
+  m_bCancel.store(false);
+  for (auto& part : m_parts) part->ClearCancel();
+}
+
+void CMimeEntity::Write(CDataSink& sink, bool sending) const {
+  WriteHeaders(sink, sending);
+  sink.AppendText("\r\n");
+  WriteParts(sink, sending);
+  WriteBody(sink, sending);
+}
+
+void CMimeEntity::WriteHeaders(CDataSink& sink, bool sending) const {
+  for (const auto& [name, value] : m_headers) {
+    if (sending && name == "BCC") continue;
+    sink.AppendText(name);
+    sink.AppendText(": ");
+    sink.AppendText(value);
+    sink.AppendText("\r\n");
+  }
+}
+
+void CMimeEntity::WriteParts(CDataSink& sink, bool sending) const {
+  if (m_parts.empty()) return;
+  for (const auto& part : m_parts) {
+    WriteBoundary(sink, false);
+    part->Write(sink, sending);
+    // Each delimiter begins a line (RFC 2046 section 5.1.1).
+    const std::string& body = part->m_body;
+    if (!body.empty() && body.back() != '\n' && part->m_parts.empty()) sink.AppendText("\r\n");
+  }
+  WriteBoundary(sink, true);
+}
+
+void CMimeEntity::WriteBoundary(CDataSink& sink, bool closing) const {
+  if (!m_bMultipart && m_parts.size() < 2) return;
+  sink.AppendText("--");
+  sink.AppendText(const_cast<CMimeEntity*>(this)->EnsureBoundary());
+  if (closing) sink.AppendText("--");
+  sink.AppendText("\r\n");
+}
+
+void CMimeEntity::WriteBody(CDataSink& sink, bool sending) const {
+  if (!sending) {
+    sink.AppendText(m_body);
+    return;
+  }
+  AppendForSending(sink, m_body, true);
+}
+
+void CMimeEntity::Parse(std::string_view text) {
+  const auto end = text.find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    ParseHeaders(text);
+    return;
+  }
+  ParseHeaders(text.substr(0, end + 4));
+  if (end + 4 < text.size()) ParseBody(text.substr(end + 4));
+}
+
+void CMimeEntity::ParseHeaders(std::string_view block) {
+  const auto first = block.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return;
+  block.remove_prefix(first);
+  std::string lastName;
+  while (!block.empty()) {
+    // A last line without CR LF is kept too.
+    const auto lineEnd = block.find("\r\n");
+    const std::string_view line = block.substr(0, lineEnd);
+    block.remove_prefix(lineEnd == std::string_view::npos ? block.size() : lineEnd + 2);
+    if (line.empty()) continue;
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (!lastName.empty()) SetHeader(lastName, GetHeader(lastName) + std::string(line));
+      continue;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    if (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    const std::string_view name = line.substr(0, colon);
+    lastName = SetHeader(name, value) ? std::string(name) : std::string();
+  }
+}
+
+void CMimeEntity::ParseBody(std::string_view body) {
+  const char* boundary = GetBoundary();
+  if (boundary == nullptr || *boundary == '\0') {
+    AddTextPart(body);
+    return;
+  }
+  // The parts keep the message's own "Content-Type" (and so its boundary).
+  const std::string delimiter = m_boundary;
+  auto at = body.find(delimiter);
+  if (at == std::string_view::npos) return;
+  std::size_t partStart = at + delimiter.size();
+  while ((at = body.find(delimiter, partStart)) != std::string_view::npos) {
+    const std::size_t partEnd = at >= partStart + 2 ? at - 2 : partStart;
+    auto part = std::make_unique<CMimeEntity>();
+    part->m_body.assign(body.substr(partStart, partEnd - partStart));
+    m_parts.push_back(std::move(part));
+    partStart = at + delimiter.size();
+  }
+  m_bMultipart = m_parts.size() >= 2;
+}
+
+}  // namespace orvo::email
