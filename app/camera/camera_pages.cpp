@@ -19,8 +19,8 @@ std::vector<CaptureDeviceName> ListCaptureDevices() {
   return devices;
 }
 
-CCameraPrefsPpg::CCameraPrefsPpg(CameraDeviceMap& deviceMap, CaptureDeviceLister lister)
-    : m_deviceMap(deviceMap), m_lister(std::move(lister)) {
+CCameraPrefsPpg::CCameraPrefsPpg(CameraDeviceMap* deviceMap, CaptureDeviceLister lister)
+    : m_deviceMap(deviceMap != nullptr ? deviceMap : &m_ownMap), m_lister(std::move(lister)) {
   m_sets[1].transmitView = 0;
 }
 
@@ -32,26 +32,26 @@ void CCameraPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
 int CCameraPrefsPpg::EnumerateCameras() {
   m_cameraNames.clear();
   m_deviceNames.clear();
-  const std::size_t mapSize = m_deviceMap.Size();
+  const std::size_t mapSize = m_deviceMap->Size();
   std::vector<std::string> friendlySeen;
   for (const CaptureDeviceName& device : m_lister()) {
     std::string unique;
-    if (auto mapped = m_deviceMap.UniqueNameOf(device.deviceName)) {
+    if (auto mapped = m_deviceMap->UniqueNameOf(device.deviceName)) {
       unique = *mapped;
     } else if (std::find(friendlySeen.begin(), friendlySeen.end(), device.friendlyName) == friendlySeen.end()) {
       unique = device.friendlyName;
     } else {
       for (int n = 2;; ++n) {
         unique = device.friendlyName + " #" + std::to_string(n);
-        if (!m_deviceMap.DeviceOf(unique)) break;
+        if (!m_deviceMap->DeviceOf(unique)) break;
       }
-      m_deviceMap.Add(device.deviceName, unique);
+      m_deviceMap->Add(device.deviceName, unique);
     }
     friendlySeen.push_back(device.friendlyName);
     m_cameraNames.push_back(unique);
     m_deviceNames.push_back(device.deviceName);
   }
-  if (m_deviceMap.Size() > mapSize && !m_deviceMap.File().empty()) m_deviceMap.Save();
+  if (m_deviceMap->Size() > mapSize && !m_deviceMap->File().empty()) m_deviceMap->Save();
   return static_cast<int>(m_cameraNames.size());
 }
 

@@ -26,7 +26,9 @@ std::vector<CaptureDeviceName> ListCaptureDevices();
 
 class CCameraPrefsPpg final : public SettingsPage {
  public:
-  CCameraPrefsPpg(CameraDeviceMap& deviceMap, CaptureDeviceLister lister = ListCaptureDevices);
+  // `deviceMap` null: a map of the page's own until SetDeviceMap names the main window's.
+  explicit CCameraPrefsPpg(CameraDeviceMap* deviceMap, CaptureDeviceLister lister = ListCaptureDevices);
+  void SetDeviceMap(CameraDeviceMap* deviceMap) { m_deviceMap = deviceMap != nullptr ? deviceMap : &m_ownMap; }
 
   void RegisterSettings(CSettingsRegistry& registry) override;
 
@@ -43,7 +45,8 @@ class CCameraPrefsPpg final : public SettingsPage {
   const std::vector<std::string>& DeviceNames() const { return m_deviceNames; }
 
  private:
-  CameraDeviceMap& m_deviceMap;
+  CameraDeviceMap m_ownMap;
+  CameraDeviceMap* m_deviceMap;
   CaptureDeviceLister m_lister;
   CameraSettings m_sets[2];
   std::vector<std::string> m_cameraNames;

@@ -63,6 +63,10 @@ CCameraVision::~CCameraVision() { CloseCameras(); }
 
 // --- Opening and closing ---
 
+void CCameraVision::SaveSetting(const void* variable) {
+  if (m_env.saveSetting) m_env.saveSetting(variable);
+}
+
 void CCameraVision::BlankVisionFrame() {
   m_visionFrame.Create(320, 240);
   if (m_env.invalidateView) m_env.invalidateView(kVisionCamera);
@@ -80,6 +84,7 @@ void CCameraVision::OpenVisionCamera(bool report) {
     return;
   }
   UpdateRecognitionBand();
+  m_bRecognitionOn.store(m_env.recognitionOn && m_env.recognitionOn());
   if (m_env.visionCameraOpened) m_env.visionCameraOpened();
   CheckSeparateObstacleCamera();
   StartVisionThread();
@@ -137,9 +142,9 @@ bool CCameraVision::OpenCamera(CVideoCapture& capture, int camera, CDib24Bitmap&
     set.customWidth = width;
     set.customHeight = height;
     set.resolutionPreset = CVideoCapture::CR_CUSTOM;
-    m_env.robotSettings.Save(&set.customWidth);
-    m_env.robotSettings.Save(&set.customHeight);
-    m_env.robotSettings.Save(&set.resolutionPreset);
+    SaveSetting(&set.customWidth);
+    SaveSetting(&set.customHeight);
+    SaveSetting(&set.resolutionPreset);
     if (reportResolution) {
       m_env.prompts.Notify(Format(kResolutionChanged, requestedWidth, requestedHeight, width, height),
                                PromptIcon::None);
@@ -149,8 +154,8 @@ bool CCameraVision::OpenCamera(CVideoCapture& capture, int camera, CDib24Bitmap&
     const std::string oldName = set.name;
     set.name.clear();
     set.useSpecific = 0;
-    m_env.robotSettings.Save(&set.name);
-    m_env.robotSettings.Save(&set.useSpecific);
+    SaveSetting(&set.name);
+    SaveSetting(&set.useSpecific);
     if (reportCamera) {
       m_env.prompts.Notify(Format(kCameraNotFound, oldName.c_str(), fallbackName.c_str()),
                                PromptIcon::Exclamation);
@@ -235,8 +240,7 @@ bool CCameraVision::ProcessVisionFrame(std::stop_token stop, CDib24Bitmap& frame
     std::scoped_lock targets(m_colorTargetLock, m_motionTargetLock);
     const RecognizerFunctions* engine = m_env.engine ? m_env.engine() : nullptr;
     RecognizerImage* image = nullptr;
-    const bool recognitionWanted =
-        m_bRecognitionRequired.load() || (m_env.recognitionOn && m_env.recognitionOn());
+    const bool recognitionWanted = m_bRecognitionRequired.load() || m_bRecognitionOn.load();
     if (engine != nullptr && recognitionWanted) image = MakeRecognizerImage(*engine, frame);
     if (m_env.collision != nullptr && m_env.collision->IsEnabled()) m_env.collision->AddFrame(frame);
     CDib24Bitmap* detectionFrame = &frame;

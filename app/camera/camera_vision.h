@@ -29,7 +29,6 @@
 #include "app/images/dib24_bitmap.h"
 #include "app/recognition/progress_window.h"
 #include "app/recognition/recognizer_binding.h"
-#include "app/settings_registry.h"
 #include "capture/video_capture.h"
 #include "platform/event.h"
 #include "platform/gui_dispatcher.h"
@@ -78,12 +77,13 @@ struct DetectionsPayload final : platform::MessagePayload {
 struct CameraVisionEnvironment {
   platform::GuiDispatcher& dispatcher;
   Prompts& prompts;
-  CSettingsRegistry& robotSettings;
+  // Saves one robot setting (the variable registered in the robot's settings registry).
+  std::function<void(const void* variable)> saveSetting;
   CCameraPrefsPpg& cameraPage;
   const SightSettings& sight;
   // The recognition engine's entry points while it is loaded (null otherwise).
   std::function<const RecognizerFunctions*()> engine;
-  std::function<bool()> recognitionOn;       // the recognition button
+  std::function<bool()> recognitionOn;       // the recognition button (GUI thread)
   std::function<bool()> libraryChanging;     // an object is being deleted
   std::function<bool()> isAvoidingObstacle;  // the robot core avoids an obstacle now
   std::function<bool()> avoidanceSwitchedOn; // the motion action's obstacle avoidance
@@ -137,6 +137,8 @@ class CCameraVision final : public VisionThreadControl {
   // false when no camera thread runs.
   bool RequestCalibrationFrame();
   void SetRecognitionRequired(bool required) { m_bRecognitionRequired.store(required); }
+  // The recognition button (also read from the surroundings each time the vision camera opens).
+  void SetRecognitionOn(bool on) { m_bRecognitionOn.store(on); }
 
   // --- Target lists (filled by the run engine under their own lock, one at a time) ---
   std::mutex& ColorTargetLock() { return m_colorTargetLock; }
@@ -180,6 +182,7 @@ class CCameraVision final : public VisionThreadControl {
   void PostCalibrationFrame(const CDib24Bitmap& frame);
   bool SendSnapshot(const CDib24Bitmap& frame, std::stop_token stop);
   void BlankVisionFrame();
+  void SaveSetting(const void* variable);
 
   CameraVisionEnvironment m_env;
   CVideoCapture m_visionCapture;
@@ -193,6 +196,7 @@ class CCameraVision final : public VisionThreadControl {
   std::atomic<bool> m_bSnapshotWanted{false};
   std::atomic<bool> m_bCalibrationFrameWanted{false};
   std::atomic<bool> m_bRecognitionRequired{false};
+  std::atomic<bool> m_bRecognitionOn{false};
   int m_bandTop = 0;
   int m_bandHeight = 0;
 

@@ -76,7 +76,7 @@ class ScopedEnv {
 class CameraFixture {
  public:
   explicit CameraFixture(CaptureDeviceLister lister = ListCaptureDevices)
-      : m_page(m_deviceMap, std::move(lister)) {
+      : m_page(&m_deviceMap, std::move(lister)) {
     CSetting::SetIniFile(m_dir.File("orvo.ini"), "Settings");
     m_page.RegisterSettings(m_settings);
     m_sight.RegisterSettings(m_settings);
@@ -84,7 +84,7 @@ class CameraFixture {
   ~CameraFixture() { CSetting::SetIniFile("", ""); }
 
   CameraVisionEnvironment Environment() {
-    return CameraVisionEnvironment{m_dispatcher, m_prompts, m_settings, m_page, m_sight.Settings(),
+    return CameraVisionEnvironment{m_dispatcher, m_prompts, [this](const void* variable) { m_settings.Save(variable); }, m_page, m_sight.Settings(),
                                    [this]() -> const RecognizerFunctions* { return m_engine; },
                                    [this] { return m_recognitionOn; }, [] { return false; },
                                    [this] { return m_avoiding.load(); }, [this] { return m_avoidanceOn; },

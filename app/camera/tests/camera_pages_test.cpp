@@ -9,7 +9,7 @@ namespace {
 
 TEST(CameraPagesTest, KeysInOrderWithTheirDefaults) {
   CameraDeviceMap map;
-  CCameraPrefsPpg camera(map, [] { return std::vector<CaptureDeviceName>{}; });
+  CCameraPrefsPpg camera(&map, [] { return std::vector<CaptureDeviceName>{}; });
   CRecognitionPrefsPpg sight;
   CSettingsRegistry registry;
   sight.RegisterSettings(registry);
@@ -43,7 +43,7 @@ TEST(CameraPagesTest, UniqueNamesAndDevices) {
   CameraDeviceMap map;
   map.Add("dev-old", "Cam #2");  // number 2 is taken by an absent device
   std::vector<CaptureDeviceName> devices = {{"Cam", "dev-1"}, {"Cam", "dev-2"}, {"Other", "dev-3"}};
-  CCameraPrefsPpg page(map, [&] { return devices; });
+  CCameraPrefsPpg page(&map, [&] { return devices; });
   EXPECT_EQ(page.EnumerateCameras(), 3);
   EXPECT_EQ(page.CameraNames(), (std::vector<std::string>{"Cam", "Cam #3", "Other"}));
   EXPECT_EQ(map.UniqueNameOf("dev-2"), "Cam #3");
