@@ -42,7 +42,19 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       },
       std::move(cameras), m_services.cameraViews});
 
+  RemoteControlPart* remote = peers.remoteControl;
+  m_viewSender = std::make_unique<CCameraViewSender>(
+      [remote] { return remote != nullptr ? remote->CameraViewLink() : nullptr; }, *m_cameraPage,
+      ViewSize{kVisionView.width, kVisionView.height}, ViewSize{kObstacleView.width, kObstacleView.height});
+  if (CCameraFrames* frames = m_vision->Frames()) {
+    frames->Environment().viewDrawn = [sender = m_viewSender.get()](int camera, const CDib24Bitmap& frame,
+                                                                  std::span<const DetectionEvent> events) {
+      sender->OnViewDrawn(camera, frame, events);
+    };
+  }
+
   MainWindowParts parts{};
+  parts.remoteControl = remote;
   parts.pages.sight = &m_sightPage;
   parts.pages.camera = m_cameraPage.get();
   parts.controlThread = peers.controlThread;

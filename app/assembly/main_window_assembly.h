@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/camera/camera_pages.h"
+#include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
 #include "app/main_window/main_dlg.h"
 #include "app/recognition/live_vision.h"
@@ -38,6 +39,7 @@ struct MainWindowPeers {
   ControlThreadPart* controlThread = nullptr;
   robot::CRobot* robot = nullptr;  // avoidance state for the vision thread
   CollisionFrameSink* collision = nullptr;
+  RemoteControlPart* remoteControl = nullptr;
 };
 
 class CMainWindowAssembly {
@@ -58,6 +60,7 @@ class CMainWindowAssembly {
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;
   std::unique_ptr<CLiveVision> m_vision;
+  std::unique_ptr<CCameraViewSender> m_viewSender;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };
 

@@ -93,7 +93,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true},
-      MainWindowPeers{&controlThread, &robot, nullptr}, commandLineFile);
+      MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {

@@ -1,4 +1,5 @@
 #include "app/camera/camera_view_payload.h"
+#include "app/camera/camera_view_sender.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,29 @@ TEST(CameraViewPayloadTest, MalformedViewsAreNotDrawn) {
     EXPECT_FALSE(DecodeRemoteCameraView({c.type, c.data}, &error).has_value());
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(CameraViewPayloadTest, SenderSendsViewsThenStoppedOnce) {
+  testing::RecordingPacketSink sink;
+  PacketSink* link = &sink;
+  CameraDeviceMap map;
+  CCameraPrefsPpg page(&map, [] { return std::vector<CaptureDeviceName>{}; });
+  CCameraViewSender sender([&] { return link; }, page, {240, 180}, {240, 180});
+  CDib24Bitmap frame(160, 120);
+  const std::vector<DetectionEvent> events = {DetectionEvent::Motion(2)};
+  sender.OnViewDrawn(kVisionCamera, frame, events);
+  page.Set(0).transmitView = 0;
+  sender.OnViewDrawn(kVisionCamera, frame, events);
+  sender.OnViewDrawn(kVisionCamera, frame, {});
+  sender.OnViewDrawn(kObstacleCamera, frame, {});  // the obstacle set does not transmit
+  link = nullptr;                                   // no controller: nothing at all
+  sender.OnViewDrawn(kVisionCamera, frame, events);
+  std::vector<std::uint32_t> types;
+  for (const auto& packet : sink.packets) types.push_back(packet.type);
+  EXPECT_EQ(types, (std::vector<std::uint32_t>{RP_VIEW_RAW, RP_DETECTIONS, RP_VIEW_STOPPED, RP_DETECTIONS,
+                                               RP_DETECTIONS}));
+  EXPECT_EQ(sink.packets[1].data.size(), 48u);
+  EXPECT_TRUE(sink.packets[4].data.empty());  // a frame without events sends an empty list
 }
 
 }  // namespace
