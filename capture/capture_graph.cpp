@@ -87,7 +87,12 @@ void CCaptureGraph::movePreviewWindow(int left, int top, int width, int height) 
 
 void CCaptureGraph::resetDevice() {
   m_still.reset();
-  m_recording.reset();
+  if (m_recording && m_recording->onWriterThread()) {
+    m_retired = std::move(m_recording);
+  } else {
+    m_recording.reset();
+    if (m_retired && !m_retired->onWriterThread()) m_retired.reset();
+  }
   m_preview.reset();
 }
 

@@ -47,4 +47,7 @@ class CCaptureGraph {
   std::shared_ptr<vidgrab::PreviewTarget> m_preview;
   std::unique_ptr<vidgrab::StillFrameGraph> m_still;
   std::unique_ptr<vidgrab::RecordingSession> m_recording;
+  // A recording reset from its own end-of-recording callback: its writing thread cannot join
+  // itself, so the session is released by the next reset from another thread.
+  std::unique_ptr<vidgrab::RecordingSession> m_retired;
 };

@@ -52,6 +52,8 @@ class RecordingSession final : private FrameSink {
   int checkEvent(int64_t waitUs);
 
   Outcome outcome();
+  // True on the session's writing thread (inside its end-of-recording callback).
+  bool onWriterThread() const { return std::this_thread::get_id() == m_writerThread.get_id(); }
   int64_t framesDropped();
 
   // Frames a recording of that duration holds at that rate (the frames whose start lies before

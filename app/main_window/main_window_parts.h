@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/dialog/dialog_table.h"
+#include "app/packet_sink.h"
 #include "app/settings_registry.h"
 
 namespace orvo::app {
@@ -178,6 +179,10 @@ class RemoteControlPart {
   virtual void RelayLogLine(const std::string& line) = 0;
   // Disconnects a client, stops the client, the server and the text command server.
   virtual void Shutdown() = 0;
+  // The robot-side connection that may take a camera view now: a controller is logged in and
+  // fewer than 3 packets wait in its send queue; null otherwise (and until remote control is
+  // built). The frame handlers send views, RP_VIEW_STOPPED once and RP_DETECTIONS through it.
+  virtual PacketSink* CameraViewLink() { return nullptr; }
 };
 
 struct MainWindowParts {

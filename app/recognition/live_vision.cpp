@@ -7,16 +7,47 @@
 
 namespace orvo::app {
 
+namespace {
+
+std::unique_ptr<CCameraVision> MakeCameras(std::optional<CameraVisionEnvironment>& environment,
+                                           std::function<const RecognizerFunctions*()> engine,
+                                           std::function<bool()> libraryChanging) {
+  if (!environment) return nullptr;
+  environment->engine = std::move(engine);
+  environment->libraryChanging = std::move(libraryChanging);
+  return std::make_unique<CCameraVision>(*environment);
+}
+
+}  // namespace
+
 CLiveVision::CLiveVision(LiveVisionEnvironment environment)
     : m_env(std::move(environment)),
       m_indexFile(m_env.programFolder + "objects/orvolib.ini"),
       m_library(m_env.controls, m_env.prompts, m_env.programFolder),
-      m_recognition(RecognitionEnvironment{m_env.prompts, m_library, m_env.progress, nullptr, m_env.engineFolder,
+      m_cameras(MakeCameras(
+          m_env.cameras,
+          [this]() -> const RecognizerFunctions* {
+            return m_recognition.IsLoaded() ? &m_recognition.Functions() : nullptr;
+          },
+          [this] { return m_bLibraryChanging.load(); })),
+      m_recognition(RecognitionEnvironment{m_env.prompts, m_library, m_env.progress, m_cameras.get(), m_env.engineFolder,
                                            m_env.programFolder + "objects/orvolib.bin", m_env.endDialog,
                                            m_env.recognitionWanted, [this] { SaveImageLibraryIndex(); },
-                                           m_env.saveTrainingSettings, nullptr}) {}
+                                           m_env.saveTrainingSettings, nullptr}) {
+  if (!m_cameras) return;
+  m_frames = std::make_unique<CCameraFrames>(CameraFramesEnvironment{
+      m_env.cameras->dispatcher, m_env.controls, *m_cameras, m_library, m_env.cameras->sight,
+      [this](const CObjectLibraryEntry* entry, int squaredDiagonal) {
+        return m_recognition.EstimateObjectDistance(entry, squaredDiagonal);
+      },
+      m_env.views, nullptr, nullptr, [this](const CDib24Bitmap& frame) { OnSnapshotTaken(frame); }, nullptr});
+}
 
-CLiveVision::~CLiveVision() = default;
+CLiveVision::~CLiveVision() {
+  // The camera threads use the engine: they end before it goes.
+  m_frames.reset();
+  if (m_cameras) m_cameras->CloseCameras();
+}
 
 bool CLiveVision::ReadLibraryIndex(const std::string& indexFile) {
   m_indexFile = indexFile;
@@ -35,12 +66,28 @@ void CLiveVision::FillObjectNameCombo() {
   for (int i = 0; i < m_library.Count(); ++i) m_env.controls.AddItem(ids::kMoveObjectName, m_library.GetEntry(i)->m_name);
 }
 
-void CLiveVision::LoadEngineAndOpenCameras(bool /*report*/) {
+void CLiveVision::LoadEngineAndOpenCameras(bool report) {
   if (!m_recognition.IsLoaded()) {
     if (!m_recognition.LoadRecognizer()) return;
     m_recognition.LoadRecognizerLibrary();
   }
   Train(false, false);
+  if (!m_cameras) return;
+  m_cameras->OpenVisionCamera(report);
+  m_recognition.SetVisionFrameWidth(m_cameras->VisionFrame().Width());
+  m_cameras->OpenObstacleCamera(report);
+}
+
+void CLiveVision::CloseVisionCamera() {
+  if (m_cameras) m_cameras->CloseVisionCamera();
+}
+
+void CLiveVision::CloseObstacleCamera() {
+  if (m_cameras) m_cameras->CloseObstacleCamera();
+}
+
+void CLiveVision::OnSnapshot() {
+  if (m_cameras && m_cameras->VisionThreadRunning()) m_cameras->RequestSnapshot();
 }
 
 void CLiveVision::Train(bool leaveRunning, bool force) { m_recognition.TrainRecognizer(leaveRunning, force); }

@@ -1,7 +1,8 @@
 #pragma once
-// Live vision as the main window sees it (VisionPart): the object library, its index file and
-// the recognition engine. The camera threads and the object dialogs are attached later; until
-// then there are no cameras and every object dialog counts as cancelled.
+// Live vision as the main window sees it (VisionPart): the object library, its index file, the
+// recognition engine and, when the surroundings give what they need, the cameras with their
+// threads and frame handlers. The object dialogs are attached later; until then every object
+// dialog counts as cancelled.
 //
 // Files: the index objects/orvolib.ini and the recognition library objects/orvolib.bin in the
 // program folder; the engine liborvolib.so in `engineFolder`. GUI thread only; the flags a
@@ -9,8 +10,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "app/camera/camera_frames.h"
+#include "app/camera/camera_vision.h"
 #include "app/dialog/control_host.h"
 #include "app/dialog/prompts.h"
 #include "app/main_window/main_window_parts.h"
@@ -30,6 +35,11 @@ struct LiveVisionEnvironment {
   std::function<void()> endDialog;
   std::function<bool()> recognitionWanted;
   std::function<void()> saveTrainingSettings;
+  // The cameras: their surroundings without the engine and the library, which live vision
+  // supplies; nullopt: no cameras.
+  std::optional<CameraVisionEnvironment> cameras;
+  // The frame handlers' surroundings beyond the cameras, the library and the engine.
+  CameraViewSink* views = nullptr;
 };
 
 class CLiveVision final : public VisionPart {
@@ -44,8 +54,8 @@ class CLiveVision final : public VisionPart {
   void MarkAllUntrained() override { m_library.MarkAllUntrained(); }
   void FillObjectNameCombo() override;
   void LoadEngineAndOpenCameras(bool report) override;
-  void CloseVisionCamera() override {}
-  void CloseObstacleCamera() override {}
+  void CloseVisionCamera() override;
+  void CloseObstacleCamera() override;
   void UnloadRecognizer() override { m_recognition.UnloadRecognizer(); }
 
   // Writes the index file; "Error writing to object library file." on failure.
@@ -58,8 +68,11 @@ class CLiveVision final : public VisionPart {
   bool OnAddObject();
   bool AddObjectFromFile(const std::string& imageFile, const std::string& name, float distance, int unit);
   // Seams of the camera threads and the object dialogs, named as the main window knows them.
-  void OnSnapshot() {}
-  void OnSnapshotTaken() {}
+  void OnSnapshot();
+  void OnSnapshotTaken(const CDib24Bitmap& /*frame*/) {}
+  // The cameras and their frame handlers; null without cameras.
+  CCameraVision* Cameras() { return m_cameras.get(); }
+  CCameraFrames* Frames() { return m_frames.get(); }
 
   CObjectLibrary& Library() { return m_library; }
   CObjectRecognition& Recognition() { return m_recognition; }
@@ -73,7 +86,9 @@ class CLiveVision final : public VisionPart {
   LiveVisionEnvironment m_env;
   std::string m_indexFile;
   CObjectLibrary m_library;
+  std::unique_ptr<CCameraVision> m_cameras;
   CObjectRecognition m_recognition;
+  std::unique_ptr<CCameraFrames> m_frames;
   std::atomic<bool> m_bLibraryChanging{false};
 };
 

@@ -1,3 +1,4 @@
+#include "app/ui/camera_view_painter.h"
 #include "app/ui/main_window_view.h"
 
 #include <QButtonGroup>
@@ -219,6 +220,10 @@ void CMainWindowView::paintEvent(QPaintEvent* event) {
   const Rect focused = m_dialog->FocusedLabelRect();
   if (!focused.Empty()) DrawFocusFrame(painter, Q(focused));
 
+  // The camera views.
+  PaintCameraView(painter, kVisionView, m_cameraViews[0]);
+  PaintCameraView(painter, kObstacleView, m_cameraViews[1]);
+
   // The first paint's start-up runs once the paint is done.
   if (!m_bFirstPaintQueued) {
     m_bFirstPaintQueued = true;
@@ -226,6 +231,12 @@ void CMainWindowView::paintEvent(QPaintEvent* event) {
       if (m_dialog != nullptr) m_dialog->OnPaint();
     }, Qt::QueuedConnection);
   }
+}
+
+void CMainWindowView::ShowCameraView(int camera, CameraViewDrawing drawing) {
+  const int index = camera == kVisionCamera ? 0 : 1;
+  m_cameraViews[static_cast<std::size_t>(index)] = std::move(drawing);
+  Invalidate(index == 0 ? kVisionView : kObstacleView);
 }
 
 // --- Mouse and closing ----------------------------------------------------------------------

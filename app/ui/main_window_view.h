@@ -5,6 +5,9 @@
 // window, and forwards every event to the main window's logic (CMainDlg); it keeps no state
 // the logic reads. It is the logic's dialog frame (title, timers, repaints, minimise, end).
 
+#include <array>
+
+#include "app/camera/camera_view.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -26,7 +29,7 @@ class CMainDlg;
 
 namespace orvo::app::ui {
 
-class CMainWindowView final : public QWidget, public DialogFrame {
+class CMainWindowView final : public QWidget, public DialogFrame, public CameraViewSink {
  public:
   explicit CMainWindowView(QWidget* parent = nullptr);
   ~CMainWindowView() override;
@@ -44,6 +47,9 @@ class CMainWindowView final : public QWidget, public DialogFrame {
   // DialogFrame
   void SetTitle(std::string_view title) override;
   void Invalidate(const Rect& area) override;
+  // A camera's newest picture and overlay; repaints its view rectangle.
+  void ShowCameraView(int camera, CameraViewDrawing drawing) override;
+  const CameraViewDrawing& CameraView(int camera) const { return m_cameraViews[camera == 0 ? 0 : 1]; }
   void SetTimer(int id, int periodMs) override;
   void KillTimer(int id) override;
   void Minimize() override;
@@ -71,6 +77,7 @@ class CMainWindowView final : public QWidget, public DialogFrame {
   std::function<void(int)> m_onEnd;
   std::optional<int> m_result;
   bool m_bFirstPaintQueued = false;
+  std::array<CameraViewDrawing, 2> m_cameraViews;
   std::optional<QPoint> m_dragOffset;  // while the title strip is dragged by hand
 };
 

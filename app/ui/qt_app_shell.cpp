@@ -14,7 +14,9 @@
 #include "app/main_window/main_dlg.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/main_window_parts.h"
+#include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_thumbnails.h"
@@ -86,33 +88,21 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CMainWindowView view;
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
   m_prompts.SetOwner(&view);
-  // The components the main window coordinates (main_window_parts.h) are attached here as they
-  // are built; so far the control thread and live vision's object library and recognition
-  // engine (liborvolib.so lies beside the program), so the window runs without cameras,
-  // behaviours or remote control.
-  CMainDlg* mainDlg = nullptr;
+  // The components are built and wired by the assembly; the shell hands it the views.
   QtProgressWindows progressWindows(&view, m_dispatcher);
-  CLiveVision vision(LiveVisionEnvironment{
-      view.Controls(), m_prompts, m_programFolder + "/",
-      QCoreApplication::applicationDirPath().toStdString(), &progressWindows, [&view] { view.EndDialog(0); },
-      [&mainDlg] { return mainDlg != nullptr && mainDlg->RecognitionOn(); },
-      [&mainDlg] {
-        if (mainDlg != nullptr) mainDlg->SaveTrainingSettings();
-      }});
-  MainWindowParts parts{};
-  parts.controlThread = &controlThread;
-  parts.vision = &vision;
-  CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
-                  parts, commandLineFile);
-  mainDlg = &dialog;
+  CMainWindowAssembly assembly(
+      MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
+                         QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
+                         [&view] { view.EndDialog(0); }, true},
+      MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
+  CMainDlg& dialog = assembly.MainWindow();
+  CLiveVision& vision = assembly.Vision();
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
     combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
       const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);
       return entry != nullptr ? &entry->m_image : nullptr;
     }));
   }
-  dialog.SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
-  dialog.SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
   view.SetDialog(&dialog);
   m_view = &view;
   if (m_app != nullptr) m_app->SetMainWindow(&dialog);

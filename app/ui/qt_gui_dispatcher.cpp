@@ -124,11 +124,12 @@ QtGuiDispatcher::~QtGuiDispatcher() {
 
 bool QtGuiDispatcher::IsGuiThread() const { return QThread::currentThread() == m_receiver->thread(); }
 
+// Post and Send check "closed" and post in one hold of the lock: Close takes the same lock, so
+// no thread posts to the receiver once the dispatcher has started to go. (A posted event is
+// freed by Qt only after the lock is released: with the receiver, or once handled.)
 bool QtGuiDispatcher::Post(platform::GuiMessage message) {
-  {
-    std::lock_guard lock(m_shared->lock);
-    if (m_shared->closed) return false;
-  }
+  std::lock_guard lock(m_shared->lock);
+  if (m_shared->closed) return false;
   QCoreApplication::postEvent(m_receiver.get(), new Event(std::move(message), m_shared, nullptr));
   return true;
 }
@@ -139,12 +140,9 @@ std::optional<std::intptr_t> QtGuiDispatcher::Send(platform::GuiMessage message,
     return Dispatch(message);
   }
   auto reply = std::make_shared<Reply>();
-  {
-    std::lock_guard lock(m_shared->lock);
-    if (m_shared->closed) return std::nullopt;
-  }
-  QCoreApplication::postEvent(m_receiver.get(), new Event(std::move(message), m_shared, reply));
   std::unique_lock lock(m_shared->lock);
+  if (m_shared->closed) return std::nullopt;
+  QCoreApplication::postEvent(m_receiver.get(), new Event(std::move(message), m_shared, reply));
   m_shared->replied.wait(lock, stop, [&] { return reply->done || reply->withdrawn || m_shared->closed; });
   if (reply->done) return reply->result;
   // Stopped or closed: a message still queued is withdrawn; one being handled runs on alone.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 namespace vidgrab {
@@ -255,6 +256,25 @@ TEST(Recording, FullDiskFailsTheRecording) {
   EXPECT_EQ(t.awaitEvent(), -1);
   EXPECT_EQ(notified, 1);
   EXPECT_LE(fs::file_size(path), 200000u);
+}
+
+TEST(Recording, ResetFromTheEndOfRecordingCallback) {
+  const std::string path = (test::scratchDir("avi") / "reset_in_callback.avi").string();
+  TestGraph t("sizes=160x120;fps=10;realtime=0");
+  struct Context {
+    TestGraph* graph;
+    std::promise<void> notified;
+  } context{&t, {}};
+  const CaptureNotify notify{[](void* user, int) {
+                               auto* c = static_cast<Context*>(user);
+                               c->graph->graph->resetDevice();
+                               c->notified.set_value();
+                             },
+                             &context};
+  ASSERT_EQ(record(t, nullptr, path, 300, nullptr, 160, 120, &notify), 1);
+  context.notified.get_future().wait();
+  t.graph->resetDevice();  // releases the session the callback let go
+  EXPECT_GT(fs::file_size(path), 0u);
 }
 
 TEST(Recording, PreviewSeesEveryRecordedFrame) {

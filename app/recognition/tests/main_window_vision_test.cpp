@@ -34,7 +34,7 @@ class MainWindowVisionTest : public ::testing::Test {
       : m_host(MainWindowLayout()),
         m_vision(LiveVisionEnvironment{m_host, m_prompts, m_folder.Path() + "/", ENGINE_FOLDER, &m_progress, [] {},
                                        [this] { return m_dialog != nullptr && m_dialog->RecognitionOn(); },
-                                       [this] { m_dialog->SaveTrainingSettings(); }}) {
+                                       [this] { m_dialog->SaveTrainingSettings(); }, std::nullopt, nullptr}) {
     ::mkdir(m_folder.File("objects").c_str(), 0755);
     const std::string box = std::string(ORVO_TESTDATA_DIR) + "/images/box.png";
     CDib24Bitmap image;

@@ -48,7 +48,7 @@ struct Program {
       : controls(MainWindowLayout()),
         vision(LiveVisionEnvironment{controls, prompts, folder + "/", engineFolder, &progress,
                                      [this] { ++endDialogs; }, [this] { return recognitionOn; },
-                                     [this] { ++trainingSettingsSaved; }}) {
+                                     [this] { ++trainingSettingsSaved; }, std::nullopt, nullptr}) {
     ::mkdir((folder + "/objects").c_str(), 0755);
   }
 

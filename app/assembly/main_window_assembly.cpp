@@ -1,0 +1,80 @@
+#include "app/assembly/main_window_assembly.h"
+
+#include "app/main_window/control_ids.h"
+#include "app/main_window/skin_geometry.h"
+#include "robot/robot.h"
+#include "vision/motion_detector.h"
+#include "vision/obstacle_detector.h"
+
+namespace orvo::app {
+
+CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindowPeers peers,
+                                         const std::string& commandLineFile)
+    : m_services(std::move(services)), m_cameraPage(std::make_unique<CCameraPrefsPpg>(nullptr)) {
+  robot::CRobot* robot = peers.robot;
+  CameraVisionEnvironment cameras{
+      m_services.dispatcher,
+      m_services.prompts,
+      [this](const void* variable) {
+        if (m_mainDlg) m_mainDlg->RobotSettings().Save(variable);
+      },
+      *m_cameraPage,
+      m_sightPage.Settings(),
+      nullptr,
+      [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      nullptr,
+      [robot] { return robot != nullptr && robot->IsAvoidingObstacle(); },
+      // The motion action's obstacle avoidance switch: the flag it mirrors into the detector.
+      [] { return vision::ObstacleDetector::Instance()->IsAvoidanceEnabled(); },
+      peers.collision,
+      nullptr,  // the motion action's colour tracker comes with the behaviours
+      vision::ObstacleDetector::Instance(),
+      vision::MotionDetector::Instance(),
+      nullptr,
+      [this](int camera) {
+        m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
+      }};
+  m_vision = std::make_unique<CLiveVision>(LiveVisionEnvironment{
+      m_services.controls, m_services.prompts, m_services.programFolder + "/", m_services.engineFolder,
+      m_services.progress, m_services.endDialog, [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      [this] {
+        if (m_mainDlg) m_mainDlg->SaveTrainingSettings();
+      },
+      std::move(cameras), m_services.cameraViews});
+
+  RemoteControlPart* remote = peers.remoteControl;
+  m_viewSender = std::make_unique<CCameraViewSender>(
+      [remote] { return remote != nullptr ? remote->CameraViewLink() : nullptr; }, *m_cameraPage,
+      ViewSize{kVisionView.width, kVisionView.height}, ViewSize{kObstacleView.width, kObstacleView.height});
+  if (CCameraFrames* frames = m_vision->Frames()) {
+    frames->Environment().viewDrawn = [sender = m_viewSender.get()](int camera, const CDib24Bitmap& frame,
+                                                                  std::span<const DetectionEvent> events) {
+      sender->OnViewDrawn(camera, frame, events);
+    };
+  }
+
+  MainWindowParts parts{};
+  parts.remoteControl = remote;
+  parts.pages.sight = &m_sightPage;
+  parts.pages.camera = m_cameraPage.get();
+  parts.controlThread = peers.controlThread;
+  parts.vision = m_vision.get();
+  m_mainDlg = std::make_unique<CMainDlg>(
+      MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
+                         m_services.programFolder, m_services.changeCurrentDirectory},
+      parts, commandLineFile);
+  m_cameraPage->SetDeviceMap(&m_mainDlg->CameraDevices());
+  CLiveVision& vision = *m_vision;
+  m_mainDlg->SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
+  m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+}
+
+CMainWindowAssembly::~CMainWindowAssembly() {
+  // The camera threads read the main window's toggles: they end first.
+  m_vision->CloseVisionCamera();
+  m_vision->CloseObstacleCamera();
+  m_mainDlg.reset();
+  m_vision.reset();
+}
+
+}  // namespace orvo::app

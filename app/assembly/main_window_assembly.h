@@ -1,0 +1,67 @@
+#pragma once
+// Builds the components the main window coordinates and wires them to each other, free of any
+// window toolkit: the settings pages it holds (Camera, Sight), live vision with its cameras and
+// frame handlers, and the main window itself. The toolkit's shell creates the views and the
+// services (controls, prompts, dispatcher, progress windows) and hands them in; every
+// cross-wiring of the components lives here.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/camera/camera_pages.h"
+#include "app/camera/camera_view_sender.h"
+#include "app/camera/camera_vision.h"
+#include "app/main_window/main_dlg.h"
+#include "app/recognition/live_vision.h"
+
+namespace orvo::robot {
+class CRobot;
+}
+
+namespace orvo::app {
+
+struct MainWindowServices {
+  ControlHost& controls;
+  DialogFrame& frame;
+  Prompts& prompts;
+  platform::GuiDispatcher& dispatcher;
+  std::string programFolder;  // without a trailing slash
+  std::string engineFolder;   // where liborvolib.so lies
+  ProgressWindows* progress = nullptr;
+  CameraViewSink* cameraViews = nullptr;
+  std::function<void()> endDialog;
+  bool changeCurrentDirectory = true;
+};
+
+// What the assembly takes from surroundings it does not build (any may be null).
+struct MainWindowPeers {
+  ControlThreadPart* controlThread = nullptr;
+  robot::CRobot* robot = nullptr;  // avoidance state for the vision thread
+  CollisionFrameSink* collision = nullptr;
+  RemoteControlPart* remoteControl = nullptr;
+};
+
+class CMainWindowAssembly {
+ public:
+  CMainWindowAssembly(MainWindowServices services, MainWindowPeers peers, const std::string& commandLineFile);
+  ~CMainWindowAssembly();
+  CMainWindowAssembly(const CMainWindowAssembly&) = delete;
+  CMainWindowAssembly& operator=(const CMainWindowAssembly&) = delete;
+
+  CMainDlg& MainWindow() { return *m_mainDlg; }
+  CLiveVision& Vision() { return *m_vision; }
+  CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
+  CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
+
+ private:
+  MainWindowServices m_services;
+  CRecognitionPrefsPpg m_sightPage;
+  CameraDeviceMap* m_deviceMap = nullptr;
+  std::unique_ptr<CCameraPrefsPpg> m_cameraPage;
+  std::unique_ptr<CLiveVision> m_vision;
+  std::unique_ptr<CCameraViewSender> m_viewSender;
+  std::unique_ptr<CMainDlg> m_mainDlg;
+};
+
+}  // namespace orvo::app
