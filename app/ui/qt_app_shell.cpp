@@ -17,6 +17,8 @@
 #include "app/recognition/live_vision.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
+#include "app/ui/object_dialogs_window.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
@@ -98,6 +100,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       [&mainDlg] {
         if (mainDlg != nullptr) mainDlg->SaveTrainingSettings();
       }});
+  ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");
   MainWindowParts parts{};
   parts.controlThread = &controlThread;
   parts.vision = &vision;
