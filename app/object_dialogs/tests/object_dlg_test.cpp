@@ -290,6 +290,43 @@ TEST_F(ObjectDlgTest, BrowseGivesProgramRelativeOrAbsolutePaths) {
   EXPECT_EQ(m_prompts.FileDialogs().back().initialPath, Folder() + "sounds");
 }
 
+TEST_F(ObjectDlgTest, ViewAndViewFeaturesShowTheImage) {
+  std::vector<CDib24Bitmap> shown;
+  m_env.viewImage = [&](const CDib24Bitmap& image) { shown.push_back(image); };
+  bool featuresFound = false;
+  m_env.objectFeatures = [&](int index, CFeatureList* list, std::string* error) {
+    EXPECT_EQ(index, 0);
+    if (!featuresFound) {
+      *error = "no features";
+      return false;
+    }
+    list->Allocate(1);
+    for (int i = 0; i < 5; ++i) list->Add(1, 1, 3, 3);
+    return true;
+  };
+  // Without an image the dialog reads the file named in the dialog; a missing one is reported.
+  Open(ObjectDlgMode::Modify, {"objects\\missing.bmp", "Mug", "10.000", kCentimeters, "", ""});
+  m_dialog->SetEntryState(true, false, 0);
+  m_dialog->OnCommand(kView);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(m_prompts.Texts().size(), 1u);
+
+  ResetHost();
+  Open(ObjectDlgMode::Modify, {"objects\\a.bmp", "Mug", "10.000", kCentimeters, "", ""});
+  m_dialog->SetEntryState(true, false, 0);
+  m_dialog->OnCommand(kView);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], SmallImage());
+  m_dialog->OnCommand(kViewFeatures);
+  EXPECT_EQ(m_prompts.Texts().back(), "no features");
+  EXPECT_EQ(shown.size(), 1u);
+  featuresFound = true;
+  m_dialog->OnCommand(kViewFeatures);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[1], SmallImage());     // circles on the copy
+  EXPECT_EQ(m_dialog->Image(), SmallImage());  // the dialog's image untouched
+}
+
 TEST(ProgramRelativePath, InsideAndOutsideTheFolder) {
   EXPECT_EQ(ProgramRelativePath("/home/u/orvo/objects/a.bmp", "/home/u/orvo/"), "objects\\a.bmp");
   EXPECT_EQ(ProgramRelativePath("/home/u/orvo2/a.bmp", "/home/u/orvo/"), "/home/u/orvo2/a.bmp");
