@@ -1,7 +1,6 @@
 #include "app/ui/controller_debug_view.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 
 #include "app/control/controller_debug_dlg.h"
@@ -29,12 +28,7 @@ ControllerDebugView::ControllerDebugView()
 ControllerDebugView::~ControllerDebugView() = default;
 
 QWidget* ControllerDebugView::BuildControl(const ControlSpec& spec) {
-  QWidget* widget = BuildPlainControl(spec, this);
-  if (!spec.labelRect.Empty()) {
-    auto* label = new QLabel(ToDisplay(spec.label), this);
-    label->setGeometry(ToQRect(spec.labelRect));
-    label->setBuddy(widget);
-  }
+  QWidget* widget = BuildLabelledPlainControl(spec, this);
   const int id = spec.id;
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setDefault(true);  // Enter presses it

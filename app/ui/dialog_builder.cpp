@@ -1,6 +1,7 @@
 #include "app/ui/dialog_builder.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -72,6 +73,16 @@ QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent) {
       return nullptr;
   }
   widget->setGeometry(ToQRect(spec.rect));
+  return widget;
+}
+
+QWidget* BuildLabelledPlainControl(const ControlSpec& spec, QWidget* parent) {
+  QWidget* widget = BuildPlainControl(spec, parent);
+  if (!spec.labelRect.Empty()) {
+    auto* label = new QLabel(ToDisplay(spec.label), parent);
+    label->setGeometry(ToQRect(spec.labelRect));
+    label->setBuddy(widget);
+  }
   return widget;
 }
 

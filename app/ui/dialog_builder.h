@@ -23,5 +23,8 @@ std::map<int, QPointer<QWidget>> BuildDialogWidgets(
 // buttons) on `parent` at its rectangle; null for the kinds a window draws itself (skin,
 // focus and colour buttons, thumbnail combo box, tab name edit).
 QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent);
+// BuildPlainControl with the row's label text at its label rectangle (when it has one), as the
+// label of the control.
+QWidget* BuildLabelledPlainControl(const ControlSpec& spec, QWidget* parent);
 
 }  // namespace orvo::app::ui

@@ -1,0 +1,32 @@
+#include "app/ui/object_dialogs_window.h"
+
+#include "app/ui/image_window.h"
+#include "app/ui/object_dlg_view.h"
+
+namespace orvo::app::ui {
+
+ObjectDialogsWindow::ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision,
+                                         const std::string& programFolder)
+    : m_owner(owner),
+      m_vision(vision),
+      m_environment{prompts,
+                    vision.Library(),
+                    programFolder,
+                    [this](int unit) { m_preferredUnit = unit; },
+                    nullptr,  // no sound player yet: Try It stays disabled
+                    nullptr,
+                    [this](int index, CFeatureList* list, std::string* error) {
+                      return m_vision.Recognition().GetObjectFeatures(index, list, error);
+                    },
+                    [this](const CDib24Bitmap& image) { ShowViewObject(m_owner, image); },
+                    nullptr},
+      m_service(vision.Library(), [this] { return m_preferredUnit; },
+                [this](const ObjectDlgRequest& request, ObjectDlgFields& fields, CDib24Bitmap& image) {
+                  return RunObjectDlg(m_owner, m_environment, request, fields, image);
+                }) {
+  m_vision.Library().SetDialogs(&m_service);
+}
+
+ObjectDialogsWindow::~ObjectDialogsWindow() { m_vision.Library().SetDialogs(nullptr); }
+
+}  // namespace orvo::app::ui
