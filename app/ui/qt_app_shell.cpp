@@ -15,8 +15,10 @@
 #include "app/main_window/control_ids.h"
 #include "app/main_window/main_window_parts.h"
 #include "app/recognition/live_vision.h"
+#include "app/ui/behavior_editor_events.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
@@ -86,9 +88,9 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
   m_prompts.SetOwner(&view);
   // The components the main window coordinates (main_window_parts.h) are attached here as they
-  // are built; so far the control thread and live vision's object library and recognition
-  // engine (liborvolib.so lies beside the program), so the window runs without cameras,
-  // behaviours or remote control.
+  // are built; so far the control thread, live vision's object library and recognition
+  // engine (liborvolib.so lies beside the program) and the behaviour set with its editor and
+  // files, so the window runs without cameras, running behaviours or remote control.
   CMainDlg* mainDlg = nullptr;
   QtProgressWindows progressWindows(&view, m_dispatcher);
   CLiveVision vision(LiveVisionEnvironment{
@@ -98,12 +100,19 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       [&mainDlg] {
         if (mainDlg != nullptr) mainDlg->SaveTrainingSettings();
       }});
+  behaviors::CBehaviorSet behaviorSet(view.Controls(), m_prompts, &vision.Library());
+  BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   MainWindowParts parts{};
   parts.controlThread = &controlThread;
   parts.vision = &vision;
+  parts.behaviors = &behaviorSet;
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
   mainDlg = &dialog;
+  behaviorSet.AttachWindow(&dialog);
+  for (int id : behaviors::CBehaviorSet::CommandIds()) {
+    dialog.SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
+  }
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
     combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
       const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);
