@@ -9,6 +9,7 @@
 #include "app/objects/object_library.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/behavior_value_tables.h"
+#include "behaviors/distance_unit.h"
 #include "behaviors/distance_unit_combo.h"
 
 namespace orvo::behaviors {
@@ -155,9 +156,49 @@ void CBehaviorSet::FillBehaviorEditorCombos() {
 }
 
 void CBehaviorSet::FillObjectNameCombo() {
+  const int oldIndex = m_controls.GetSelection(ids::kMoveObjectName);
+  const int oldCount = m_controls.ItemCount(ids::kMoveObjectName);
+  const std::string oldName = oldIndex >= 0 ? m_controls.ItemText(ids::kMoveObjectName, oldIndex) : std::string();
   m_controls.ResetItems(ids::kMoveObjectName);
-  if (m_library == nullptr) return;
-  for (int i = 0; i < m_library->Count(); ++i) m_controls.AddItem(ids::kMoveObjectName, m_library->GetEntry(i)->m_name);
+  const int count = m_library != nullptr ? m_library->Count() : 0;
+  for (int i = 0; i < count; ++i) m_controls.AddItem(ids::kMoveObjectName, m_library->GetEntry(i)->m_name);
+  int selection = -1;
+  if (oldIndex >= 0) {
+    selection = FindObject(oldName);
+    // The selected entry was renamed: it keeps its place.
+    if (selection < 0 && count == oldCount) selection = oldIndex;
+  }
+  m_controls.SetSelection(ids::kMoveObjectName, selection);
+}
+
+void CBehaviorSet::SetMoveTargetToColor() {
+  FillDistanceUnitCombo(m_controls, ids::kMoveStopUnits, kPercentOfScreen);
+  m_controls.SetSelection(ids::kMoveObjectName, -1);
+}
+
+void CBehaviorSet::OnSelectionChange(int id) {
+  const int selection = m_controls.GetSelection(id);
+  if (id == ids::kMoveObjectName && selection >= 0) {
+    FillDistanceUnitCombo(m_controls, ids::kMoveStopUnits, kLengthUnits);
+    m_controls.SetSelection(ids::kMoveStopUnits, -1);
+    m_controls.SetColor(ids::kMoveColor, -1);
+    m_controls.Redraw(ids::kMoveColor);
+    return;
+  }
+  const int direction = m_controls.GetSelection(ids::kMoveDirection);
+  const int unit = m_controls.GetSelection(ids::kMoveDistanceUnits);
+  const bool turn = direction == 2 || direction == 3;
+  if (id == ids::kMoveDirection) {
+    if ((direction == 0 || direction == 1) && unit == UNIT_DEGREES) {
+      m_controls.SetSelection(ids::kMoveDistanceUnits, -1);
+    } else if (turn && unit != UNIT_DEGREES) {
+      m_controls.SetSelection(ids::kMoveDistanceUnits, UNIT_DEGREES);
+    }
+  } else if (id == ids::kMoveDistanceUnits) {
+    if ((unit >= 0 && unit <= 3 && turn) || (unit == UNIT_DEGREES && !turn)) {
+      m_controls.SetSelection(ids::kMoveDistanceUnits, -1);
+    }
+  }
 }
 
 void CBehaviorSet::FillSequenceList(const CBehavior& record) {

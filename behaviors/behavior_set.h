@@ -121,6 +121,11 @@ class CBehaviorSet : public app::BehaviorPart {
   bool EditingTabName() const { return m_bEditingTabName; }
   // The text of an edit changed (the exclusive inputs).
   void OnEditChange(int id);
+  // The user chose an entry of a list: the object name (1113), the direction (1134) or the
+  // distance unit (1135) of the move action keep the target and unit lists consistent.
+  void OnSelectionChange(int id);
+  // A colour became the move target: "% of screen" and no object.
+  void SetMoveTargetToColor();
   // A control lost the focus (the tab-name edits end their edit).
   void OnKillFocus(int id);
   // The Reset command (1014).

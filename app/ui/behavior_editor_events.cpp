@@ -1,5 +1,6 @@
 #include "app/ui/behavior_editor_events.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,11 @@ BehaviorEditorEvents::BehaviorEditorEvents(QtControlHost& controls, behaviors::C
   for (int id : {ids::kSoundRecognize, ids::kPlayFileName, ids::kPlaySpeakPhrase}) {
     if (auto* edit = qobject_cast<QLineEdit*>(controls.Widget(id)); edit != nullptr) {
       connect(edit, &QLineEdit::textEdited, this, [this, id] { m_set.OnEditChange(id); });
+    }
+  }
+  for (int id : {ids::kMoveObjectName, ids::kMoveDirection, ids::kMoveDistanceUnits}) {
+    if (auto* combo = qobject_cast<QComboBox*>(controls.Widget(id)); combo != nullptr) {
+      connect(combo, &QComboBox::activated, this, [this, id] { m_set.OnSelectionChange(id); });
     }
   }
   for (int id : ids::kTabNameEdits) {

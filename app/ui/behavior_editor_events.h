@@ -1,7 +1,7 @@
 #pragma once
 // Forwards the behaviour editor's events that are not commands from the main window's widgets
 // to the behaviour set: the user's edits of the phrase, play-file and speech edits (the inputs
-// that exclude each other), and the focus loss, Enter and Escape of the tab-name edits.
+// that exclude each other), the user's choices in the move target and unit lists, and the focus loss, Enter and Escape of the tab-name edits.
 
 #include <QObject>
 

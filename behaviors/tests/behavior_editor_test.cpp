@@ -147,6 +147,50 @@ TEST_F(EditorTest, StoringWhatIsShown) {
   }
 }
 
+TEST_F(EditorTest, DirectionAndUnitFollowEachOther) {
+  struct Case {
+    int direction;
+    int unit;
+    int changed;  // the list the user changed
+    int unitAfter;
+  };
+  const Case cases[] = {
+      {2, 0, ids::kMoveDirection, 4},       {3, -1, ids::kMoveDirection, 4},
+      {0, 4, ids::kMoveDirection, -1},      {1, 2, ids::kMoveDirection, 2},
+      {2, 1, ids::kMoveDistanceUnits, -1},  {0, 4, ids::kMoveDistanceUnits, -1},
+      {-1, 4, ids::kMoveDistanceUnits, -1}, {3, 4, ids::kMoveDistanceUnits, 4},
+  };
+  for (const Case& c : cases) {
+    controls.SetSelection(ids::kMoveDirection, c.direction);
+    controls.SetSelection(ids::kMoveDistanceUnits, c.unit);
+    set.OnSelectionChange(c.changed);
+    EXPECT_EQ(controls.GetSelection(ids::kMoveDistanceUnits), c.unitAfter) << c.direction << " " << c.unit;
+  }
+}
+
+TEST_F(EditorTest, ColourAndObjectTargetsExcludeEachOther) {
+  controls.SetSelection(ids::kMoveObjectName, 1);
+  controls.SetColor(ids::kMoveColor, 0x00ff00);
+  set.SetMoveTargetToColor();
+  EXPECT_EQ(controls.GetSelection(ids::kMoveObjectName), -1);
+  EXPECT_EQ(controls.ItemText(ids::kMoveStopUnits, controls.GetSelection(ids::kMoveStopUnits)), "% of screen");
+  controls.SetSelection(ids::kMoveObjectName, 0);
+  set.OnSelectionChange(ids::kMoveObjectName);
+  EXPECT_EQ(controls.GetColor(ids::kMoveColor), -1);
+  EXPECT_EQ(controls.ItemCount(ids::kMoveStopUnits), 4);
+  EXPECT_EQ(controls.GetSelection(ids::kMoveStopUnits), -1);
+}
+
+TEST_F(EditorTest, ObjectNameListKeepsItsEntry) {
+  controls.SetSelection(ids::kMoveObjectName, 1);  // "ball"
+  library.GetEntry(1)->m_name = "globe";          // renamed
+  set.FillObjectNameCombo();
+  EXPECT_EQ(controls.GetSelection(ids::kMoveObjectName), 1);
+  library.DeleteEntry(1);
+  set.FillObjectNameCombo();
+  EXPECT_EQ(controls.GetSelection(ids::kMoveObjectName), -1);
+}
+
 TEST_F(EditorTest, TimeTexts) {
   struct Case {
     const char* text;
