@@ -95,6 +95,8 @@ constexpr int kActionCommands[] = {
     ids::kRecordVideo, ids::kRecordSaveToFile, ids::kRecordSendEmail,
 };
 
+constexpr int kRemoteClientType = 2;
+
 constexpr const char* kNameRetryTail =
     "\nClick OK to choose a different name or Cancel\nto retain the previous name.";
 constexpr const char* kEmptyNameProblem = "You must enter a name which is not empty.";
@@ -152,7 +154,8 @@ void CBehaviorSet::UpdateConditionControls() {
 
 void CBehaviorSet::UpdateActionControls() {
   ApplyEnableTable(false);
-  if (m_bRemoteClient) {
+  // A PC that controls a remote robot browses no files of its own.
+  if (m_window != nullptr && m_window->RCType() == kRemoteClientType) {
     m_controls.Enable(ids::kPlayBrowse, false);
     m_controls.Enable(ids::kRunBrowse, false);
   }

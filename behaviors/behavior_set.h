@@ -130,8 +130,6 @@ class CBehaviorSet : public app::BehaviorPart {
   void OnKillFocus(int id);
   // The Reset command (1014).
   void OnReset();
-  // A PC that controls a remote robot: the browse buttons stay disabled.
-  void SetRemoteClient(bool remoteClient) { m_bRemoteClient = remoteClient; }
 
   CBehavior& Behavior(int slot) { return m_behaviors.at(static_cast<std::size_t>(slot)); }
   const CBehavior& Behavior(int slot) const { return m_behaviors.at(static_cast<std::size_t>(slot)); }
@@ -168,7 +166,6 @@ class CBehaviorSet : public app::BehaviorPart {
   std::vector<int> m_sequenceSlots;
   bool m_bEditingTabName = false;
   bool m_bAskingTabName = false;
-  bool m_bRemoteClient = false;
 };
 
 }  // namespace orvo::behaviors

@@ -156,7 +156,7 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   const std::string& LibraryIndexFile() const { return m_libraryIndexFile; }
   // The remote-control mode and the log switches, from their pages (their defaults, 0, 1 and
   // 1, while the pages are not built).
-  int RCType() const;
+  int RCType() const override;
   bool EnableLogging() const;
   bool ShowLogWindow() const;
   bool SoundOn() const { return m_bSoundOn != 0; }

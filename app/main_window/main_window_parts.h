@@ -114,6 +114,8 @@ class BehaviorWindow {
   virtual const std::string& LastBehaviorFileName() const = 0;
   // Sets LastBehaviorFileName and saves it to the settings file.
   virtual void SetLastBehaviorFileName(const std::string& path) = 0;
+  // The remote-control mode (2: this PC controls a remote robot).
+  virtual int RCType() const = 0;
   // Repaints the tab strip (after a change of selection or name).
   virtual void RedrawTabStrip() = 0;
   // The focus goes to the window itself (which ends a tab-name edit).

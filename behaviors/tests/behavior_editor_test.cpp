@@ -274,6 +274,19 @@ TEST_F(EditorTest, EnableRulesStoppedAndRunning) {
   EXPECT_TRUE(controls.UnknownIds().empty());
 }
 
+TEST_F(EditorTest, RemoteControllingPcBrowsesNothing) {
+  controls.SetCheck(ids::kActionPlay, true);
+  controls.SetCheck(ids::kActionRun, true);
+  window.rcType = 2;
+  set.UpdateActionControls();
+  EXPECT_FALSE(controls.IsEnabled(ids::kPlayBrowse));
+  EXPECT_FALSE(controls.IsEnabled(ids::kRunBrowse));
+  EXPECT_TRUE(controls.IsEnabled(ids::kPlayFileName));
+  window.rcType = 0;
+  set.UpdateActionControls();
+  EXPECT_TRUE(controls.IsEnabled(ids::kPlayBrowse));
+}
+
 TEST_F(EditorTest, ExclusiveInputs) {
   controls.SetCheck(1121, true);
   controls.SetText(ids::kSoundRecognize, "hello");

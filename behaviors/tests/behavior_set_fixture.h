@@ -31,6 +31,7 @@ class RecordedBehaviorWindow final : public app::BehaviorWindow {
     lastFile = path;
     ++lastFileSaves;
   }
+  int RCType() const override { return rcType; }
   void RedrawTabStrip() override { ++tabStripRedraws; }
   void FocusWindow() override { controls->SetFocus(0); }
 
@@ -38,6 +39,7 @@ class RecordedBehaviorWindow final : public app::BehaviorWindow {
   std::string programFolder;
   std::string lastFile;
   int lastFileSaves = 0;
+  int rcType = 0;
   int tabStripRedraws = 0;
   std::vector<std::optional<std::string>> titles;
 };

@@ -28,6 +28,7 @@ class FocusOnlyWindow final : public BehaviorWindow {
   const std::string& ProgramFolder() const override { return m_folder; }
   const std::string& LastBehaviorFileName() const override { return m_folder; }
   void SetLastBehaviorFileName(const std::string&) override {}
+  int RCType() const override { return 0; }
   void RedrawTabStrip() override {}
   void FocusWindow() override { m_controls.SetFocus(0); }
 
