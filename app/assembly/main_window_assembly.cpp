@@ -53,12 +53,16 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     };
   }
 
+  m_behaviorSet = std::make_unique<behaviors::CBehaviorSet>(m_services.controls, m_services.prompts,
+                                                            &m_vision->Library());
+
   MainWindowParts parts{};
   parts.remoteControl = remote;
   parts.pages.sight = &m_sightPage;
   parts.pages.camera = m_cameraPage.get();
   parts.controlThread = peers.controlThread;
   parts.vision = m_vision.get();
+  parts.behaviors = m_behaviorSet.get();
   m_mainDlg = std::make_unique<CMainDlg>(
       MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
                          m_services.programFolder, m_services.changeCurrentDirectory},
@@ -67,6 +71,11 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   CLiveVision& vision = *m_vision;
   m_mainDlg->SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+  behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
+  behaviorSet.AttachWindow(m_mainDlg.get());
+  for (int id : behaviors::CBehaviorSet::CommandIds()) {
+    m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
+  }
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {
@@ -74,6 +83,8 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   m_mainDlg.reset();
+  m_behaviorSet->AttachWindow(nullptr);
+  m_behaviorSet.reset();
   m_vision.reset();
 }
 

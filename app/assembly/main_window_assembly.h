@@ -1,7 +1,7 @@
 #pragma once
 // Builds the components the main window coordinates and wires them to each other, free of any
 // window toolkit: the settings pages it holds (Camera, Sight), live vision with its cameras and
-// frame handlers, and the main window itself. The toolkit's shell creates the views and the
+// frame handlers, the behaviour set with its editor and files, and the main window itself. The toolkit's shell creates the views and the
 // services (controls, prompts, dispatcher, progress windows) and hands them in; every
 // cross-wiring of the components lives here.
 
@@ -14,6 +14,7 @@
 #include "app/camera/camera_vision.h"
 #include "app/main_window/main_dlg.h"
 #include "app/recognition/live_vision.h"
+#include "behaviors/behavior_set.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -51,6 +52,7 @@ class CMainWindowAssembly {
 
   CMainDlg& MainWindow() { return *m_mainDlg; }
   CLiveVision& Vision() { return *m_vision; }
+  behaviors::CBehaviorSet& Behaviors() { return *m_behaviorSet; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
 
@@ -61,6 +63,7 @@ class CMainWindowAssembly {
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;
   std::unique_ptr<CLiveVision> m_vision;
   std::unique_ptr<CCameraViewSender> m_viewSender;
+  std::unique_ptr<behaviors::CBehaviorSet> m_behaviorSet;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };
 

@@ -28,6 +28,10 @@ class ControlHost {
   virtual void SetCheck(int id, bool checked) = 0;
   virtual bool GetCheck(int id) const = 0;
 
+  // Colour buttons: a COLORREF (0x00BBGGRR, red in the low byte), or -1 for none.
+  virtual void SetColor(int id, int colorref) = 0;
+  virtual int GetColor(int id) const = 0;
+
   virtual void Enable(int id, bool enabled) = 0;
   virtual bool IsEnabled(int id) const = 0;
   virtual void Show(int id, bool visible) = 0;
@@ -44,7 +48,8 @@ class ControlHost {
   virtual int GetSelection(int id) const = 0;
   virtual void SetTopIndex(int id, int index) = 0;
 
-  // The keyboard focus: the control that has it, 0 when none of the dialog's does.
+  // The keyboard focus: the control that has it, 0 when none of the dialog's does. SetFocus(0)
+  // gives it to the dialog itself.
   virtual void SetFocus(int id) = 0;
   virtual int GetFocus() const = 0;
 

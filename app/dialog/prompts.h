@@ -42,6 +42,12 @@ struct FileDialogRequest {
   bool operator==(const FileDialogRequest&) const = default;
 };
 
+// A save dialog's answer when it carries a check box of its own.
+struct SaveDialogChoice {
+  std::string path;
+  bool checked = false;
+};
+
 class Prompts {
  public:
   virtual ~Prompts() = default;
@@ -53,6 +59,11 @@ class Prompts {
   // The chosen file's path; nullopt when cancelled. Save asks before replacing a file.
   virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
+  // A save dialog with an extra check box (`checkBoxText`, shown `checked`), which does not ask
+  // before replacing a file: the caller asks. The chosen path and the box's state; nullopt when
+  // cancelled.
+  virtual std::optional<SaveDialogChoice> SaveFileDialogWithCheckBox(
+      const FileDialogRequest& request, const std::string& checkBoxText, bool checked) = 0;
 
   // A plain notice with the OK button: MessageBox({text}).
   void Notify(std::string text, PromptIcon icon = PromptIcon::None);

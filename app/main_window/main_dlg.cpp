@@ -172,6 +172,17 @@ void CMainDlg::RunFirstPaintStartUp() {
   }
 }
 
+void CMainDlg::SetLastBehaviorFileName(const std::string& path) {
+  m_lastBehaviorFileName = path;
+  if (!m_localSettings.Save(&m_lastBehaviorFileName)) {
+    LogPrintf("Error writing settings file %s.", m_settingsFile.c_str());
+  }
+}
+
+void CMainDlg::RedrawTabStrip() { m_env.frame.Invalidate(kTabStripRect); }
+
+void CMainDlg::FocusWindow() { m_env.controls.SetFocus(0); }
+
 void CMainDlg::SaveTrainingSettings() {
   for (int* key : {&m_trainingMonochromeConversion, &m_trainingReduceSize}) {
     *key = 1;

@@ -62,7 +62,7 @@ struct MainDlgEnvironment {
   bool changeCurrentDirectory = true;  // the process's working folder becomes the program folder
 };
 
-class CMainDlg final : public LogWindow {
+class CMainDlg final : public LogWindow, public BehaviorWindow {
  public:
   static constexpr int kTimerId = 1;
   static constexpr int kTimerPeriodMs = 100;
@@ -123,7 +123,7 @@ class CMainDlg final : public LogWindow {
   // TrainingReduceSize) set to 1 and saved.
   void SaveTrainingSettings();
   // The window title: "Orvodesk - " and the file's name, or "[Untitled]".
-  void SetTitleFileName(const std::optional<std::string>& fileName);
+  void SetTitleFileName(const std::optional<std::string>& fileName) override;
 
   // --- LogWindow ---
   void ShowLogLine(std::string_view line) override;
@@ -151,17 +151,20 @@ class CMainDlg final : public LogWindow {
   CSettingsRegistry& RobotSettings() { return m_robotSettings; }
   CSettingsRegistry& LocalSettings() { return m_localSettings; }
   CameraDeviceMap& CameraDevices() { return m_cameraDeviceMap; }
-  const std::string& ProgramFolder() const { return m_programFolder; }
+  const std::string& ProgramFolder() const override { return m_programFolder; }
   const std::string& SettingsFile() const { return m_settingsFile; }
   const std::string& LibraryIndexFile() const { return m_libraryIndexFile; }
   // The remote-control mode and the log switches, from their pages (their defaults, 0, 1 and
   // 1, while the pages are not built).
-  int RCType() const;
+  int RCType() const override;
   bool EnableLogging() const;
   bool ShowLogWindow() const;
   bool SoundOn() const { return m_bSoundOn != 0; }
   bool RecognitionOn() const { return m_bRecognitionOn != 0; }
-  const std::string& LastBehaviorFileName() const { return m_lastBehaviorFileName; }
+  const std::string& LastBehaviorFileName() const override { return m_lastBehaviorFileName; }
+  void SetLastBehaviorFileName(const std::string& path) override;
+  void RedrawTabStrip() override;
+  void FocusWindow() override;
   const LogList& LogLines() const { return m_logList; }
   bool IsDestroyed() const { return m_bDestroyed; }
 

@@ -8,6 +8,7 @@
 // The components are owned by the main window's owner (the program's start-up code or a test)
 // and outlive it; they are attached at construction (MainWindowParts).
 
+#include <optional>
 #include <string>
 
 #include "app/dialog/dialog_table.h"
@@ -101,6 +102,25 @@ class IndicatorPart {
   virtual bool OnArrowKey(int focusId, int key, bool pressed) = 0;
   virtual void DriveButtonDown(int buttonId) = 0;
   virtual void DriveButtonUp(int buttonId) = 0;
+};
+
+// What the behaviour set needs of the main window: its title, its program folder and the
+// LastBehaviorFileName setting.
+class BehaviorWindow {
+ public:
+  virtual ~BehaviorWindow() = default;
+  // The window title: "Orvodesk - " and the file's name, or "[Untitled]".
+  virtual void SetTitleFileName(const std::optional<std::string>& fileName) = 0;
+  virtual const std::string& ProgramFolder() const = 0;  // with its trailing slash
+  virtual const std::string& LastBehaviorFileName() const = 0;
+  // Sets LastBehaviorFileName and saves it to the settings file.
+  virtual void SetLastBehaviorFileName(const std::string& path) = 0;
+  // The remote-control mode (2: this PC controls a remote robot).
+  virtual int RCType() const = 0;
+  // Repaints the tab strip (after a change of selection or name).
+  virtual void RedrawTabStrip() = 0;
+  // The focus goes to the window itself (which ends a tab-name edit).
+  virtual void FocusWindow() = 0;
 };
 
 // The behaviour set, its editor on the main window, its files and the run engine.

@@ -63,6 +63,16 @@ bool RecordingControlHost::GetCheck(int id) const {
   return c != nullptr && c->checked;
 }
 
+void RecordingControlHost::SetColor(int id, int colorref) {
+  Note("SetColor " + std::to_string(id) + " " + std::to_string(colorref));
+  if (Control* c = Lookup(id)) c->color = colorref;
+}
+
+int RecordingControlHost::GetColor(int id) const {
+  const Control* c = Lookup(id);
+  return c != nullptr ? c->color : -1;
+}
+
 void RecordingControlHost::Enable(int id, bool enabled) {
   Note("Enable " + std::to_string(id) + " " + (enabled ? "1" : "0"));
   if (Control* c = Lookup(id)) c->enabled = enabled;
@@ -142,7 +152,10 @@ void RecordingControlHost::SetTopIndex(int id, int index) {
 
 void RecordingControlHost::SetFocus(int id) {
   Note("SetFocus " + std::to_string(id));
-  if (Lookup(id) != nullptr) m_focus = id;
+  if (id != 0 && Lookup(id) == nullptr) return;
+  const int lost = m_focus;
+  m_focus = id;
+  if (lost != 0 && lost != id && m_onFocusLoss) m_onFocusLoss(lost);
 }
 
 int RecordingControlHost::GetFocus() const { return m_focus; }

@@ -31,6 +31,7 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
     std::vector<std::string> items;
     int selection = -1;
     int topIndex = 0;
+    int color = -1;
   };
 
   explicit RecordingControlHost(DialogTable table);
@@ -40,6 +41,8 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
   std::string GetText(int id) const override;
   void SetCheck(int id, bool checked) override;
   bool GetCheck(int id) const override;
+  void SetColor(int id, int colorref) override;
+  int GetColor(int id) const override;
   void Enable(int id, bool enabled) override;
   bool IsEnabled(int id) const override;
   void Show(int id, bool visible) override;
@@ -79,6 +82,9 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
   void AdvanceMs(std::uint64_t ms);
   platform::VirtualClock& Clock() { return m_clock; }
 
+  // What a control's loss of the focus does (the view's kill-focus notification).
+  void SetFocusLossAction(std::function<void(int)> action) { m_onFocusLoss = std::move(action); }
+
   // What a dialog end does besides being recorded (the window's destruction).
   void SetEndDialogAction(std::function<void(int)> action) { m_onEnd = std::move(action); }
 
@@ -111,6 +117,7 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
   platform::VirtualClock m_clock;
   std::function<void(int)> m_onTimer;
   std::function<void(int)> m_onEnd;
+  std::function<void(int)> m_onFocusLoss;
   std::optional<int> m_endResult;
   int m_minimized = 0;
   int m_broughtToFront = 0;

@@ -41,6 +41,18 @@ std::optional<std::string> ScriptedPrompts::SaveFileDialog(const FileDialogReque
   return NextFile(request);
 }
 
+std::optional<SaveDialogChoice> ScriptedPrompts::SaveFileDialogWithCheckBox(
+    const FileDialogRequest& request, const std::string& checkBoxText, bool checked) {
+  m_checksShown.emplace_back(checkBoxText, checked);
+  std::optional<std::string> path = NextFile(request);
+  if (!m_checks.empty()) {
+    checked = m_checks.front();
+    m_checks.pop_front();
+  }
+  if (!path) return std::nullopt;
+  return SaveDialogChoice{std::move(*path), checked};
+}
+
 std::vector<std::string> ScriptedPrompts::Texts() const {
   std::vector<std::string> texts;
   for (const MessageBoxRequest& box : m_boxes) texts.push_back(box.text);

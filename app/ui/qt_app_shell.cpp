@@ -16,6 +16,7 @@
 #include "app/main_window/main_window_parts.h"
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
+#include "app/ui/behavior_editor_events.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
@@ -98,6 +99,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
   ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");
+  behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
+  BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
     combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
       const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);

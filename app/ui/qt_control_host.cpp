@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include "app/ui/color_swatch_button.h"
 #include "app/ui/display_text.h"
 
 namespace orvo::app::ui {
@@ -74,6 +75,23 @@ void QtControlHost::SetCheck(int id, bool checked) {
   if (group != nullptr && !checked) group->setExclusive(false);
   button->setChecked(checked);
   if (group != nullptr && !checked) group->setExclusive(true);
+}
+
+namespace {
+// COLORREF 0x00BBGGRR and the swatch's 0xRRGGBB are each other's byte swap; -1 stays -1.
+int SwapRedBlue(int color) {
+  if (color < 0) return -1;
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+}  // namespace
+
+void QtControlHost::SetColor(int id, int colorref) {
+  if (auto* swatch = dynamic_cast<ColorSwatchButton*>(Find(id))) swatch->SetColor(SwapRedBlue(colorref));
+}
+
+int QtControlHost::GetColor(int id) const {
+  const auto* swatch = dynamic_cast<const ColorSwatchButton*>(Find(id));
+  return swatch != nullptr ? SwapRedBlue(swatch->Color()) : -1;
 }
 
 bool QtControlHost::GetCheck(int id) const {
@@ -169,6 +187,13 @@ void QtControlHost::SetTopIndex(int id, int index) {
 }
 
 void QtControlHost::SetFocus(int id) {
+  if (id == 0) {
+    // The dialog itself: the control that has the focus loses it.
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && IdOf(focused) != 0) {
+      focused->clearFocus();
+    }
+    return;
+  }
   if (QWidget* w = Find(id)) w->setFocus(Qt::OtherFocusReason);
 }
 

@@ -24,6 +24,9 @@ class QtControlHost final : public ControlHost {
   std::string GetText(int id) const override;
   void SetCheck(int id, bool checked) override;
   bool GetCheck(int id) const override;
+  // The swatch shows 0xRRGGBB: the COLORREF's bytes are swapped on the way.
+  void SetColor(int id, int colorref) override;
+  int GetColor(int id) const override;
   void Enable(int id, bool enabled) override;
   bool IsEnabled(int id) const override;
   void Show(int id, bool visible) override;

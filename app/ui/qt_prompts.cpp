@@ -1,6 +1,9 @@
 #include "app/ui/qt_prompts.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -53,16 +56,32 @@ QString FilterText(const std::vector<FileFilter>& filters) {
   return parts.join(";;");
 }
 
-std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest& request,
-                                         QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(owner, ToDisplay(request.title), ToDisplay(request.initialPath),
-                     FilterText(request.filters));
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
+                     QFileDialog::AcceptMode mode) {
+  dialog.setWindowTitle(ToDisplay(request.title));
+  dialog.setNameFilter(FilterText(request.filters));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToDisplay(request.defaultExtension));
+  const QString initial = ToDisplay(request.initialPath);
+  if (QFileInfo(initial).isDir()) {
+    dialog.setDirectory(initial);
+  } else if (!initial.isEmpty()) {
+    dialog.selectFile(initial);
+  }
+}
+
+std::optional<std::string> ChosenFile(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FromDisplay(dialog.selectedFiles().front());
+}
+
+std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest& request,
+                                         QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(owner);
+  SetUpFileDialog(dialog, request, mode);
+  return ChosenFile(dialog);
 }
 
 }  // namespace
@@ -96,6 +115,22 @@ std::optional<std::string> QtPrompts::OpenFileDialog(const FileDialogRequest& re
 
 std::optional<std::string> QtPrompts::SaveFileDialog(const FileDialogRequest& request) {
   return RunFileDialog(m_owner, request, QFileDialog::AcceptSave);
+}
+
+std::optional<SaveDialogChoice> QtPrompts::SaveFileDialogWithCheckBox(
+    const FileDialogRequest& request, const std::string& checkBoxText, bool checked) {
+  QFileDialog dialog(m_owner);
+  SetUpFileDialog(dialog, request, QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  auto* box = new QCheckBox(ToDisplay(checkBoxText), &dialog);
+  box->setObjectName(QStringLiteral("control-%1").arg(kSaveDialogCheckBoxId));
+  box->setChecked(checked);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid != nullptr) {
+    grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  std::optional<std::string> path = ChosenFile(dialog);
+  if (!path) return std::nullopt;
+  return SaveDialogChoice{std::move(*path), box->isChecked()};
 }
 
 std::string QtPrompts::ExchangeTitle(std::string title) {

@@ -10,11 +10,18 @@
 
 namespace orvo::app::ui {
 
+// The object name suffix of a save dialog's extra check box.
+inline constexpr int kSaveDialogCheckBoxId = 5000;
+
 class QtPrompts final : public Prompts {
  public:
   PromptAnswer MessageBox(const MessageBoxRequest& request) override;
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
+  // The check box is a child named "control-5000" below the file list.
+  std::optional<SaveDialogChoice> SaveFileDialogWithCheckBox(const FileDialogRequest& request,
+                                                             const std::string& checkBoxText,
+                                                             bool checked) override;
 
   // The caption of message boxes that name none; the previous one.
   std::string ExchangeTitle(std::string title);

@@ -199,6 +199,16 @@ TEST_F(MainDlgTest, WithoutItsComponentsTheWindowStillStartsAndEnds) {
   EXPECT_TRUE(m_host.UnknownIds().empty());
 }
 
+TEST_F(MainDlgTest, LastBehaviorFileIsSavedToTheSettingsFileWhenItChanges) {
+  CMainDlg& dialog = Build({}, false);
+  ASSERT_TRUE(dialog.OnInitDialog());
+  dialog.SetLastBehaviorFileName(m_folder.File("behaviors/patrol.rbt"));
+  EXPECT_EQ(dialog.LastBehaviorFileName(), m_folder.File("behaviors/patrol.rbt"));
+  EXPECT_NE(ReadFileText(m_folder.File("orvo.ini")).find("LastBehaviorFileName=" + m_folder.File("behaviors/patrol.rbt")),
+            std::string::npos);
+  dialog.OnDestroy();
+}
+
 TEST_F(MainDlgTest, MissingProgramFolderEndsTheDialog) {
   CMainDlg& dialog = Build({}, true, "");
   EXPECT_FALSE(dialog.OnInitDialog());

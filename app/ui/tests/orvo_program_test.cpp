@@ -219,6 +219,15 @@ TEST_F(OrvoProgramTest, SigtermEndsAnOpenMessageBoxAndTheProgramWithTheMotorsOff
   ExpectMotorsOffOnce();
 }
 
+TEST_F(OrvoProgramTest, BehaviorFileOnTheCommandLineIsOpenedAndNamedInTheTitle) {
+  const std::string file = m_home.File("patrol.rbt");
+  WriteFileText(file, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Patrol\r\n");
+  auto program = Start({file});
+  ASSERT_FALSE(WaitForWindow(*program, "Orvodesk - patrol.rbt", "1024x744").empty());
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+}
+
 TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {
   auto first = Start();
   ASSERT_FALSE(WaitForMainWindow(*first).empty());
