@@ -7,7 +7,8 @@
 //
 // Input: a byte of choices (bit 0: SMTP, else POP3; bit 1: POP3 fetches headers only; bit 2:
 // POP3 marks the fetched messages for deletion, SMTP sends a second message in the same
-// session; bit 3: POP3 deletes every listed message), then the server's bytes.
+// session; bit 3: POP3 deletes every listed message; bit 4: POP3 keeps a deleted message in its
+// listing), then the server's bytes.
 
 #include <netinet/in.h>
 #include <poll.h>
