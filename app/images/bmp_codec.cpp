@@ -89,14 +89,14 @@ bool ReadHeader(Bytes file, Header& h, std::string& error) {
   h.colorsUsed = Le32(info + 32);
   h.paletteOffset = 14 + std::size_t{infoSize};
   if (h.compression == kBitFields) {
+    // The three masks follow a 40-byte header and are part of a longer one; a header of 41 to
+    // 51 bytes holds only some of them, and the rest must still be in the file.
     const std::uint8_t* masks = info + 40;
-    if (infoSize == 40) {  // the masks follow the header
-      if (file.size() < 14 + 40 + 12) {
-        error = "bad BMP masks";
-        return false;
-      }
-      h.paletteOffset += 12;
+    if (file.size() < 14 + 40 + 12) {
+      error = "bad BMP masks";
+      return false;
     }
+    if (infoSize == 40) h.paletteOffset += 12;
     for (int i = 0; i < 3; ++i) h.masks[i] = Le32(masks + 4 * i);
   }
   return true;

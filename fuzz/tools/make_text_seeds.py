@@ -77,3 +77,52 @@ bad = bytearray(good[4])
 bad[2] ^= 1
 write("serial_reply", "bad-checksum-then-good", b"\1\x04" + bytes(bad) + b"\x63" + good[4])
 write("serial_reply", "short-reply", b"\0\x01" + bytes([2, 0, 0]) + b"\x02" + good[2])
+
+# Behaviour files: the fixtures of every version.
+for f in sorted((top / "behaviors" / "tests" / "fixtures").glob("*.rbt")):
+    write("behavior_file", f.stem, f.read_bytes())
+
+# Image payloads: choice byte (bit 0: named), then a tagged or named payload of a small image.
+def le32(v):
+    return v.to_bytes(4, "little")
+
+pixels_3x2 = bytes(range(1, 25))  # rows of 9 bytes padded to 12
+write("image_payload", "tagged-3x2", b"\0" + le32(5) + le32(3) + le32(2) + pixels_3x2)
+write("image_payload", "named-3x2", b"\1" + b"red ball\0" + le32(3) + le32(2) + pixels_3x2)
+write("image_payload", "named-1x1", b"\1" + b"\0" + le32(1) + le32(1) + b"\x10\x20\x30\0")
+
+# Mail messages: a plain one with folded and repeated headers, and a multipart one.
+write("mime_message", "plain",
+      b"From: \"Owner\" <owner@example.org>\r\nTo: robot@example.org, \"Doe, J\" <j@example.org>\r\n"
+      b"Subject: Patrol\r\n\tnow\r\nDate: Thu, 17 Dec 2026 10:00:00 +0100\r\nX-Empty:\r\n"
+      b"subject: again\r\n\r\nGo to the hall.\r\n.hidden dot\r\n.\r\nend\n")
+write("mime_message", "multipart",
+      b"From: owner@example.org\r\nTo: robot@example.org\r\nMIME-Version: 1.0\r\n"
+      b"Content-Type: multipart/mixed; boundary=\"xyz\"\r\n\r\npreamble\r\n--xyz\r\n"
+      b"Content-Type: text/plain\r\n\r\nfirst part\r\n--xyz\r\n"
+      b"Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      b"AAECAwQ=\r\n--xyz--\r\nepilogue\r\n")
+
+# Mail server replies: choice byte (bit 0: SMTP), then the server's side of a whole session.
+write("mail_reply", "pop3-apop",
+      b"\x04+OK ready <1896.697170952@example.org>\r\n"
+      b"+OK capabilities\r\nTOP\r\nUIDL\r\nUSER\r\n.\r\n"
+      b"+OK logged in\r\n+OK 2 320\r\n"
+      b"+OK listing\r\n1 uid-one\r\n2 uid-two\r\n.\r\n"
+      b"+OK message\r\nFrom: owner@example.org\r\nSubject: Go\r\n\r\nbody\r\n..stuffed\r\n.\r\n"
+      b"+OK marked\r\n"
+      b"+OK message\r\nFrom: other@example.org\r\n\r\n.\r\n+OK marked\r\n+OK bye\r\n")
+write("mail_reply", "pop3-user",
+      b"\x0a+OK ready\r\n-ERR no CAPA\r\n+OK user\r\n+OK pass\r\n+OK 1 10\r\n"
+      b"+OK\r\n1 a\r\n.\r\n+OK\r\nSubject: x\r\n\r\n.\r\n+OK\r\n+OK\r\n")
+write("mail_reply", "pop3-stls",
+      b"\x00+OK ready\r\n+OK\r\nSTLS\r\nUSER\r\n.\r\n+OK begin TLS\r\n")
+write("mail_reply", "smtp",
+      b"\x05220 mail.example.org ESMTP\r\n"
+      b"250-mail.example.org\r\n250-SIZE 1000000\r\n250-8BITMIME\r\n250 HELP\r\n"
+      b"250 ok\r\n250 ok\r\n250 ok\r\n354 go on\r\n250 queued\r\n221 bye\r\n")
+write("mail_reply", "smtp-helo",
+      b"\x01220 ready\r\n500 no EHLO\r\n250 hello\r\n250 ok\r\n550 no such user\r\n250 reset\r\n"
+      b"221 bye\r\n")
+write("mail_reply", "smtp-starttls",
+      b"\x01220 ready\r\n250-x\r\n250-STARTTLS\r\n250 SIZE\r\n220 go ahead\r\n")

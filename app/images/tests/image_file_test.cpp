@@ -248,6 +248,26 @@ TEST(BmpRunLength, MovesAndOddLiteralRuns) {
   EXPECT_EQ(Indices(image), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// A bit-field BMP whose information header (41 to 51 bytes) ends before the three masks do, in
+// a file that ends with the header: the masks are not read past the end.
+TEST(BmpBitFields, MasksBeyondTheEndOfAShortFileAreRefused) {
+  for (const std::uint32_t infoSize : {41u, 44u, 51u}) {
+    std::vector<std::uint8_t> file = {'B', 'M'};
+    file.resize(14 + infoSize);
+    file[10] = static_cast<std::uint8_t>(file.size());  // the pixels' offset
+    file[14] = static_cast<std::uint8_t>(infoSize);
+    file[18] = 2;   // width
+    file[22] = 2;   // height
+    file[26] = 1;   // planes
+    file[28] = 16;  // bits per pixel
+    file[30] = 3;   // bit fields
+    CDib24Bitmap image;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(file, image, error)) << infoSize;
+    EXPECT_EQ(error, "bad BMP masks") << infoSize;
+  }
+}
+
 TEST(ImageFileExtension, ByFormat) {
   EXPECT_EQ(GetImageFileExtension(0), ".bmp");
   EXPECT_EQ(GetImageFileExtension(1), ".tif");
