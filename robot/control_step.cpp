@@ -4,7 +4,12 @@
 
 #include "robot/controllers/controller_set.h"
 #include "robot/controllers/motion_controller.h"
+#include "robot/color_tracker.h"
+#include "robot/controllers/goto_color_controller.h"
+#include "robot/controllers/object_goal_controller.h"
+#include "robot/controllers/reaction_controllers.h"
 #include "robot/controllers/xy2_controller.h"
+#include "robot/object_tracker.h"
 #include "robot/hardware_log.h"
 #include "robot/report_text.h"
 #include "robot/robot.h"
@@ -82,8 +87,8 @@ bool CRobot::StepLocked(std::unique_lock<std::mutex>& lock, RobotState& state,
       m_services.obstacleSensor != nullptr && m_services.obstacleSensor->IsAvoidanceEnabled();
   ChooseEffectiveController(avoidanceOn, avoidanceOn && NearTarget());
   if (m_effective == m_running || m_effective == nullptr) {
-    // Back from an avoidance, goto_object restarts its sight timing here (Reacquire) once its
-    // class exists.
+    const int avoidance = m_avoidance.load();
+    if (avoidance == AS_AVOIDING || avoidance == AS_TARGET_MARKING) Reacquire();
     m_avoidance.store(AS_NONE);
     m_avoidanceStart = 0;
   }
@@ -109,8 +114,18 @@ bool CRobot::Reactivate(std::unique_lock<std::mutex>& lock) {
   m_activationTried = true;
   m_lastActivationMs = now;
   lock.unlock();
-  m_hardware->Deactivate();  // what a failed activation left
-  const bool activated = m_hardware->Activate();
+  bool activated = false;
+  {
+    // Other threads' calls to the boards fail at once meanwhile instead of waiting.
+    std::unique_lock gate(m_activationGate);
+    m_hardware->Deactivate();  // what a failed activation left
+    activated = m_hardware->Activate();
+    // New drivers start at their own powers: the core's are applied again.
+    if (activated) {
+      m_hardware->SetStoppedPower(m_stoppedPower.load());
+      m_hardware->SetMovingPower(m_movingPower.load());
+    }
+  }
   lock.lock();
   if (!activated) return false;
   HwLog("Hardware activated again\n");
@@ -121,6 +136,14 @@ bool CRobot::Reactivate(std::unique_lock<std::mutex>& lock) {
   if (m_running != nullptr) m_running->Start(&m_shared);
   Publish();
   return true;
+}
+
+// Back from an avoidance, goto_object starts its sight timing again.
+void CRobot::Reacquire() {
+  if (auto* gotoObject = dynamic_cast<SimpleController*>(m_running);
+      gotoObject != nullptr && Is(m_running, kGotoObject)) {
+    gotoObject->Reacquire(m_clock.TimerMs());
+  }
 }
 
 void CRobot::StopForLaptop(RobotStatus status) {
@@ -146,9 +169,16 @@ bool CRobot::NearTarget() const {
   if (const auto* gotoXy = dynamic_cast<const XY2Controller*>(m_running)) {
     return gotoXy->DistanceToTarget() <= m_standoffDistance.load();
   }
-  // goto_object (a found object within the stand-off distance) and goto_color (a blob larger
-  // than the goal area times the stand-off fraction) are near their target by the object and
-  // colour trackers, which come with those controllers.
+  if (Is(m_running, kGotoObject)) {
+    const ObjectTrack track = m_controllers->Objects().Get();
+    return track.found && track.distance <= m_standoffDistance.load();
+  }
+  if (const auto* gotoColor = dynamic_cast<const orvo::robot::GotoColor*>(m_running)) {
+    const ColorTrack track = m_controllers->Colors().Get();
+    return track.detected &&
+           track.area > static_cast<std::uint32_t>(gotoColor->GoalArea() *
+                                                   m_standoffColorFraction.load());
+  }
   return false;
 }
 
@@ -157,7 +187,7 @@ void CRobot::ChooseEffectiveController(bool avoidanceOn, bool nearTarget) {
   if (m_effective == nullptr || Is(m_effective, kMoveVw)) return;
   // Each reaction needs its detector and its controllers; without them it does not happen.
   MotionController* bump = Controller(kBump);
-  CollisionSensor* collisions = m_services.collisionSensor;
+  CollisionSensor* collisions = m_collisions;
   const bool reacting = m_avoidance.load() == AS_BUMP_REACTION;
   if (bump != nullptr &&
       ((collisions != nullptr && collisions->IsEnabled() && collisions->Detect()) || reacting)) {
@@ -184,8 +214,9 @@ void CRobot::ChooseEffectiveController(bool avoidanceOn, bool nearTarget) {
     m_avoidance.store(AS_AVOIDING);
     m_effective = obstacle;
   } else if (avoidance == AS_AVOIDING) {
-    // target_marker is told its 120 s time-out (SetTimeout) once its class exists; its step
-    // does not apply it.
+    if (auto* marking = dynamic_cast<TargetMarking*>(targetMarker)) {
+      marking->SetTimeout(kTargetMarkingTimeout);
+    }
     m_avoidance.store(AS_TARGET_MARKING);
     m_effective = targetMarker;
   } else if (avoidance == AS_TARGET_MARKING) {
@@ -310,8 +341,8 @@ void CRobot::WriteReport(const RobotState& state, std::string* report) {
 void CRobot::Complete(RobotState& state) {
   const int avoidance = m_avoidance.load();
   if (avoidance == AS_TARGET_MARKING && state.status == RS_SUCCESS) {
-    // The target has been re-found: the command goes on (goto_object restarts its sight
-    // timing here once its class exists).
+    // The target has been re-found: the command goes on.
+    Reacquire();
     m_avoidance.store(AS_NONE);
     m_effective = m_running;
     state.status = m_shared.status = RS_EXECUTING;

@@ -2,12 +2,21 @@
 
 #include <cmath>
 
+#include "robot/beer_run.h"
+#include "robot/bump_detector.h"
+#include "robot/color_tracker.h"
 #include "robot/config_file.h"
 #include "robot/controllers/controller_set.h"
+#include "robot/controllers/dock_object_controller.h"
+#include "robot/controllers/face_controller.h"
+#include "robot/controllers/goto_color_controller.h"
+#include "robot/controllers/object_goal_controller.h"
+#include "robot/controllers/reaction_controllers.h"
 #include "robot/controllers/rotate2_controller.h"
 #include "robot/controllers/vw_controller.h"
 #include "robot/controllers/xy2_controller.h"
 #include "robot/hardware_log.h"
+#include "robot/object_tracker.h"
 #include "robot/obstacle_detector_sensor.h"
 #include "robot/robot_hardware.h"
 
@@ -39,7 +48,17 @@ CRobot::CRobot(RobotServices services)
       m_controllers(m_services.controllers != nullptr ? m_services.controllers
                                                       : &ControllerSet::Process()),
       m_clock(m_services.clock != nullptr ? *m_services.clock
-                                          : platform::SystemMonotonicClock()) {
+                                          : platform::SystemMonotonicClock()),
+      m_collisions(m_services.collisionSensor != nullptr ? m_services.collisionSensor
+                                                         : BumpDetector::Instance()) {
+  if (m_services.collisionSensor == nullptr) BumpDetector::Instance()->AttachRobot(this);
+  // The trackers place what the cameras see by the published pose, never by asking the boards.
+  const PoseSource pose = [this](Pose* out) {
+    GetPose(&out->x, &out->y, &out->theta);
+    return true;
+  };
+  m_controllers->Objects().SetPoseSource(pose);
+  m_controllers->Colors().SetPoseSource(pose);
   if (!m_services.powerStatus) {
     m_powerMonitor = std::make_unique<platform::PowerStatusMonitor>();
   }
@@ -56,8 +75,9 @@ CRobot::CRobot(RobotServices services)
 
   std::string activeController;
   if (config->Read(config::kBeerRun)) {
-    // The demonstration errand is not part of this build; nothing is started in its place.
-    HwLogWrite("debug beer_run is set, but this build has no demonstration errand\n");
+    m_errand = std::make_unique<BeerRun>(*this, m_controllers->Objects(), m_services.configFile,
+                                         m_services.errandHost);
+    m_errand->Start(nullptr, nullptr);
   } else if (config->GetString(config::kActiveController.section, config::kActiveController.key,
                                activeController)) {
     SelectController(activeController.c_str());
@@ -68,9 +88,19 @@ CRobot::CRobot(RobotServices services)
   for (int index : {kBump, kObstacle, kTargetMarker, kMoveVw, kRotate, kFaceObject, kFaceColor}) {
     m_controllers->GetByName(kControllerNames[static_cast<std::size_t>(index)]);
   }
+  if (auto* obstacle = dynamic_cast<ObstacleController*>(Controller(kObstacle))) {
+    obstacle->SetSensor(m_services.obstacleSensor);
+  }
 }
 
-CRobot::~CRobot() = default;
+CRobot::~CRobot() {
+  // The errand's thread ends first: it issues commands and waits for their notices.
+  if (m_errand) m_errand->Stop();
+  m_errand.reset();
+  m_controllers->Objects().SetPoseSource({});
+  m_controllers->Colors().SetPoseSource({});
+  if (m_services.collisionSensor == nullptr) BumpDetector::Instance()->AttachRobot(nullptr);
+}
 
 MotionController* CRobot::Controller(int index) const {
   return m_controllers->GetByName(kControllerNames[static_cast<std::size_t>(index)]);
@@ -192,52 +222,116 @@ RobotStatus CRobot::Move(double distance, const CommandOptions& options) {
   });
 }
 
-// The object and colour commands. Their set-up (stop distance and threshold, speeds, search
-// limits, the tracker's object name) belongs to the controller classes that come with the
-// trackers; until then no set-up is given, so even a controller of the name could not be
-// driven unconfigured: the command fails with 9.
-RobotStatus CRobot::FollowObject(const char*, double stopDistance, double stopThreshold,
+// The object and colour commands: the goal controller is set up, then the tracker is given the
+// object's name (which clears its track).
+template <typename Controller>
+static Controller* As(MotionController& controller) {
+  return dynamic_cast<Controller*>(&controller);
+}
+
+RobotStatus CRobot::FollowObject(const char* name, double stopDistance, double stopThreshold,
                                  const CommandOptions& options) {
-  return RunCommand(kFollowObject, nullptr, options, {stopDistance, stopThreshold}, nullptr);
+  return RunCommand(kFollowObject, nullptr, options, {stopDistance, stopThreshold},
+                    [&](MotionController& controller) {
+                      auto* follow = As<SimpleController>(controller);
+                      if (follow == nullptr) return false;
+                      follow->SetStop(stopDistance, stopThreshold);
+                      // The sight timing starts with the command, as for goto_object.
+                      follow->SetTimes(follow->LostTimeout(), follow->SearchTime(),
+                                       m_clock.TimerMs());
+                      m_controllers->Objects().SetObjectName(name != nullptr ? name : "");
+                      return true;
+                    });
 }
 
-RobotStatus CRobot::GotoObject(const char*, double stopDistance, double stopThreshold, double,
-                               double searchTime, const CommandOptions& options) {
+RobotStatus CRobot::GotoObject(const char* name, double stopDistance, double stopThreshold,
+                               double, double searchTime, const CommandOptions& options) {
   return RunCommand(kGotoObject, "GotoObject", options, {stopDistance, stopThreshold, searchTime},
-                    nullptr);
+                    [&](MotionController& controller) {
+                      auto* gotoObject = As<SimpleController>(controller);
+                      if (gotoObject == nullptr) return false;
+                      gotoObject->SetStop(stopDistance, stopThreshold);
+                      gotoObject->SetSpeeds(m_speeds.driveToObjectLinear.load(),
+                                            m_speeds.driveToObjectAngular.load() *
+                                                config::kDegree);
+                      gotoObject->SetTimes(kObjectLostTimeout, searchTime, m_clock.TimerMs());
+                      m_controllers->Objects().SetObjectName(name != nullptr ? name : "");
+                      return true;
+                    });
 }
 
-RobotStatus CRobot::DockObject(const char*, double, double, const CommandOptions& options) {
-  return RunCommand(kDockObject, nullptr, options, {}, nullptr);
+RobotStatus CRobot::DockObject(const char* name, double, double, const CommandOptions& options) {
+  return RunCommand(kDockObject, nullptr, options, {}, [&](MotionController& controller) {
+    if (As<DockObjectController>(controller) == nullptr) return false;
+    m_controllers->Objects().SetObjectName(name != nullptr ? name : "");
+    return true;
+  });
 }
 
-RobotStatus CRobot::FaceObject(const char*, double threshold, double minBearing,
+RobotStatus CRobot::FaceObject(const char* name, double threshold, double minBearing,
                                double maxBearing, double searchRotation,
                                const CommandOptions& options) {
   return RunCommand(kFaceObject, "FaceObject", options,
-                    {threshold, minBearing, maxBearing, searchRotation}, nullptr);
+                    {threshold, minBearing, maxBearing, searchRotation},
+                    [&](MotionController& controller) {
+                      auto* face = As<FaceObjectController>(controller);
+                      if (face == nullptr) return false;
+                      face->Arm(threshold * config::kDegree, minBearing * config::kDegree,
+                                maxBearing * config::kDegree,
+                                m_speeds.faceObjectAngular.load() * config::kDegree,
+                                searchRotation * config::kDegree);
+                      m_controllers->Objects().SetObjectName(name != nullptr ? name : "");
+                      return true;
+                    });
 }
 
-RobotStatus CRobot::GotoColor(unsigned, double timeout, const CommandOptions& options) {
-  return RunCommand(kGotoColor, "GotoColor", options, {timeout}, nullptr);
+RobotStatus CRobot::GotoColor(unsigned goalArea, double timeout, const CommandOptions& options) {
+  return RunCommand(kGotoColor, "GotoColor", options, {timeout},
+                    [&](MotionController& controller) {
+                      auto* gotoColor = As<orvo::robot::GotoColor>(controller);
+                      if (gotoColor == nullptr) return false;
+                      gotoColor->SetGoal(goalArea, timeout);
+                      gotoColor->SetSpeeds(m_speeds.driveToColorLinear.load(),
+                                           m_speeds.driveToColorAngular.load());
+                      return true;
+                    });
 }
 
 RobotStatus CRobot::FaceColor(double threshold, double minBearing, double maxBearing,
                               double searchRotation, const CommandOptions& options) {
   return RunCommand(kFaceColor, "FaceColor", options,
-                    {threshold, minBearing, maxBearing, searchRotation}, nullptr);
+                    {threshold, minBearing, maxBearing, searchRotation},
+                    [&](MotionController& controller) {
+                      auto* face = As<FaceColorController>(controller);
+                      if (face == nullptr) return false;
+                      face->Arm(threshold * config::kDegree, minBearing * config::kDegree,
+                                maxBearing * config::kDegree,
+                                m_speeds.faceColorAngular.load() * config::kDegree,
+                                searchRotation * config::kDegree);
+                      return true;
+                    });
 }
 
 // ---- notices ---------------------------------------------------------------------------------
 
 void CRobot::SetCompletionCallback(RobotCallback fn, void* context) {
+  std::lock_guard delivery(m_deliveryLock);
   std::lock_guard lock(m_mutex);
   m_completion = {fn, context};
 }
 
 void CRobot::SetProgressCallback(RobotCallback fn, void* context) {
+  std::lock_guard delivery(m_deliveryLock);
   std::lock_guard lock(m_mutex);
   m_progress = {fn, context};
+}
+
+bool CRobot::Registered(const Callback& callback) {
+  std::lock_guard lock(m_mutex);
+  const auto same = [&](const Callback& current) {
+    return current.fn == callback.fn && current.context == callback.context;
+  };
+  return same(m_completion) || same(m_progress);
 }
 
 void CRobot::Queue(const Callback& callback, const RobotState& state) {
@@ -246,7 +340,11 @@ void CRobot::Queue(const Callback& callback, const RobotState& state) {
 }
 
 void CRobot::Deliver(std::vector<Notice>& notices) {
+  if (notices.empty()) return;
+  std::lock_guard delivery(m_deliveryLock);
   for (Notice& notice : notices) {
+    // A callback unregistered since the notice was collected is not called any more.
+    if (!Registered(notice.callback)) continue;
     notice.callback.fn(&notice.state, notice.sequence, notice.callback.context);
   }
 }
@@ -294,12 +392,16 @@ ControlReport CRobot::GetControlReport() const {
 // ---- settings --------------------------------------------------------------------------------
 
 bool CRobot::SetStoppedPower(double percent) {
+  std::shared_lock gate(m_activationGate, std::try_to_lock);
+  if (!gate.owns_lock()) return false;
   if (!m_hardware->IsActive() || !m_hardware->SetStoppedPower(percent)) return false;
   m_stoppedPower.store(percent);
   return true;
 }
 
 bool CRobot::SetMovingPower(double percent) {
+  std::shared_lock gate(m_activationGate, std::try_to_lock);
+  if (!gate.owns_lock()) return false;
   if (!m_hardware->IsActive() || !m_hardware->SetMovingPower(percent)) return false;
   m_movingPower.store(percent);
   return true;
@@ -327,15 +429,18 @@ void CRobot::RequestParameter(std::string controller, std::string name, std::str
 void CRobot::DeactivateHardware() { m_hardware->Deactivate(); }
 
 bool CRobot::ReadDigitalInputs(std::uint16_t* bits) {
-  return m_hardware->ReadDigitalInputs(bits);
+  std::shared_lock gate(m_activationGate, std::try_to_lock);
+  return gate.owns_lock() && m_hardware->ReadDigitalInputs(bits);
 }
 
 bool CRobot::WriteDigitalOutputs(std::uint16_t bits) {
-  return m_hardware->WriteDigitalOutputs(bits);
+  std::shared_lock gate(m_activationGate, std::try_to_lock);
+  return gate.owns_lock() && m_hardware->WriteDigitalOutputs(bits);
 }
 
 bool CRobot::ReadAnalogInput(int board, int channel, std::uint16_t* value) {
-  return m_hardware->ReadAnalogInput(board, channel, value);
+  std::shared_lock gate(m_activationGate, std::try_to_lock);
+  return gate.owns_lock() && m_hardware->ReadAnalogInput(board, channel, value);
 }
 
 }  // namespace orvo::robot

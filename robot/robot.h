@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class MotionController;
 class RobotHardware;
 class CollisionSensor;
 class ObstacleSensor;
+class BeerRun;
+class ErrandHost;
 
 // Numbers the accepted commands from 1 (0: none).
 using CommandSequence = std::uint32_t;
@@ -72,10 +75,12 @@ struct RobotServices {
   // The laptop's power; empty: /sys/class/power_supply.
   std::function<platform::PowerStatus()> powerStatus;
   std::string configFile = "config.txt";
-  // The camera detectors; a null collision sensor: no collision reaction; a null obstacle
-  // sensor: the process-wide visual obstacle detector (ObstacleDetectorSensor::Process).
+  // The camera detectors. Collisions: null: the process-wide BumpDetector. Obstacles: null: the
+  // process-wide visual obstacle detector (ObstacleDetectorSensor::Process).
   CollisionSensor* collisionSensor = nullptr;
   ObstacleSensor* obstacleSensor = nullptr;
+  // Sounds, beeps and message boxes of the demonstration errand; null: none.
+  ErrandHost* errandHost = nullptr;
   // [ms] between two attempts to activate lost hardware.
   std::uint32_t reactivationPeriodMs = 1000;
 };
@@ -116,6 +121,8 @@ class CRobot {
   static constexpr std::uint32_t kAvoidanceTimeoutMs = 120000;
   static constexpr int kMaxBumpRetries = 1;
   static constexpr int kBatteryEvery = 6;                   // steps
+  static constexpr double kObjectLostTimeout = 60.0;        // [s] of GotoObject
+  static constexpr double kTargetMarkingTimeout = 120.0;    // [s]
 
   // The process-wide core, made on first use (which makes and activates the hardware).
   static CRobot* Instance();
@@ -138,9 +145,9 @@ class CRobot {
   RobotStatus Rotate(double angle, const CommandOptions& options = {});
   // Drive `distance` [cm] straight, negative backward.
   RobotStatus Move(double distance, const CommandOptions& options = {});
-  // The object and colour commands: their controllers steer by the object and colour
-  // trackers, which this build does not have, so they return 9 (after preempting a running
-  // command, as any command whose controller cannot be selected).
+  // The object and colour commands: their controllers steer by the controller set's object and
+  // colour trackers (ControllerSet::Objects, Colors), which the camera side feeds. The object
+  // commands make `name` the object tracker's object.
   RobotStatus FollowObject(const char* name, double stopDistance, double stopThreshold,
                            const CommandOptions& options = {});
   RobotStatus GotoObject(const char* name, double stopDistance, double stopThreshold,
@@ -160,9 +167,10 @@ class CRobot {
   bool SelectController(const char* name);
 
   // ---- notices -------------------------------------------------------------------------------
-  // A null function unregisters. A notice collected before the change is still delivered to
-  // the callback it was collected for: its context must stay valid until the control step
-  // that follows the change has returned.
+  // A null function unregisters. Once a setter has returned, the callback it replaced is not
+  // called again: a notice collected for it is dropped, and a delivery in progress is waited
+  // for (unless it is the caller's own: a callback may change the callbacks). Therefore never
+  // change the callbacks while holding a lock that a callback takes.
   void SetCompletionCallback(RobotCallback fn, void* context);
   void SetProgressCallback(RobotCallback fn, void* context);
 
@@ -178,7 +186,8 @@ class CRobot {
   // ---- settings ------------------------------------------------------------------------------
   MotionSpeeds m_speeds;
   // Motor power [percent] while stopped / moving: stored only when the hardware is active and
-  // takes it (0 to 100).
+  // takes it (0 to 100); re-applied after every activation. These and the input and output
+  // calls below fail at once while the control step activates the hardware.
   bool SetStoppedPower(double percent);
   bool SetMovingPower(double percent);
   double GetStoppedPower() const { return m_stoppedPower.load(); }
@@ -246,6 +255,7 @@ class CRobot {
   bool StepLocked(std::unique_lock<std::mutex>& lock, RobotState& state, std::string* report);
   bool Reactivate(std::unique_lock<std::mutex>& lock);
   void StopForLaptop(RobotStatus status);
+  void Reacquire();
   void StopWheels(double acceleration);
   bool NearTarget() const;
   void ChooseEffectiveController(bool avoidanceOn, bool nearTarget);
@@ -260,7 +270,8 @@ class CRobot {
 
   // Notices and the snapshot.
   void Queue(const Callback& callback, const RobotState& state);
-  static void Deliver(std::vector<Notice>& notices);
+  void Deliver(std::vector<Notice>& notices);
+  bool Registered(const Callback& callback);
   void Publish();
   MotionController* Controller(int index) const;
 
@@ -268,7 +279,14 @@ class CRobot {
   RobotHardware* const m_hardware;
   ControllerSet* const m_controllers;
   const platform::MonotonicClock& m_clock;
+  CollisionSensor* const m_collisions;
   std::unique_ptr<platform::PowerStatusMonitor> m_powerMonitor;
+  std::unique_ptr<BeerRun> m_errand;
+  // Held exclusively by the control step while it activates the hardware; the calls from other
+  // threads that reach the boards try it shared and fail when it is taken.
+  std::shared_mutex m_activationGate;
+  // Held while notices are delivered; the callback setters take it too.
+  std::recursive_mutex m_deliveryLock;
 
   // Read from config.txt at construction, constant afterwards.
   double m_defaultAccel = 70.0;  // [cm/s^2]

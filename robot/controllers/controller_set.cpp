@@ -2,15 +2,28 @@
 
 #include <algorithm>
 
+#include "robot/color_tracker.h"
 #include "robot/config_file.h"
+#include "robot/controllers/dock_object_controller.h"
+#include "robot/controllers/face_controller.h"
+#include "robot/controllers/goto_color_controller.h"
+#include "robot/controllers/object_goal_controller.h"
+#include "robot/controllers/reaction_controllers.h"
 #include "robot/controllers/rotate2_controller.h"
 #include "robot/controllers/vw_controller.h"
 #include "robot/controllers/xy2_controller.h"
+#include "robot/object_tracker.h"
 #include "robot/target_record.h"
 
 namespace orvo::robot {
 
-ControllerSet::ControllerSet(std::string configFile) : m_configFile(std::move(configFile)) {}
+ControllerSet::ControllerSet(std::string configFile, ControllerSources sources)
+    : m_configFile(std::move(configFile)), m_sources(sources) {
+  if (m_sources.objects == nullptr) m_sources.objects = ObjectTracker::Instance();
+  if (m_sources.colors == nullptr) m_sources.colors = ColorTracker::Instance();
+  if (m_sources.targets == nullptr) m_sources.targets = TargetRecord::Instance();
+  if (m_sources.clock == nullptr) m_sources.clock = &platform::SystemMonotonicClock();
+}
 
 ControllerSet::~ControllerSet() = default;
 
@@ -25,15 +38,31 @@ std::unique_ptr<MotionController> ControllerSet::Make(std::string_view name) {
   const char* tableName = *found;
   ConfigFile& config = *ConfigFile::Open(m_configFile);
   switch (static_cast<int>(found - kControllerNames.begin())) {
+    case kFollowObject:
+    case kGotoObject:
+      return std::make_unique<SimpleController>(tableName, config, Objects(),
+                                                found - kControllerNames.begin() == kGotoObject);
+    case kFaceObject:
+      return std::make_unique<FaceObjectController>(tableName, config, Objects());
+    case kDockObject:
+      return std::make_unique<DockObjectController>(tableName, config, Objects());
     case kMoveVw:
       return std::make_unique<VWController>(tableName, config);
     case kGotoXy:
-      return std::make_unique<XY2Controller>(tableName, config, *TargetRecord::Instance());
+      return std::make_unique<XY2Controller>(tableName, config, Targets());
     case kRotate:
       return std::make_unique<Rotate2Controller>(tableName, config);
+    case kGotoColor:
+      return std::make_unique<GotoColor>(tableName, Colors(), Clock());
+    case kFaceColor:
+      return std::make_unique<FaceColorController>(tableName, config, Colors());
+    case kTargetMarker:
+      return std::make_unique<TargetMarking>(tableName, Targets(), Clock());
+    case kObstacle:
+      return std::make_unique<ObstacleController>(tableName);
+    case kBump:
+      return std::make_unique<BumpController>(tableName, Clock());
     default:
-      // The object, colour, collision, obstacle and target-re-finding controllers: their
-      // classes come with the trackers and detectors they depend on.
       return nullptr;
   }
 }
@@ -62,7 +91,8 @@ bool ControllerSet::Install(std::unique_ptr<MotionController> controller) {
     return false;
   }
   std::lock_guard lock(m_lock);
-  return m_cache.emplace(name, std::move(controller)).second;
+  m_cache.insert_or_assign(name, std::move(controller));
+  return true;
 }
 
 }  // namespace orvo::robot

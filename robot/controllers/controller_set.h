@@ -3,12 +3,12 @@
 // until DeleteAll. The program has one process-wide set (Process, behind
 // MotionController::GetByName); tests make their own with their own config.txt.
 //
-// This build makes move_vw (VWController), goto_xy (XY2Controller) and rotate
-// (Rotate2Controller). The object and colour goal controllers (follow_object, goto_object,
-// face_object, dock_object, goto_color, face_color) come with the object and colour trackers
-// they steer by, and the collision, obstacle and target-re-finding controllers (bump, obstacle,
-// target_marker) with the camera detectors; until their classes exist GetByName returns null
-// for their names, and commands that need them fail.
+// Every name of kControllerNames makes its controller: follow_object and goto_object
+// (SimpleController), face_object and face_color (FaceObjectController, FaceColorController),
+// dock_object (DockObjectController), move_vw (VWController), goto_xy (XY2Controller), rotate
+// (Rotate2Controller), goto_color (GotoColor), target_marker (TargetMarking), obstacle
+// (ObstacleController) and bump (BumpController). The goal controllers steer by the set's
+// object and colour trackers and target record, which the robot core also uses.
 
 #include <map>
 #include <memory>
@@ -16,17 +16,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "robot/controllers/motion_controller.h"
 
 namespace orvo::robot {
 
 class ConfigFile;
+class ObjectTracker;
+class ColorTracker;
+class TargetRecord;
+
+// What the controllers steer by; null: the process-wide instance (the system clock).
+struct ControllerSources {
+  ObjectTracker* objects = nullptr;
+  ColorTracker* colors = nullptr;
+  TargetRecord* targets = nullptr;
+  const platform::MonotonicClock* clock = nullptr;
+};
 
 class ControllerSet {
  public:
   // Controllers read their tuning from this file (a name without a folder lies in the
   // program's folder).
-  explicit ControllerSet(std::string configFile = "config.txt");
+  explicit ControllerSet(std::string configFile = "config.txt", ControllerSources sources = {});
   ~ControllerSet();
   ControllerSet(const ControllerSet&) = delete;
   ControllerSet& operator=(const ControllerSet&) = delete;
@@ -39,14 +51,21 @@ class ControllerSet {
   MotionController* GetByName(std::string_view name);
   // Destroys every controller; pointers handed out before are invalid afterwards.
   void DeleteAll();
-  // Places a controller made elsewhere under its name, which must be one of kControllerNames
-  // not yet cached. Tests use it to stand in for the controllers this build does not make.
+  ObjectTracker& Objects() const { return *m_sources.objects; }
+  ColorTracker& Colors() const { return *m_sources.colors; }
+  TargetRecord& Targets() const { return *m_sources.targets; }
+  const platform::MonotonicClock& Clock() const { return *m_sources.clock; }
+
+  // Places a controller made elsewhere under its name, which must be one of kControllerNames;
+  // it replaces the cached one (whose pointers become invalid). Tests use it to stand in for a
+  // controller.
   bool Install(std::unique_ptr<MotionController> controller);
 
  private:
   std::unique_ptr<MotionController> Make(std::string_view name);
 
   const std::string m_configFile;
+  ControllerSources m_sources;
   std::mutex m_lock;
   std::map<std::string, std::unique_ptr<MotionController>, std::less<>> m_cache;
 };

@@ -54,4 +54,20 @@ void LogRefusedParameter(const char* controller, const char* name, const char* t
         text != nullptr ? text : "");
 }
 
+int SetNamedValue(const char* controller, std::span<const NamedValue> values, const char* name,
+                  const char* text) {
+  if (name == nullptr) return 0;
+  for (const NamedValue& entry : values) {
+    if (std::string_view(entry.name) != name) continue;
+    double value[1];
+    if (!ParseParameterNumbers(text, value)) {
+      LogRefusedParameter(controller, name, text);
+      return 0;
+    }
+    *entry.value = value[0];
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace orvo::robot

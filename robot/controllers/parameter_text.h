@@ -16,4 +16,15 @@ const char* ListedName(std::span<const char* const> names, int index);
 // Logs to the hardware log that `controller` refused `text` for parameter `name`.
 void LogRefusedParameter(const char* controller, const char* name, const char* text);
 
+// A tuning value that takes one number, by name.
+struct NamedValue {
+  const char* name;
+  double* value;
+};
+
+// Sets the value named `name` in `values` from `text`: 1 when taken, 0 for an unknown name or
+// a refused text (logged as LogRefusedParameter does).
+int SetNamedValue(const char* controller, std::span<const NamedValue> values, const char* name,
+                  const char* text);
+
 }  // namespace orvo::robot

@@ -50,4 +50,10 @@ double WrapOnce(double angle) {
   return angle;
 }
 
+double WrapAngle(double angle) {
+  while (angle > std::numbers::pi) angle -= 2.0 * std::numbers::pi;
+  while (angle <= -std::numbers::pi) angle += 2.0 * std::numbers::pi;
+  return angle;
+}
+
 }  // namespace orvo::robot

@@ -28,4 +28,7 @@ void SteerWheels(double v, double w, double linearAccel, double angularAccel, Ro
 // Brings an angle [rad] into (-pi, pi] by adding or subtracting 2 pi once.
 double WrapOnce(double angle);
 
+// Brings any angle [rad] into (-pi, pi] by repeated adding or subtracting of 2 pi.
+double WrapAngle(double angle);
+
 }  // namespace orvo::robot

@@ -136,14 +136,17 @@ TEST(RobotConcurrency, CommandsUnderTheCallersLockAgainstTheControlThread) {
   control.Stop();
   reader.Stop();
 
-  EXPECT_EQ(refused, 2 * kCommands / 6);
+  EXPECT_EQ(refused, kCommands / 6);
   std::lock_guard guard(commander.lock);
   EXPECT_EQ(commander.strayProgress, 0);
   int preempted = 0;
   for (const auto& [sequence, statuses] : commander.finals) {
     EXPECT_EQ(commander.accepted.count(sequence), 1u) << sequence;
     ASSERT_EQ(statuses.size(), 1u) << "command " << sequence;
-    EXPECT_TRUE(statuses[0] == RS_SUCCESS || statuses[0] == RS_PREEMPTED) << statuses[0];
+    // A goto_object that nothing preempts fails: its object is never seen.
+    EXPECT_TRUE(statuses[0] == RS_SUCCESS || statuses[0] == RS_PREEMPTED ||
+                statuses[0] == RS_FAILED)
+        << statuses[0];
     preempted += statuses[0] == RS_PREEMPTED ? 1 : 0;
   }
   EXPECT_EQ(commander.finals.size(), commander.accepted.size());

@@ -97,6 +97,62 @@ TEST_F(RobotHardwareLossTest, LossEndsTheCommandBacksOffAndRecovers) {
   EXPECT_NEAR(x, 20.0, 3.5);
 }
 
+TEST_F(RobotHardwareLossTest, ThePowersSurviveALossAndRecovery) {
+  CRobot& robot = m_rig.Robot();
+  ASSERT_TRUE(robot.SetMovingPower(50.0));
+  ASSERT_EQ(robot.Move(100), RS_SUCCESS);
+  for (int i = 0; i < 20; ++i) m_rig.Step();
+  LoseLeftBoard();
+  ASSERT_TRUE(m_rig.StepUntilCompletion(10));
+  m_rig.Bus().ClearFaults();
+  int steps = 0;
+  do {
+    m_rig.Step();
+  } while (!m_rig.LastStepResult() && ++steps < 300);
+  ASSERT_TRUE(m_rig.Hardware().IsActive());
+  m_rig.Bus().ClearCommandLog();
+  ASSERT_EQ(robot.Move(20), RS_SUCCESS);
+  for (int i = 0; i < 20; ++i) m_rig.Step();
+  // The boards drive at the core's 50 % (235 per percent), not at a new driver's default.
+  int powerCommands = 0;
+  for (const sim::LoggedCommand& entry : m_rig.Bus().CommandLog()) {
+    if (entry.opcode != sim::wire::kSetMotorCommand || entry.data.empty()) continue;
+    if (entry.data[0] == 0) continue;
+    powerCommands += 1;
+    EXPECT_EQ(entry.data[0], 50 * 235) << "board " << entry.address;
+  }
+  EXPECT_GT(powerCommands, 0);
+  EXPECT_EQ(robot.GetMovingPower(), 50.0);
+}
+
+TEST_F(RobotHardwareLossTest, BoardCallsFailAtOnceWhileTheStepActivates) {
+  ASSERT_EQ(m_rig.Robot().Move(100), RS_SUCCESS);
+  for (int i = 0; i < 20; ++i) m_rig.Step();
+  LoseLeftBoard();
+  ASSERT_TRUE(m_rig.StepUntilCompletion(10));
+  m_rig.Clock().AdvanceMs(2000);  // the next step tries to activate
+  m_rig.Bus().ClearCommandLog();
+  std::atomic<bool> stepping{true};
+  std::thread control([&] {
+    m_rig.Step(0);
+    stepping = false;
+  });
+  while (m_rig.Bus().CommandLog().empty()) std::this_thread::yield();
+  int answeredDuringTheStep = 0;
+  while (stepping.load()) {
+    std::uint16_t bits = 0;
+    const bool power = m_rig.Robot().SetStoppedPower(5.0);
+    const bool inputs = m_rig.Robot().ReadDigitalInputs(&bits);
+    if (!stepping.load()) break;
+    EXPECT_FALSE(power);
+    EXPECT_FALSE(inputs);
+    answeredDuringTheStep += 1;
+  }
+  control.join();
+  EXPECT_GT(answeredDuringTheStep, 0);
+  EXPECT_EQ(m_rig.Robot().GetStoppedPower(), 0.0);
+}
+
 TEST_F(RobotHardwareLossTest, ReadersAreNotHeldUpByTheSerialLine) {
   ASSERT_EQ(m_rig.Robot().Move(100), RS_SUCCESS);
   for (int i = 0; i < 20; ++i) m_rig.Step();

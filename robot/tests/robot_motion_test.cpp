@@ -214,32 +214,50 @@ TEST_F(RobotMotionTest, Ownership) {
   EXPECT_EQ(robot.Move(10), RS_SUCCESS);
 }
 
-TEST_F(RobotMotionTest, CommandsWithoutTheirControllersFail) {
+TEST_F(RobotMotionTest, ObjectAndColourCommandsSelectTheirControllers) {
   CRobot& robot = m_rig.Robot();
   const CommandOwner owner{4, 3};
   ASSERT_EQ(robot.MoveVW(20, 0, {&owner}), RS_SUCCESS);
   for (int i = 0; i < 10; ++i) m_rig.Step();
-  ASSERT_NE(m_rig.LeftTarget(), 0);
 
-  const std::function<RobotStatus()> commands[] = {
-      [&] { return robot.FollowObject("cup", 20, 5, {&owner}); },
-      [&] { return robot.GotoObject("cup", 20, 5, 0, 10, {&owner}); },
-      [&] { return robot.DockObject("cup", 0, 0, {&owner}); },
-      [&] { return robot.FaceObject("cup", 5, -180, 180, 360, {&owner}); },
-      [&] { return robot.GotoColor(400, 30, {&owner}); },
-      [&] { return robot.FaceColor(5, -180, 180, 360, {&owner}); },
+  const struct {
+    std::function<RobotStatus()> command;
+    const char* controller;
+  } commands[] = {
+      {[&] { return robot.FollowObject("cup", 20, 5, {&owner}); }, "follow_object"},
+      {[&] { return robot.GotoObject("cup", 20, 5, 0, 10, {&owner}); }, "goto_object"},
+      {[&] { return robot.DockObject("cup", 0, 0, {&owner}); }, "dock_object"},
+      {[&] { return robot.FaceObject("cup", 5, -180, 180, 360, {&owner}); }, "face_object"},
+      {[&] { return robot.GotoColor(400, 30, {&owner}); }, "goto_color"},
+      {[&] { return robot.FaceColor(5, -180, 180, 360, {&owner}); }, "face_color"},
   };
-  for (const auto& command : commands) EXPECT_EQ(command(), RS_FAILED);
-  // The first of them preempted the drive; the next step stopped the wheels; and the robot is
-  // free for a command of any owner.
-  m_rig.Step();
+  for (const auto& [command, controller] : commands) {
+    ASSERT_EQ(command(), RS_SUCCESS) << controller;
+    const RobotState state = m_rig.Step();
+    ASSERT_NE(state.controller, nullptr) << controller;
+    EXPECT_EQ(state.controller->Name(), controller);
+    EXPECT_LT(state.status, RS_SUCCESS) << controller;
+  }
+  EXPECT_EQ(m_rig.Objects().GetObjectName(), "cup");
+  // Each preempted the one before.
   const auto completions = m_rig.Notices().Completions();
-  ASSERT_EQ(completions.size(), 1u);
-  EXPECT_EQ(completions[0].status, RS_PREEMPTED);
-  EXPECT_EQ(m_rig.LeftTarget(), 0);
-  EXPECT_EQ(m_rig.RightTarget(), 0);
-  EXPECT_EQ(robot.GetState().controller, nullptr);
-  EXPECT_EQ(robot.Move(10), RS_SUCCESS);
+  ASSERT_EQ(completions.size(), 6u);
+  for (const auto& completion : completions) EXPECT_EQ(completion.status, RS_PREEMPTED);
+}
+
+TEST_F(RobotMotionTest, NoNoticeReachesAnUnregisteredCallback) {
+  CRobot& robot = m_rig.Robot();
+  ASSERT_EQ(robot.Move(100), RS_SUCCESS);
+  m_rig.Step();
+  // The preemption's notice is collected for the recorder; the recorder leaves before the
+  // step that would deliver it.
+  ASSERT_EQ(robot.Rotate(10), RS_SUCCESS);
+  robot.SetCompletionCallback(nullptr, nullptr);
+  robot.SetProgressCallback(nullptr, nullptr);
+  m_rig.Notices().Clear();
+  for (int i = 0; i < 5; ++i) m_rig.Step();
+  EXPECT_EQ(m_rig.Notices().CompletionCount(), 0u);
+  EXPECT_TRUE(m_rig.Notices().Progress().empty());
 }
 
 TEST_F(RobotMotionTest, NumbersThatAreNotFiniteAreRefused) {
@@ -256,7 +274,6 @@ TEST_F(RobotMotionTest, NumbersThatAreNotFiniteAreRefused) {
 TEST_F(RobotMotionTest, SelectionByName) {
   CRobot& robot = m_rig.Robot();
   EXPECT_FALSE(robot.SelectController("nonexistent"));
-  EXPECT_FALSE(robot.SelectController("goto_object"));  // not in this build
   m_rig.Step();
   EXPECT_EQ(robot.GetState().controller, nullptr);
   // A controller selected without a command runs, but an unarmed one only reports idle.

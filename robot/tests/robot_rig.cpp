@@ -61,7 +61,15 @@ RobotRig::RobotRig(RigOptions options) {
   hardware.watchdogTimer = [] { return std::make_unique<drivers::testing::SteppedPassTimer>(); };
   hardware.configFile = m_configPath;
   m_hardware = std::make_unique<RobotHardware>(hardware);
-  m_controllers = std::make_unique<ControllerSet>(m_configPath);
+  m_targets = std::make_unique<TargetRecord>(m_boards.Clock());
+  m_objects = std::make_unique<ObjectTracker>(options.fovDegrees, *m_targets, m_boards.Clock());
+  m_colors = std::make_unique<ColorTracker>(options.fovDegrees, *m_targets, m_boards.Clock());
+  ControllerSources sources;
+  sources.objects = m_objects.get();
+  sources.colors = m_colors.get();
+  sources.targets = m_targets.get();
+  sources.clock = &m_boards.Clock();
+  m_controllers = std::make_unique<ControllerSet>(m_configPath, sources);
 
   RobotServices services;
   services.hardware = m_hardware.get();
@@ -71,6 +79,7 @@ RobotRig::RobotRig(RigOptions options) {
   services.configFile = m_configPath;
   services.collisionSensor = options.collisionSensor;
   services.obstacleSensor = options.obstacleSensor;
+  services.errandHost = options.errandHost;
   m_robot = std::make_unique<CRobot>(services);
   m_notices.Attach(*m_robot);
 }

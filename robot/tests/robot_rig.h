@@ -16,7 +16,10 @@
 #include "robot/drivers/tests/simulated_boards.h"
 #include "robot/drivers/tests/stepped_pass_timer.h"
 #include "robot/robot.h"
+#include "robot/color_tracker.h"
+#include "robot/object_tracker.h"
 #include "robot/robot_hardware.h"
+#include "robot/target_record.h"
 
 namespace orvo::robot::testing {
 
@@ -70,6 +73,8 @@ struct RigOptions {
   bool wireTime = false;  // the simulator takes as long as the real line
   CollisionSensor* collisionSensor = nullptr;
   ObstacleSensor* obstacleSensor = nullptr;
+  ErrandHost* errandHost = nullptr;
+  double fovDegrees = 62.0;
 };
 
 class RobotRig {
@@ -88,6 +93,10 @@ class RobotRig {
   platform::VirtualClock& Clock() { return m_boards.Clock(); }
   ScriptedPower& Power() { return m_power; }
   NoticeRecorder& Notices() { return m_notices; }
+  // The rig's own trackers and target record, on the virtual clock.
+  ObjectTracker& Objects() { return *m_objects; }
+  ColorTracker& Colors() { return *m_colors; }
+  TargetRecord& Targets() { return *m_targets; }
   const std::string& ConfigPath() const { return m_configPath; }
 
   // Advances the clock by `ms`, then runs one control step; the state it filled.
@@ -104,6 +113,9 @@ class RobotRig {
   std::string m_configPath;
   ScriptedPower m_power;
   NoticeRecorder m_notices;
+  std::unique_ptr<TargetRecord> m_targets;
+  std::unique_ptr<ObjectTracker> m_objects;
+  std::unique_ptr<ColorTracker> m_colors;
   std::unique_ptr<RobotHardware> m_hardware;
   std::unique_ptr<ControllerSet> m_controllers;
   std::unique_ptr<CRobot> m_robot;

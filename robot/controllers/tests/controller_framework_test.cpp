@@ -42,11 +42,11 @@ TEST_F(ControllerSetTest, MadeByExactNameOnceAndKept) {
   EXPECT_EQ(m_set.GetByName(""), nullptr);
   ASSERT_NE(m_set.GetByName("move_vw"), nullptr);
   ASSERT_NE(m_set.GetByName("goto_xy"), nullptr);
-  // The controllers of the object and colour goals, the collision reaction, the obstacle
-  // avoidance and the target re-finding are not made by this build.
-  for (const char* missing : {"follow_object", "goto_object", "face_object", "dock_object",
-                              "goto_color", "face_color", "target_marker", "obstacle", "bump"}) {
-    EXPECT_EQ(m_set.GetByName(missing), nullptr) << missing;
+  // Every name of the table makes its controller.
+  for (const char* name : kControllerNames) {
+    const MotionController* made = m_set.GetByName(name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->Name(), name);
   }
   m_set.DeleteAll();
   EXPECT_NE(m_set.GetByName("rotate"), nullptr);
@@ -59,15 +59,17 @@ class NamedOnly final : public MotionController {
   void Start(RobotState*) override {}
 };
 
-TEST_F(ControllerSetTest, InstallTakesOnlyFreeTableNames) {
+TEST_F(ControllerSetTest, InstallTakesOnlyTableNamesAndReplaces) {
   auto bump = std::make_unique<NamedOnly>("bump");
   MotionController* installed = bump.get();
   EXPECT_TRUE(m_set.Install(std::move(bump)));
   EXPECT_EQ(m_set.GetByName("bump"), installed);
-  EXPECT_FALSE(m_set.Install(std::make_unique<NamedOnly>("bump")));
   EXPECT_FALSE(m_set.Install(std::make_unique<NamedOnly>("elsewhere")));
   m_set.GetByName("rotate");
-  EXPECT_FALSE(m_set.Install(std::make_unique<NamedOnly>("rotate")));
+  auto rotate = std::make_unique<NamedOnly>("rotate");
+  installed = rotate.get();
+  EXPECT_TRUE(m_set.Install(std::move(rotate)));
+  EXPECT_EQ(m_set.GetByName("rotate"), installed);
   EXPECT_FALSE(m_set.Install(nullptr));
 }
 
