@@ -11,16 +11,26 @@
 #include <optional>
 
 #include "app/control/control_thread.h"
+#include "app/indicators/indicator_part.h"
+#include "app/indicators/motion_status_poster.h"
 #include "app/main_window/main_dlg.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/main_window_parts.h"
 #include "app/recognition/live_vision.h"
+#include "app/settings/motion_prefs_page.h"
 #include "app/ui/controller_debug_window.h"
+#include "app/ui/help_window.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
+#include "behaviors/motion_action.h"
+#include "robot/bump_detector.h"
+#include "robot/color_tracker.h"
+#include "robot/object_tracker.h"
 #include "robot/robot.h"
+#include "vision/obstacle_detector.h"
 
 namespace orvo::app::ui {
 namespace {
@@ -98,12 +108,29 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       [&mainDlg] {
         if (mainDlg != nullptr) mainDlg->SaveTrainingSettings();
       }});
+  // The manual drive: the Motion page's settings, the motion action (destroyed after the
+  // main window, whose end joins the control thread that delivers its notices) and the
+  // indicators with the help window.
+  CMotionPrefsPpg motionPage;
+  MotionStatusPoster motionStatus(m_dispatcher);
+  behaviors::CMotionAction motion(
+      motionStatus, motionPage.Values(),
+      {&robot, robot::ObjectTracker::Instance(), robot::ColorTracker::Instance(),
+       robot::BumpDetector::Instance(), orvo::vision::ObstacleDetector::Instance()});
+  QtHelpWindow help;
+  CIndicatorPart indicators(
+      IndicatorEnvironment{view.Controls(), m_prompts, m_dispatcher, help,
+                           QCoreApplication::applicationDirPath().toStdString() + "/help"},
+      IndicatorServices{&robot, &motion, nullptr, {}});
   MainWindowParts parts{};
+  parts.pages.motion = &motionPage;
   parts.controlThread = &controlThread;
   parts.vision = &vision;
+  parts.indicators = &indicators;
   CMainDlg dialog(MainDlgEnvironment{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder, true},
                   parts, commandLineFile);
   mainDlg = &dialog;
+  indicators.AttachWindow(&dialog);
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
     combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
       const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);
@@ -132,6 +159,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   closeOnSignal.SetWindow(nullptr, nullptr);
 
   if (arrows) qApp->removeEventFilter(&*arrows);
+  indicators.AttachWindow(nullptr);
   if (m_app != nullptr) m_app->SetMainWindow(nullptr);
   m_view = nullptr;
   view.SetDialog(nullptr);
