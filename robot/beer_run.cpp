@@ -23,6 +23,7 @@ constexpr int kNextPassMs = 5000;
 constexpr int kBeforeBackupMs = 2000;
 constexpr double kSearchTime = 10.0;  // [s] of the approaches
 constexpr double kBackupDistance = -50.0;  // [cm]
+constexpr double kMarkerSearchRotation = 360.0;  // [deg]
 
 }  // namespace
 
@@ -198,32 +199,29 @@ void BeerRun::Thread() {
     }
     Log("Exiting");
     LogState();
-    if (m_stopFlag.load()) {
+    if (m_stopFlag.load() || !WaitForDrinkTaken()) {
       Log("Stopping!!!");
       m_state.store(BR_STOP);
       break;
     }
-    // ---- wait for the drink to be taken ---------------------------------------------------------
-    bool quit = false;
-    for (;;) {
-      const int adR = m_robot.GetState().adR;
-      char line[32];
-      std::snprintf(line, sizeof line, "adr: %d\n", adR);
-      Log(line);
-      if (adR != 0) {
-        quit = !Pause(kNextPassMs);
-        break;
-      }
-      if (!Pause(kDrinkTakenPollMs)) {
-        quit = true;
-        break;
-      }
-      if (m_stopFlag.load()) break;
-    }
-    if (quit) break;
   }
   m_threadRunning.store(false);
   if (m_finish != nullptr) m_finish(0, m_finishContext);
+}
+
+// Between passes: the right wheel's reading flag says whether the drink is still there; a
+// flag that is not 0 starts the next pass after 5 s. False when the run is stopped meanwhile
+// (the thread then ends, so that a later start does not find it running).
+bool BeerRun::WaitForDrinkTaken() {
+  for (;;) {
+    const int adR = m_robot.GetState().adR;
+    char line[32];
+    std::snprintf(line, sizeof line, "adr: %d\n", adR);
+    Log(line);
+    const bool taken = adR != 0;
+    if (!Pause(taken ? kNextPassMs : kDrinkTakenPollMs) || m_stopFlag.load()) return false;
+    if (taken) return true;
+  }
 }
 
 void BeerRun::ReachFirstMarkerAndFetch(const std::string& drink) {
@@ -258,7 +256,11 @@ void BeerRun::ApproachMarker(const std::string& name, double faceThreshold,
     switch (state) {
       case BR_FIND:
         m_state.compare_exchange_strong(state, BR_APPROACH_FAST);
-        Check(m_robot.FaceObject(name.c_str(), faceThreshold, faceMinBearing, a, -a));
+        // A full turn to find the marker: the facing ends with a failure once it has turned
+        // by the search rotation without a sighting, and a rotation of 0 or -180 made it fail
+        // at the first step before the camera's first report.
+        Check(m_robot.FaceObject(name.c_str(), faceThreshold, faceMinBearing, a,
+                                 kMarkerSearchRotation));
         break;
       case BR_APPROACH_FAST:
         m_state.compare_exchange_strong(state, BR_APPROACH);

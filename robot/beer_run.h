@@ -93,6 +93,7 @@ class BeerRun {
   bool WaitForWake();
   // A command's result: anything but acceptance stops the run.
   void Check(RobotStatus result);
+  bool WaitForDrinkTaken();
   void ReachFirstMarkerAndFetch(const std::string& drink);
   void ApproachMarker(const std::string& name, double faceThreshold, double faceMinBearing,
                       double stopDistance, double stopThreshold, double slowStopDistance,

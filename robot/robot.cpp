@@ -74,10 +74,10 @@ CRobot::CRobot(RobotServices services)
   m_defaultAccel = config->Read(config::kDefaultAccel);
 
   std::string activeController;
-  if (config->Read(config::kBeerRun)) {
+  const bool errand = config->Read(config::kBeerRun);
+  if (errand) {
     m_errand = std::make_unique<BeerRun>(*this, m_controllers->Objects(), m_services.configFile,
                                          m_services.errandHost);
-    m_errand->Start(nullptr, nullptr);
   } else if (config->GetString(config::kActiveController.section, config::kActiveController.key,
                                activeController)) {
     SelectController(activeController.c_str());
@@ -91,6 +91,8 @@ CRobot::CRobot(RobotServices services)
   if (auto* obstacle = dynamic_cast<ObstacleController*>(Controller(kObstacle))) {
     obstacle->SetSensor(m_services.obstacleSensor);
   }
+  // The errand's thread commands the robot: it starts once the core is complete.
+  if (errand) m_errand->Start(nullptr, nullptr);
 }
 
 CRobot::~CRobot() {

@@ -53,6 +53,12 @@ void SimpleController::SetTimes(double lostTimeout, double searchTime, std::uint
 
 void SimpleController::Reacquire(std::uint32_t now) { m_startTime = m_lastSeen = now; }
 
+// The time a missing sighting counts from: the last sighting, but not before the command began
+// (the command's new object name leaves the tracker without one).
+std::uint32_t SimpleController::SightingAge(std::uint32_t sighting) const {
+  return static_cast<std::int32_t>(sighting - m_startTime) > 0 ? sighting : m_startTime;
+}
+
 void SimpleController::Start(RobotState*) {
   m_tracker.Reset();
   m_lastSeen = 0;
@@ -117,7 +123,8 @@ bool SimpleController::Step(RobotState* state) {
     if (e > m_searchTime + m_lostTimeout) {
       state->status = RS_FAILED;
       v = w = 0.0;
-    } else if (static_cast<std::uint32_t>(state->timeStamp - track.timeStamp) * 0.001 >
+    } else if (static_cast<std::uint32_t>(state->timeStamp - SightingAge(track.timeStamp)) *
+                   0.001 >
                m_trackTime) {
       state->status = RS_LOST_TARGET;
       if (e > kFirstSearchAfter) {

@@ -9,7 +9,7 @@
 // Within stopThreshold of the stop distance goto_object ends (8) while the object is in view;
 // follow_object only stops driving forward. Without a sighting for trackTime the robot stops,
 // and searches (status 2, turning at 20 degrees/s) once the sighting is 2 s old, or, before a
-// first sighting, once the command is 5 s old; the command fails (9) after the lost time-out
+// first sighting, reports 2 once the command is trackTime old and turns once it is 5 s old; the command fails (9) after the lost time-out
 // (plus the search time before a first sighting).
 //
 // Tuning in config.txt [follow_object] or [goto_object] (raw): stop_distance, accel_factor,
@@ -63,6 +63,8 @@ class SimpleController final : public MotionController {
   double SearchTime() const { return m_searchTime; }
 
  private:
+  std::uint32_t SightingAge(std::uint32_t sighting) const;
+
   ObjectTracker& m_tracker;
   const bool m_goto;
   double m_stopDistance;   // [cm]

@@ -1,5 +1,6 @@
 // The demonstration errand over the whole stack, with scripted sightings fed to the tracker:
 // markers do not start a pass, a drink does, and a failed command ends the run with its log.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "robot/beer_run.h"
 #include "robot/errand_host.h"
 #include "robot/tests/robot_rig.h"
+#include "robot/tests/sighting_world.h"
 
 namespace orvo::robot {
 namespace {
@@ -86,6 +88,56 @@ TEST(BeerRunTest, DrinkStartsAPassAndAFailureEndsTheRun) {
   const std::vector<std::string> events = host.Events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), "warning beep");
+}
+
+TEST(BeerRunTest, AWholePassWithItsLog) {
+  RobotRig rig;
+  ASSERT_TRUE(rig.Ready());
+  testing::SightingWorld world(rig);
+  // The fridge ahead; the drink beside it; the bookshelf seen from where the robot backs up to.
+  world.objects["Fridge"] = {160.0, 0.0};
+  world.objects["Cola"] = {130.0, 20.0};
+  world.objects["Bookshelf"] = {200.0, 30.0};
+  RecordingHost host;
+  const std::string log = rig.ConfigPath() + ".brlog.txt";
+  BeerRun run(rig.Robot(), rig.Objects(), rig.ConfigPath(), &host, log, 0.001);
+  run.Start(nullptr, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int steps = 0;
+  // Until the second pass has begun.
+  while (std::chrono::steady_clock::now() < deadline && run.Running() &&
+         ReadAll(log).find("adr: 255\n>>>>>>>>> Wait state") == std::string::npos) {
+    if (steps++ % 3 == 0) world.Report();
+    rig.Step();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const std::string text = ReadAll(log);
+  const char* expected[] = {">>>>>>>>> Wait state\n",
+                            ">>>>>>>>> Find state\n",
+                            ">>>>>>>>> Approach fast state\n",
+                            ">>>>>>>>> Approach state\n",
+                            ">>>>>>>>> Reached state\n",
+                            ">>>>>>>>> Find state\n",
+                            ">>>>>>>>> Approach state\n",
+                            ">>>>>>>>> Backup state\n",
+                            "After beer\n",
+                            ">>>>>>>>> Find state\n",
+                            ">>>>>>>>> Approach fast state\n",
+                            ">>>>>>>>> Approach state\n",
+                            ">>>>>>>>> Reached state\n",
+                            "breaking out of getbeermarker\n",
+                            ">>>>>>>>> Drunk  state\n",
+                            "Exiting>>>>>>>>> Drunk  state\nadr: 255\n>>>>>>>>> Wait state\n"};
+  std::size_t at = 0;
+  for (const char* line : expected) {
+    const std::size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << text;
+    at = found + std::string(line).size();
+  }
+  const std::vector<std::string> events = host.Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "sound wav/seefridge1.wav"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "sound wav/thereugo1.wav"), events.end());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "warning beep"), 2);
 }
 
 }  // namespace

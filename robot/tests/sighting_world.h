@@ -5,6 +5,7 @@
 // field of view, and reported to the rig's trackers as the camera side would.
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,11 +51,17 @@ class SightingWorld {
   }
 
   // One frame: the object tracker gets the tracked object's sighting (the motion action
-  // reports only its object), the colour tracker the patch's blob.
+  // reports only its object; with no object name, every recognised object in turn), the colour
+  // tracker the patch's blob.
   void Report() {
-    const std::string name = m_rig.Objects().GetObjectName();
+    std::string name = m_rig.Objects().GetObjectName();
     double column = 0.0;
     double forward = 0.0;
+    if (name.empty() && !objects.empty()) {
+      auto next = objects.begin();
+      std::advance(next, static_cast<long>(m_turn++ % objects.size()));
+      name = next->first;
+    }
     const auto found = objects.find(name);
     if (found != objects.end() && found->second.visible &&
         Project(found->second.x, found->second.y, &column, &forward)) {
@@ -101,6 +108,7 @@ class SightingWorld {
  private:
   RobotRig& m_rig;
   double m_halfTangent = 0.0;
+  std::size_t m_turn = 0;
 };
 
 }  // namespace orvo::robot::testing

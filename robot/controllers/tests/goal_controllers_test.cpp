@@ -121,7 +121,11 @@ TEST_F(GoalControllersTest, GotoObjectNeverSeenWaitsSearchesThenFails) {
   SimpleController gotoObject("goto_object", m_config, m_objects, true);
   gotoObject.SetSpeeds(20.0, 20 * kDeg);
   gotoObject.SetTimes(60.0, 10.0, m_clock.TimerMs());
-  RobotState state = State(4000);
+  // Within the track time of the command's start: not yet lost.
+  RobotState state = State(500);
+  gotoObject.Step(&state);
+  EXPECT_EQ(state.status, RS_EXECUTING);
+  state = State(3500);
   gotoObject.Step(&state);
   EXPECT_EQ(state.status, RS_LOST_TARGET);
   EXPECT_EQ(state.vL, 0.0);
