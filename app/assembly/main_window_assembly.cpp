@@ -2,6 +2,9 @@
 
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
+#include "robot/bump_detector.h"
+#include "robot/color_tracker.h"
+#include "robot/object_tracker.h"
 #include "robot/robot.h"
 #include "vision/motion_detector.h"
 #include "vision/obstacle_detector.h"
@@ -56,7 +59,23 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   m_behaviorSet = std::make_unique<behaviors::CBehaviorSet>(m_services.controls, m_services.prompts,
                                                             &m_vision->Library());
 
+  if (robot != nullptr) {
+    m_motionStatus = std::make_unique<MotionStatusPoster>(m_services.dispatcher);
+    m_motion = std::make_unique<behaviors::CMotionAction>(
+        *m_motionStatus, m_motionPage.Values(),
+        behaviors::MotionActionParts{robot, robot::ObjectTracker::Instance(), robot::ColorTracker::Instance(),
+                                     robot::BumpDetector::Instance(), vision::ObstacleDetector::Instance()});
+  }
+  if (m_services.help != nullptr) {
+    m_indicators = std::make_unique<CIndicatorPart>(
+        IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
+                             m_services.helpFolder},
+        IndicatorServices{robot, m_motion.get(), nullptr, {}});
+  }
+
   MainWindowParts parts{};
+  parts.pages.motion = &m_motionPage;
+  parts.indicators = m_indicators.get();
   parts.remoteControl = remote;
   parts.pages.sight = &m_sightPage;
   parts.pages.camera = m_cameraPage.get();
@@ -71,6 +90,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   CLiveVision& vision = *m_vision;
   m_mainDlg->SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+  if (m_indicators) m_indicators->AttachWindow(m_mainDlg.get());
   behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
   behaviorSet.AttachWindow(m_mainDlg.get());
   for (int id : behaviors::CBehaviorSet::CommandIds()) {
@@ -82,7 +102,10 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
+  if (m_indicators) m_indicators->AttachWindow(nullptr);
   m_mainDlg.reset();
+  m_indicators.reset();
+  m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);
   m_behaviorSet.reset();
   m_vision.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the components the main window coordinates and wires them to each other, free of any
 // window toolkit: the settings pages it holds (Camera, Sight), live vision with its cameras and
-// frame handlers, the behaviour set with its editor and files, and the main window itself. The toolkit's shell creates the views and the
+// frame handlers, the manual drive with the motion action and the indicators, the behaviour set with its editor and files, and the main window itself. The toolkit's shell creates the views and the
 // services (controls, prompts, dispatcher, progress windows) and hands them in; every
 // cross-wiring of the components lives here.
 
@@ -13,7 +13,11 @@
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
 #include "app/main_window/main_dlg.h"
+#include "app/indicators/indicator_part.h"
+#include "app/indicators/motion_status_poster.h"
 #include "app/recognition/live_vision.h"
+#include "app/settings/motion_prefs_page.h"
+#include "behaviors/motion_action.h"
 #include "behaviors/behavior_set.h"
 
 namespace orvo::robot {
@@ -33,6 +37,8 @@ struct MainWindowServices {
   CameraViewSink* cameraViews = nullptr;
   std::function<void()> endDialog;
   bool changeCurrentDirectory = true;
+  HelpViewer* help = nullptr;  // null: no help window (and no indicators)
+  std::string helpFolder;      // the folder of the help pages
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -64,6 +70,12 @@ class CMainWindowAssembly {
   std::unique_ptr<CLiveVision> m_vision;
   std::unique_ptr<CCameraViewSender> m_viewSender;
   std::unique_ptr<behaviors::CBehaviorSet> m_behaviorSet;
+  // The manual drive: the Motion page's settings, the motion action (its notices come from the
+  // control thread, which the main window's end joins) and the indicators.
+  CMotionPrefsPpg m_motionPage;
+  std::unique_ptr<MotionStatusPoster> m_motionStatus;
+  std::unique_ptr<behaviors::CMotionAction> m_motion;
+  std::unique_ptr<CIndicatorPart> m_indicators;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };
 

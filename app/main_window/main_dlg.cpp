@@ -354,6 +354,24 @@ void CMainDlg::DriveButtonUp(int id) {
   if (m_parts.indicators != nullptr && !m_bDestroyed) m_parts.indicators->DriveButtonUp(id);
 }
 
+void CMainDlg::OnDriveFocusLost() {
+  if (m_parts.indicators != nullptr && !m_bDestroyed) m_parts.indicators->DriveFocusLost();
+}
+
+void CMainDlg::OnDeactivate() {
+  if (m_parts.indicators != nullptr && !m_bDestroyed) m_parts.indicators->WindowDeactivated();
+}
+
+void CMainDlg::SetSoundOn(bool on, bool save) {
+  m_bSoundOn = on ? 1 : 0;
+  if (save) m_localSettings.Save(&m_bSoundOn);
+}
+
+void CMainDlg::SetRecognitionOn(bool on, bool save) {
+  m_bRecognitionOn = on ? 1 : 0;
+  if (save) m_localSettings.Save(&m_bRecognitionOn);
+}
+
 std::intptr_t CMainDlg::OnCopyData(std::intptr_t dataKind, const std::string& path) {
   if (m_bDestroyed || dataKind != 0 || path.empty()) return 0;
   LogPrintf("Another copy of the program handed over the behavior file %s.", path.c_str());

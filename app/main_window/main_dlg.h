@@ -99,6 +99,9 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   // A picture button pressed or released with the mouse (the drive buttons drive).
   void DriveButtonDown(int id);
   void DriveButtonUp(int id);
+  // The focus left the drive buttons; the window was deactivated (held directions end).
+  void OnDriveFocusLost();
+  void OnDeactivate();
   // A behaviour file handed over by another copy of the program: 1 when it was opened, 0 when
   // it was not taken (`dataKind` not 0, no path, the Open button disabled, the save question
   // answered Cancel, or no behaviour set to open it into).
@@ -161,6 +164,10 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   bool ShowLogWindow() const;
   bool SoundOn() const { return m_bSoundOn != 0; }
   bool RecognitionOn() const { return m_bRecognitionOn != 0; }
+  // The toggles' flags (RecognitionPlaySound, RecognitionEnabled); with `save` the setting is
+  // written to the settings file as well.
+  void SetSoundOn(bool on, bool save);
+  void SetRecognitionOn(bool on, bool save);
   const std::string& LastBehaviorFileName() const override { return m_lastBehaviorFileName; }
   void SetLastBehaviorFileName(const std::string& path) override;
   void RedrawTabStrip() override;

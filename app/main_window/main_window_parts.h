@@ -102,6 +102,11 @@ class IndicatorPart {
   virtual bool OnArrowKey(int focusId, int key, bool pressed) = 0;
   virtual void DriveButtonDown(int buttonId) = 0;
   virtual void DriveButtonUp(int buttonId) = 0;
+  // The focus left the drive buttons: a held arrow key's release will not reach them, so its
+  // direction ends now.
+  virtual void DriveFocusLost() = 0;
+  // The window was deactivated: every held direction (keys and mouse) ends.
+  virtual void WindowDeactivated() = 0;
 };
 
 // What the behaviour set needs of the main window: its title, its program folder and the

@@ -1,8 +1,10 @@
 #include "app/ui/camera_view_painter.h"
 #include "app/ui/main_window_view.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,6 +60,7 @@ CMainWindowView::CMainWindowView(QWidget* parent)
       if (m_dialog != nullptr) m_dialog->OnCommand(id);
     });
   }
+  connect(qApp, &QApplication::focusChanged, this, &CMainWindowView::OnFocusChanged);
 }
 
 CMainWindowView::~CMainWindowView() = default;
@@ -154,6 +157,36 @@ QWidget* CMainWindowView::BuildControl(const ControlSpec& spec, std::map<int, QB
   QWidget* plain = BuildPlainControl(spec, this);
   if (spec.kind == ControlKind::ListBox) plain->setFont(SkinFont(id == ids::kLogList ? 10 : 11, false));
   return plain;
+}
+
+namespace {
+
+bool IsDriveButton(int id) {
+  return id == ids::kDriveForward || id == ids::kDriveBackward || id == ids::kDriveRight ||
+         id == ids::kDriveLeft;
+}
+
+}  // namespace
+
+void CMainWindowView::OnFocusChanged(QWidget* old, QWidget* now) {
+  if (m_dialog == nullptr || old == nullptr || !IsDriveButton(m_controls->IdOf(old))) return;
+  if (now != nullptr && IsDriveButton(m_controls->IdOf(now))) return;
+  m_dialog->OnDriveFocusLost();
+}
+
+void CMainWindowView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && m_dialog != nullptr) {
+    m_dialog->OnCommand(ids::kHelp);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CMainWindowView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_dialog != nullptr) {
+    m_dialog->OnDeactivate();
+  }
+  QWidget::changeEvent(event);
 }
 
 // --- DialogFrame ----------------------------------------------------------------------------

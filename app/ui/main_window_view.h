@@ -22,6 +22,7 @@
 #include "app/ui/skin_artwork.h"
 
 class QButtonGroup;
+class QKeyEvent;
 
 namespace orvo::app {
 class CMainDlg;
@@ -62,12 +63,18 @@ class CMainWindowView final : public QWidget, public DialogFrame, public CameraV
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // F1 shows the help (the window's Help command).
+  void keyPressEvent(QKeyEvent* event) override;
+  // Deactivation ends the manual drive's held directions.
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildControls();
   // The widget of one row; a radio button joins its set's group (`groups`: by identifier).
   QWidget* BuildControl(const ControlSpec& spec, std::map<int, QButtonGroup*>& groups);
   void ApplyTheme();
+  // The focus moved: leaving the drive buttons ends a held arrow key's direction.
+  void OnFocusChanged(QWidget* old, QWidget* now);
 
   SkinArtwork m_artwork;
   std::unique_ptr<QtControlHost> m_controls;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "app/control/control_thread.h"
+#include "app/indicators/indicator_part.h"
+#include "app/indicators/motion_status_poster.h"
 #include "app/main_window/main_dlg.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/main_window_parts.h"
@@ -18,13 +20,19 @@
 #include "app/recognition/live_vision.h"
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/controller_debug_window.h"
+#include "app/ui/help_window.h"
+#include "app/ui/object_thumbnails.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
-#include "app/ui/object_thumbnails.h"
 #include "app/ui/progress_dialogs.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
+#include "behaviors/motion_action.h"
+#include "robot/bump_detector.h"
+#include "robot/color_tracker.h"
+#include "robot/object_tracker.h"
 #include "robot/robot.h"
+#include "vision/obstacle_detector.h"
 
 namespace orvo::app::ui {
 namespace {
@@ -91,10 +99,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   m_prompts.SetOwner(&view);
   // The components are built and wired by the assembly; the shell hands it the views.
   QtProgressWindows progressWindows(&view, m_dispatcher);
+  QtHelpWindow help;
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
-                         [&view] { view.EndDialog(0); }, true},
+                         [&view] { view.EndDialog(0); }, true, &help,
+                         QCoreApplication::applicationDirPath().toStdString() + "/help"},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();

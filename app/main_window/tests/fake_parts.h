@@ -86,6 +86,8 @@ class FakeIndicators final : public IndicatorPart {
   bool OnArrowKey(int focusId, int key, bool pressed) override;
   void DriveButtonDown(int buttonId) override;
   void DriveButtonUp(int buttonId) override;
+  void DriveFocusLost() override { m_journal.push_back("indicators.DriveFocusLost"); }
+  void WindowDeactivated() override { m_journal.push_back("indicators.WindowDeactivated"); }
   int positionUpdates = 0;
   bool takeArrowKeys = true;
 
