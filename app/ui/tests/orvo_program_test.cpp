@@ -67,6 +67,9 @@ class OrvoProgramTest : public ::testing::Test {
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
     return {{"DISPLAY", server.Display()},
             {"ORVO_SERIAL_PORTS", m_simulator->PortPath()},
+            // A camera, as on the robot: without one the start-up warns in a message box
+            // ("Warning: no cameras found.") before it opens the behaviour file.
+            {"ORVO_SYNTHETIC_CAMERA", "1"},
             {"ASAN_OPTIONS", asanOptions},
             {"ORVO_HOME", m_home.Path()},
             {"XDG_RUNTIME_DIR", m_runtime.Path()},
