@@ -100,26 +100,32 @@ void CMailSocket::MarkBroken(std::string text) {
   SetError(std::move(text));
 }
 
+long CMailSocket::TlsStepResult(CTlsChannel::Io io, std::size_t moved) {
+  switch (io) {
+    case CTlsChannel::Io::Done:
+      return static_cast<long>(moved);
+    case CTlsChannel::Io::WantRead:
+      m_bWaitRead = true;
+      return 0;
+    case CTlsChannel::Io::WantWrite:
+      m_bWaitRead = false;
+      return 0;
+    case CTlsChannel::Io::Closed:
+      MarkBroken("the server closed the connection");
+      return -1;
+    case CTlsChannel::Io::Failed:
+      MarkBroken(m_tls->Error());
+      return -1;
+  }
+  return -1;
+}
+
 long CMailSocket::Send(const char* bytes, std::size_t length) {
   if (!m_bConnected) return -1;
   if (m_tls) {
     std::size_t moved = 0;
-    switch (m_tls->Write(bytes, length, &moved)) {
-      case CTlsChannel::Io::Done:
-        return static_cast<long>(moved);
-      case CTlsChannel::Io::WantRead:
-        m_bWaitRead = true;
-        return 0;
-      case CTlsChannel::Io::WantWrite:
-        m_bWaitRead = false;
-        return 0;
-      case CTlsChannel::Io::Closed:
-        MarkBroken("the server closed the connection");
-        return -1;
-      case CTlsChannel::Io::Failed:
-        MarkBroken(m_tls->Error());
-        return -1;
-    }
+    const CTlsChannel::Io io = m_tls->Write(bytes, length, &moved);
+    return TlsStepResult(io, moved);
   }
   const ssize_t sent = ::send(m_handle.Get(), bytes, length, MSG_NOSIGNAL);
   if (sent >= 0) return static_cast<long>(sent);
@@ -135,22 +141,8 @@ long CMailSocket::Receive(char* buffer, std::size_t length) {
   if (!m_bConnected) return -1;
   if (m_tls) {
     std::size_t moved = 0;
-    switch (m_tls->Read(buffer, length, &moved)) {
-      case CTlsChannel::Io::Done:
-        return static_cast<long>(moved);
-      case CTlsChannel::Io::WantRead:
-        m_bWaitRead = true;
-        return 0;
-      case CTlsChannel::Io::WantWrite:
-        m_bWaitRead = false;
-        return 0;
-      case CTlsChannel::Io::Closed:
-        MarkBroken("the server closed the connection");
-        return -1;
-      case CTlsChannel::Io::Failed:
-        MarkBroken(m_tls->Error());
-        return -1;
-    }
+    const CTlsChannel::Io io = m_tls->Read(buffer, length, &moved);
+    return TlsStepResult(io, moved);
   }
   const ssize_t got = ::recv(m_handle.Get(), buffer, length, 0);
   if (got > 0) return static_cast<long>(got);

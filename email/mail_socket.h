@@ -64,6 +64,8 @@ class CMailSocket {
 
  private:
   int ConnectOne(const ::addrinfo& address);
+  // What Send or Receive returns for the outcome of a TLS step that moved `moved` bytes.
+  long TlsStepResult(CTlsChannel::Io io, std::size_t moved);
 
   platform::UniqueFd m_handle;
   platform::UniqueFd m_abort;
