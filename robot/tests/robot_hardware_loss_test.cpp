@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "robot/drivers/zol_motor_driver.h"
 #include "robot/tests/robot_rig.h"
 #include "sim/wire_protocol.h"
 
@@ -113,11 +114,13 @@ TEST_F(RobotHardwareLossTest, ThePowersSurviveALossAndRecovery) {
   m_rig.Bus().ClearCommandLog();
   ASSERT_EQ(robot.Move(20), RS_SUCCESS);
   for (int i = 0; i < 20; ++i) m_rig.Step();
-  // The boards drive at the core's 50 % (235 per percent), not at a new driver's default.
+  // The boards drive at the core's 50 % (235 per percent), not at a new driver's default. A
+  // watchdog's pass may still put a stopped wheel at the stopped power (0 %, raised to the
+  // boards' minimum) at any time in the meantime: that command is not a drive command.
   int powerCommands = 0;
   for (const sim::LoggedCommand& entry : m_rig.Bus().CommandLog()) {
     if (entry.opcode != sim::wire::kSetMotorCommand || entry.data.empty()) continue;
-    if (entry.data[0] == 0) continue;
+    if (entry.data[0] == 0 || entry.data[0] == drivers::ZolMotorDriver::kMinimumPower) continue;
     powerCommands += 1;
     EXPECT_EQ(entry.data[0], 50 * 235) << "board " << entry.address;
   }
