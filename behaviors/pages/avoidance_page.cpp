@@ -24,20 +24,20 @@ const std::vector<ControlSpec>& Layout() {
   static const std::vector<ControlSpec> table = [] {
     std::vector<ControlSpec> t;
     t.push_back(Row(kAvoid, ControlKind::CheckBox, "Avoid obstacles", Rect{12, 10, 200, 18}));
-    t.push_back(Row(kDetectGroup, ControlKind::GroupBox, "Detect Obstacles By", Rect{8, 34, 384, 94}));
+    t.push_back(Row(kDetectGroup, ControlKind::GroupBox, "Detect Obstacles By", Rect{8, 34, 464, 94}));
     t.push_back(Radio(kMethodRadios[0], "Differences in intensity", Rect{16, 52, 200, 18}, 1));
     t.push_back(Radio(kMethodRadios[1], "Differences in color", Rect{16, 72, 200, 18}, 1));
     t.push_back(Row(kToleranceLabel, ControlKind::Label, "Artifact tolerance (higher is more tolerant):",
-                    Rect{16, 100, 290, 18}));
-    AddSpinEdit(t, kTolerance, kTolerance + 1, {}, {}, Rect{310, 98, 74, 20}, 10, 80);
+                    Rect{16, 100, 360, 18}));
+    AddSpinEdit(t, kTolerance, kTolerance + 1, {}, {}, Rect{384, 98, 80, 20}, 10, 80);
     t.push_back(
-        Row(kStandoffGroup, ControlKind::GroupBox, "Disable During Drive Toward Object or Color", Rect{8, 136, 384, 80}));
+        Row(kStandoffGroup, ControlKind::GroupBox, "Disable During Drive Toward Object or Color", Rect{8, 136, 464, 80}));
     t.push_back(Row(kDistanceLabel, ControlKind::Label, "Within this distance of Objects (centimeters):",
-                    Rect{16, 158, 290, 18}));
-    AddSpinEdit(t, kDistance, kDistance + 1, {}, {}, Rect{310, 156, 74, 20}, 0, 500, 10);
+                    Rect{16, 158, 360, 18}));
+    AddSpinEdit(t, kDistance, kDistance + 1, {}, {}, Rect{384, 156, 80, 20}, 0, 500, 10);
     t.push_back(Row(kColorPercentageLabel, ControlKind::Label,
-                    "When color is this fraction of the stop percentage (%):", Rect{16, 186, 290, 18}));
-    AddSpinEdit(t, kColorPercentage, kColorPercentage + 1, {}, {}, Rect{310, 184, 74, 20}, 1, 100);
+                    "When color is this fraction of the stop percentage (%):", Rect{16, 186, 360, 18}));
+    AddSpinEdit(t, kColorPercentage, kColorPercentage + 1, {}, {}, Rect{384, 184, 80, 20}, 1, 100);
     t.push_back(Row(kRestore, ControlKind::PushButton, "Restore Factory Settings", Rect{8, 262, 170, 26}));
     return t;
   }();

@@ -23,9 +23,9 @@ constexpr const char* kResolutionLabels[] = {"Use Object Recognition Camera Sett
 
 void AddCaptureSizeControls(std::vector<app::ControlSpec>& table, int left, int top, int sequenceLeft,
                             int sequenceTop, const char* sequenceLabel) {
-  table.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Resolution", Rect{left, top, 190, 206}));
+  table.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Resolution", Rect{left, top, 276, 206}));
   for (int i = 0; i < 8; ++i) {
-    table.push_back(Radio(kResolutionRadios[i], kResolutionLabels[i], Rect{left + 8, top + 18 + 20 * i, 176, 18},
+    table.push_back(Radio(kResolutionRadios[i], kResolutionLabels[i], Rect{left + 8, top + 18 + 20 * i, 262, 18},
                           kResolutionGroup));
   }
   const int sizeTop = top + 18 + 20 * 8;
@@ -33,9 +33,9 @@ void AddCaptureSizeControls(std::vector<app::ControlSpec>& table, int left, int 
   table.push_back(Row(ids::kTimes, ControlKind::Label, "x", Rect{left + 90, sizeTop + 2, 12, 18}));
   table.push_back(Row(ids::kHeight, ControlKind::DigitsEdit, {}, Rect{left + 106, sizeTop, 60, 20}));
   table.push_back(
-      Row(ids::kAutoSequence, ControlKind::CheckBox, sequenceLabel, Rect{sequenceLeft, sequenceTop, 180, 18}));
+      Row(ids::kAutoSequence, ControlKind::CheckBox, sequenceLabel, Rect{sequenceLeft, sequenceTop, 300, 18}));
   table.push_back(Row(ids::kSequenceLabel, ControlKind::Label, "Next number to use:",
-                      Rect{sequenceLeft + 18, sequenceTop + 24, 120, 18}));
+                      Rect{sequenceLeft + 18, sequenceTop + 24, 160, 18}));
   table.push_back(
       Row(ids::kSequence, ControlKind::DigitsEdit, {}, Rect{sequenceLeft + 18, sequenceTop + 44, 80, 20}));
 }

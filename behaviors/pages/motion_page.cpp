@@ -41,21 +41,21 @@ const std::vector<ControlSpec>& Layout() {
   static const std::vector<ControlSpec> table = [] {
     std::vector<ControlSpec> t;
     // Left column: rotation speeds; right column: linear speeds, powers, collisions.
-    t.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Rotation Speed (degrees/second)", Rect{8, 8, 190, 160}));
-    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Linear Speed (cm/second)", Rect{206, 8, 186, 100}));
-    t.push_back(Row(kStaticIds + 3, ControlKind::GroupBox, "Motor Power (%)", Rect{206, 114, 186, 74}));
+    t.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Rotation Speed (degrees/second)", Rect{8, 8, 230, 160}));
+    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Linear Speed (cm/second)", Rect{246, 8, 226, 100}));
+    t.push_back(Row(kStaticIds + 3, ControlKind::GroupBox, "Motor Power (%)", Rect{246, 114, 226, 74}));
     for (int i = 0; i < kEditCount - 1; ++i) {
       const SpeedEdit& e = kEdits[i];
       const int column = i < 5 ? 0 : 1;
       const int row = i < 5 ? i : (i < 8 ? i - 5 : i - 8);
       const int top = (i < 8 ? 28 : 134) + 26 * row;
-      const int left = column == 0 ? 16 : 214;
-      AddSpinEdit(t, e.id, e.id + 1, e.label, Rect{left, top + 2, 112, 18}, Rect{left + 114, top, 60, 20}, e.low,
+      const int left = column == 0 ? 16 : 254;
+      AddSpinEdit(t, e.id, e.id + 1, e.label, Rect{left, top + 2, 142, 18}, Rect{left + 146, top, 64, 20}, e.low,
                   e.high);
     }
-    t.push_back(Row(kStaticIds + 4, ControlKind::GroupBox, "Collision Detection", Rect{8, 194, 384, 56}));
-    t.push_back(Row(kDetectCollisions, ControlKind::CheckBox, "Enable collision detection", Rect{16, 214, 180, 18}));
-    AddSpinEdit(t, kSensitivity, kSensitivitySpin, "Sensitivity:", Rect{214, 216, 112, 18}, Rect{328, 214, 60, 20},
+    t.push_back(Row(kStaticIds + 4, ControlKind::GroupBox, "Collision Detection", Rect{8, 194, 464, 56}));
+    t.push_back(Row(kDetectCollisions, ControlKind::CheckBox, "Enable collision detection", Rect{16, 214, 220, 18}));
+    AddSpinEdit(t, kSensitivity, kSensitivitySpin, "Sensitivity:", Rect{254, 216, 142, 18}, Rect{400, 214, 64, 20},
                 0, 100);
     t.push_back(Row(kRestore, ControlKind::PushButton, "Restore Factory Settings", Rect{8, 262, 170, 26}));
     return t;

@@ -15,7 +15,7 @@ using app::Rect;
 inline constexpr int kStaticIds = 3000;
 
 // The size of every behaviour page.
-inline constexpr Rect kPageSize{0, 0, 400, 300};
+inline constexpr Rect kPageSize{0, 0, 480, 300};
 
 // A control with its label text at `labelRect` (empty: the label is the caption).
 inline ControlSpec Row(int id, ControlKind kind, std::string_view label, Rect rect, Rect labelRect = {}) {

@@ -24,11 +24,11 @@ const std::vector<ControlSpec>& Layout() {
     t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Format", Rect{8, 8, 180, 206}));
     constexpr const char* kFormats[] = {".bmp", ".tif", ".png", ".jpg"};
     for (int i = 0; i < 4; ++i) t.push_back(Radio(kFormatRadios[i], kFormats[i], Rect{16, 26 + 20 * i, 80, 18}, 1));
-    t.push_back(Row(kQualityLabel, ControlKind::Label, "Quality:", Rect{34, 112, 70, 18}));
-    AddSpinEdit(t, kQuality, kQualitySpin, {}, {}, Rect{108, 110, 66, 20}, 0, 100);
-    t.push_back(Row(kSmoothingLabel, ControlKind::Label, "Smoothing:", Rect{34, 138, 70, 18}));
-    AddSpinEdit(t, kSmoothing, kSmoothingSpin, {}, {}, Rect{108, 136, 66, 20}, 0, 100);
-    AddCaptureSizeControls(t, 200, 8, 8, 222, "Add a sequence number to each photo");
+    t.push_back(Row(kQualityLabel, ControlKind::Label, "Quality:", Rect{20, 112, 76, 18}));
+    AddSpinEdit(t, kQuality, kQualitySpin, {}, {}, Rect{98, 110, 80, 20}, 0, 100);
+    t.push_back(Row(kSmoothingLabel, ControlKind::Label, "Smoothing:", Rect{20, 138, 76, 18}));
+    AddSpinEdit(t, kSmoothing, kSmoothingSpin, {}, {}, Rect{98, 136, 80, 20}, 0, 100);
+    AddCaptureSizeControls(t, 196, 8, 8, 222, "Add a sequence number to each photo");
     return t;
   }();
   return table;

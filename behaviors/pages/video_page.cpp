@@ -33,8 +33,8 @@ const std::vector<ControlSpec>& Layout() {
                            Rect{8, 12, 118, 18});
     rate.dropHeight = 160;
     t.push_back(rate);
-    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Compression", Rect{8, 40, 384, 116}));
-    ControlSpec type = Row(kCompressor, ControlKind::DropListCombo, "Type:", Rect{60, 58, 320, 24},
+    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Compression", Rect{8, 40, 464, 116}));
+    ControlSpec type = Row(kCompressor, ControlKind::DropListCombo, "Type:", Rect{60, 58, 400, 24},
                            Rect{16, 62, 40, 18});
     type.dropHeight = 160;
     t.push_back(type);
@@ -44,7 +44,7 @@ const std::vector<ControlSpec>& Layout() {
     AddSpinEdit(t, kQuality, kQualitySpin, {}, {}, Rect{244, 108, 80, 20}, 0, 100);
     t.push_back(Row(kSetKeyframeRate, ControlKind::CheckBox, "Key frame spacing (frames):", Rect{16, 132, 220, 18}));
     t.push_back(Row(kKeyframeRate, ControlKind::DigitsEdit, {}, Rect{244, 130, 80, 20}));
-    AddCaptureSizeControls(t, 8, 164, 210, 172, "Add a sequence number to each video");
+    AddCaptureSizeControls(t, 8, 164, 8, 378, "Add a sequence number to each video");
     return t;
   }();
   return table;
@@ -71,7 +71,7 @@ CVideoPrefsPpg::CVideoPrefsPpg(CompressorSource compressors)
 }
 
 app::DialogTable CVideoPrefsPpg::Table() const { return Layout(); }
-app::Rect CVideoPrefsPpg::PageSize() const { return Rect{0, 0, 400, 380}; }
+app::Rect CVideoPrefsPpg::PageSize() const { return Rect{0, 0, 480, 450}; }
 
 void CVideoPrefsPpg::SetRemote(bool remote) {
   m_bRemote = remote;
