@@ -14,10 +14,9 @@ CBehaviorSettingsCommand::CBehaviorSettingsCommand(CBehaviorSet& behaviors, Beha
 void CBehaviorSettingsCommand::OnBehaviorSettings() {
   const int selected = m_behaviors.SelectedBehavior();
   if (selected < 0) return;
-  // The editor's fields and the pages' fields are apart: the record takes the editor first so
-  // that the set's state is current while the sheet is open.
-  m_behaviors.StoreSelected();
 
+  // The pages edit other fields of the record than the editor on the main window does, so
+  // neither overwrites the other's values.
   app::CPrefsDlg sheet(kBehaviorSettingsCaption, m_lastBehaviorSettingsPage);
   sheet.SetBehaviors(&m_behaviors.Behavior(0), selected);
   CBehaviorRecognitionPrefsPpg recognition;
