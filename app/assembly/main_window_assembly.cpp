@@ -96,6 +96,16 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   for (int id : behaviors::CBehaviorSet::CommandIds()) {
     m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
   }
+  if (m_services.sheets != nullptr) {
+    // The colour targets and the selected behaviour's avoidance settings come with the run
+    // engine and the editor's remaining rules.
+    m_behaviorSettings = std::make_unique<behaviors::pages::CBehaviorSettingsCommand>(
+        behaviorSet, behaviors::pages::BehaviorSettingsEnvironment{
+                         *m_services.sheets, nullptr, nullptr, [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
+                         nullptr});
+    m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
+                                 [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
+  }
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {
@@ -104,6 +114,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
   m_mainDlg.reset();
+  m_behaviorSettings.reset();
   m_indicators.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);

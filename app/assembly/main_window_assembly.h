@@ -19,6 +19,7 @@
 #include "app/settings/motion_prefs_page.h"
 #include "behaviors/motion_action.h"
 #include "behaviors/behavior_set.h"
+#include "behaviors/pages/behavior_settings_command.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -39,6 +40,7 @@ struct MainWindowServices {
   bool changeCurrentDirectory = true;
   HelpViewer* help = nullptr;  // null: no help window (and no indicators)
   std::string helpFolder;      // the folder of the help pages
+  PropertySheetRunner* sheets = nullptr;  // null: no Behavior Settings sheet
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -70,6 +72,7 @@ class CMainWindowAssembly {
   std::unique_ptr<CLiveVision> m_vision;
   std::unique_ptr<CCameraViewSender> m_viewSender;
   std::unique_ptr<behaviors::CBehaviorSet> m_behaviorSet;
+  std::unique_ptr<behaviors::pages::CBehaviorSettingsCommand> m_behaviorSettings;
   // The manual drive: the Motion page's settings, the motion action (its notices come from the
   // control thread, which the main window's end joins) and the indicators.
   CMotionPrefsPpg m_motionPage;

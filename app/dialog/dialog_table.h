@@ -48,6 +48,13 @@ enum class ControlKind {
   ListBox,          // list of text lines
   ColorButton,      // push button showing a colour swatch
   PushButton,       // plain push button with its label as caption
+  CheckBox,         // plain check box with its label as caption
+  RadioButton,      // plain radio button of a set (`group`), its label as caption
+  Label,            // static text (the label of a control that is enabled with it)
+  GroupBox,         // frame with a title around related controls
+  DigitsEdit,       // single-line edit that accepts digits only
+  SpinEdit,         // edit that only its spin changes: read-only for the keyboard
+  Spin,             // up/down arrows that step the number of edit `buddy` within the range
 };
 
 struct ControlSpec {
@@ -61,6 +68,11 @@ struct ControlSpec {
   int group = 0;           // radio buttons: the number of their set (0: none)
   int dropHeight = 0;      // combo boxes: the height of the opened list
   bool tabStop = true;
+  // Spin arrows: the edit they change, and the range and step of its number.
+  int buddy = 0;
+  int low = 0;
+  int high = 0;
+  int step = 1;
 };
 
 // A dialog's table, in tab order.

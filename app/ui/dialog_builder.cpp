@@ -1,13 +1,18 @@
 #include "app/ui/dialog_builder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
 
 #include "app/ui/display_text.h"
+#include "app/ui/spin_buttons.h"
 
 namespace orvo::app::ui {
 
@@ -60,8 +65,35 @@ QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent) {
       widget = edit;
       break;
     }
+    case ControlKind::DigitsEdit:
+    case ControlKind::SpinEdit: {
+      auto* edit = new QLineEdit(parent);
+      if (spec.kind == ControlKind::DigitsEdit) {
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      } else {
+        edit->setReadOnly(true);  // only its spin changes it
+      }
+      edit->setTextMargins(1, 0, 1, 0);
+      widget = edit;
+      break;
+    }
+    case ControlKind::Spin:
+      widget = new SpinButtons(spec, parent);
+      break;
     case ControlKind::PushButton:
       widget = new QPushButton(ToDisplay(spec.label), parent);
+      break;
+    case ControlKind::CheckBox:
+      widget = new QCheckBox(ToDisplay(spec.label), parent);
+      break;
+    case ControlKind::RadioButton:
+      widget = new QRadioButton(ToDisplay(spec.label), parent);
+      break;
+    case ControlKind::Label:
+      widget = new QLabel(ToDisplay(spec.label), parent);
+      break;
+    case ControlKind::GroupBox:
+      widget = new QGroupBox(ToDisplay(spec.label), parent);
       break;
     case ControlKind::SkinButton:
     case ControlKind::FocusCheck:

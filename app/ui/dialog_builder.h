@@ -19,8 +19,8 @@ inline QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height);
 std::map<int, QPointer<QWidget>> BuildDialogWidgets(
     DialogTable table, const std::function<QWidget*(const ControlSpec&)>& build);
 
-// The widget of a row of one of the plain kinds (edits, combo boxes, list boxes, push
-// buttons) on `parent` at its rectangle; null for the kinds a window draws itself (skin,
+// The widget of a row of one of the plain kinds (edits, spins, combo boxes, list boxes, push
+// buttons, check boxes, radio buttons, labels, group boxes) on `parent` at its rectangle; null for the kinds a window draws itself (skin,
 // focus and colour buttons, thumbnail combo box, tab name edit).
 QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent);
 // BuildPlainControl with the row's label text at its label rectangle (when it has one), as the

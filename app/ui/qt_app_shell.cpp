@@ -25,6 +25,7 @@
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
 #include "app/ui/progress_dialogs.h"
+#include "app/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
 #include "behaviors/motion_action.h"
@@ -100,11 +101,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   // The components are built and wired by the assembly; the shell hands it the views.
   QtProgressWindows progressWindows(&view, m_dispatcher);
   QtHelpWindow help;
+  QtPropertySheetRunner sheets(&view, m_prompts);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help"},
+                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();

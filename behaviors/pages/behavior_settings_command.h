@@ -1,0 +1,44 @@
+#pragma once
+// The main window's Behavior Settings command (button 1017): the sheet over the seven behaviour
+// pages for the selected behaviour, with the button that applies the shown page to all 96.
+// After OK, or once the apply-all button was used, the sheet's page is remembered for the next
+// time and the behaviours' colour targets and the selected behaviour's avoidance settings are
+// brought up to date. GUI thread.
+
+#include <functional>
+
+#include "app/settings/prefs_dlg.h"
+#include "behaviors/behavior_set.h"
+#include "behaviors/pages/sound_page.h"
+#include "behaviors/pages/video_page.h"
+
+namespace orvo::behaviors::pages {
+
+inline constexpr const char* kBehaviorSettingsCaption = "Behavior Settings";
+
+struct BehaviorSettingsEnvironment {
+  app::PropertySheetRunner& sheets;
+  // Each may be null: nothing to do.
+  std::function<void()> rebuildColorTargets;
+  std::function<void()> applySelectedAvoidance;
+  std::function<void()> redrawTabs;
+  // Null: this computer's voices and compressors.
+  CBehaviorSoundPrefsPpg::VoiceSource voices;
+  CVideoPrefsPpg::CompressorSource compressors;
+};
+
+class CBehaviorSettingsCommand {
+ public:
+  CBehaviorSettingsCommand(CBehaviorSet& behaviors, BehaviorSettingsEnvironment environment);
+
+  void OnBehaviorSettings();
+  // The page the sheet opens with (m_lastBehaviorSettingsPage).
+  int LastPage() const { return m_lastBehaviorSettingsPage; }
+
+ private:
+  CBehaviorSet& m_behaviors;
+  BehaviorSettingsEnvironment m_env;
+  int m_lastBehaviorSettingsPage = 0;
+};
+
+}  // namespace orvo::behaviors::pages
