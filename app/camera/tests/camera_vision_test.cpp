@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "app/camera/tests/camera_fixture.h"
 #include "app/recognition/engine_image.h"
@@ -17,14 +18,7 @@ using testing::Fill;
 using testing::LoadFrame;
 using testing::ScopedEnv;
 
-// The synthetic camera alone, whatever else the machine has.
-std::vector<CaptureDeviceName> SyntheticCameras() {
-  std::vector<CaptureDeviceName> kept;
-  for (const CaptureDeviceName& device : ListCaptureDevices()) {
-    if (device.deviceName.rfind("synthetic", 0) == 0) kept.push_back(device);
-  }
-  return kept;
-}
+using testing::SyntheticCameras;
 
 class RecordingTracker final : public ColorTrackerSink {
  public:
@@ -419,18 +413,38 @@ TEST_F(CameraThreadTest, ObstacleCameraThreadFeedsItsView) {
   vision.CloseCameras();
 }
 
-TEST_F(CameraThreadTest, LostCameraEndsCleanly) {
+TEST_F(CameraThreadTest, LostCameraBacksOffUntilClosed) {
   ScopedEnv camera("ORVO_SYNTHETIC_CAMERA", "sizes=160x120;realtime=0;lost=3");
-  CCameraVision vision(m_fixture.Environment());
+  // The pauses are counted, not waited: after the sixth the thread waits for its stop.
+  std::mutex lock;
+  std::vector<std::chrono::milliseconds> pauses;
+  CameraVisionEnvironment environment = m_fixture.Environment();
+  environment.pauseAfterFailedGrab = [&](std::chrono::milliseconds delay, platform::Event& stopped) {
+    std::size_t count = 0;
+    {
+      std::lock_guard hold(lock);
+      pauses.push_back(delay);
+      count = pauses.size();
+    }
+    if (count >= 6) stopped.Wait();
+  };
+  CCameraVision vision(std::move(environment));
   int frames = 0;
   m_fixture.m_dispatcher.SetHandler(MessageKind::WM_VISION_FRAME, [&](GuiMessage&) -> std::intptr_t {
     ++frames;
     return 0;
   });
   vision.OpenVisionCamera(false);
-  while (frames < 2) m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
-  vision.CloseCameras();
+  for (;;) {
+    m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
+    std::lock_guard hold(lock);
+    if (pauses.size() >= 6) break;
+  }
+  vision.CloseCameras();  // ends the pause in progress
   EXPECT_LE(frames, 3);
+  using std::chrono::milliseconds;
+  EXPECT_EQ(pauses, (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400),
+                                               milliseconds(800), milliseconds(1000), milliseconds(1000)}));
 }
 
 }  // namespace
