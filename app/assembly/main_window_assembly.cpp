@@ -40,7 +40,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       [this](int camera) {
         m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
       },
-      {}};
+      {},
+      nullptr};
   m_vision = std::make_unique<CLiveVision>(LiveVisionEnvironment{
       m_services.controls, m_services.prompts, m_services.programFolder + "/", m_services.engineFolder,
       m_services.progress, m_services.endDialog, [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },

@@ -59,6 +59,10 @@ std::chrono::milliseconds NextGrabRetry(std::chrono::milliseconds previous) {
   return std::min(previous * 2, kLastGrabRetry);
 }
 
+std::chrono::milliseconds GrabRetryPause(std::chrono::milliseconds retry, std::chrono::milliseconds elapsed) {
+  return elapsed >= retry ? std::chrono::milliseconds(0) : retry - elapsed;
+}
+
 CCameraVision::CCameraVision(CameraVisionEnvironment environment) : m_env(std::move(environment)) {
   for (CameraThread* camera : {&m_vision, &m_obstacle}) {
     camera->ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
@@ -235,15 +239,20 @@ bool CCameraVision::SendSnapshot(const CDib24Bitmap& frame, std::stop_token stop
 
 bool CCameraVision::Grab(CameraThread& camera, CVideoCapture& capture, CDib24Bitmap& frame,
                          std::chrono::milliseconds& retry) {
+  const platform::MonotonicClock& clock = m_env.clock != nullptr ? *m_env.clock : platform::SystemMonotonicClock();
+  const std::uint64_t start = clock.NowMs();
   if (capture.doCapture(1000, frame.Bits(), frame.Size()) != 0) {
     retry = kFirstGrabRetry;
     return true;
   }
-  // A lost camera fails at once: without a pause the thread would spin until it is closed.
-  if (m_env.pauseAfterFailedGrab) {
-    m_env.pauseAfterFailedGrab(retry, *camera.stopped);
-  } else {
-    camera.stopped->WaitFor(retry);
+  // A grab that fails at once would otherwise keep the thread spinning until the camera closes.
+  const auto elapsed = std::chrono::milliseconds(clock.NowMs() - start);
+  if (const std::chrono::milliseconds pause = GrabRetryPause(retry, elapsed); pause.count() > 0) {
+    if (m_env.pauseAfterFailedGrab) {
+      m_env.pauseAfterFailedGrab(pause, *camera.stopped);
+    } else {
+      camera.stopped->WaitFor(pause);
+    }
   }
   retry = NextGrabRetry(retry);
   return false;

@@ -31,6 +31,7 @@
 #include "app/recognition/progress_window.h"
 #include "app/recognition/recognizer_binding.h"
 #include "capture/video_capture.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/gui_dispatcher.h"
 #include "vision/color_blob_finder.h"
@@ -100,14 +101,19 @@ struct CameraVisionEnvironment {
   // The pause of a camera thread after a failed grab: waits `delay` or until `stopped` is set
   // (empty: waits on the event for that long). Tests count the pauses instead of waiting.
   std::function<void(std::chrono::milliseconds delay, platform::Event& stopped)> pauseAfterFailedGrab;
+  // Times the grabs (null: the system's clock).
+  const platform::MonotonicClock* clock = nullptr;
 };
 
-// After a failed grab (a lost camera fails at once) a camera thread pauses before the next
-// attempt, for kFirstGrabRetry, doubled after each further failure up to kLastGrabRetry; a
-// frame grabbed starts over.
+// Failed grabs are retried at most every kFirstGrabRetry, then every twice as long after each
+// further failure up to kLastGrabRetry; a frame grabbed starts over. A grab that failed at once
+// is followed by a pause for the rest of that time, so a camera that fails fast does not keep
+// its thread spinning.
 inline constexpr std::chrono::milliseconds kFirstGrabRetry{100};
 inline constexpr std::chrono::milliseconds kLastGrabRetry{1000};
 std::chrono::milliseconds NextGrabRetry(std::chrono::milliseconds previous);
+// The pause after a grab that failed after `elapsed`, with the retry time `retry`.
+std::chrono::milliseconds GrabRetryPause(std::chrono::milliseconds retry, std::chrono::milliseconds elapsed);
 
 class CCameraVision final : public VisionThreadControl {
  public:

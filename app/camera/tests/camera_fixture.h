@@ -97,7 +97,7 @@ class CameraFixture {
                                    [this]() -> const RecognizerFunctions* { return m_engine; },
                                    [this] { return m_recognitionOn; }, [] { return false; },
                                    [this] { return m_avoiding.load(); }, [this] { return m_avoidanceOn; },
-                                   nullptr, nullptr, nullptr, nullptr, {}, {}, {}};
+                                   nullptr, nullptr, nullptr, nullptr, {}, {}, {}, nullptr};
   }
   std::string SettingsText() const { return platform::ReadWholeFile(m_dir.File("orvo.ini")).text; }
 

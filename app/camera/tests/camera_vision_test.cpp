@@ -413,12 +413,32 @@ TEST_F(CameraThreadTest, ObstacleCameraThreadFeedsItsView) {
   vision.CloseCameras();
 }
 
+TEST(GrabRetryTest, PausesGrowAndCountTheFailedGrabsTime) {
+  using std::chrono::milliseconds;
+  milliseconds retry = kFirstGrabRetry;
+  std::vector<milliseconds> retries;
+  for (int i = 0; i < 6; ++i, retry = NextGrabRetry(retry)) retries.push_back(retry);
+  EXPECT_EQ(retries, (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400),
+                                                milliseconds(800), milliseconds(1000), milliseconds(1000)}));
+  struct Case {
+    int retry, elapsed, pause;
+  };
+  for (const Case c : {Case{100, 0, 100}, Case{100, 30, 70}, Case{100, 100, 0}, Case{1000, 1000, 0},
+                       Case{1000, 999, 1}, Case{200, 5000, 0}}) {
+    EXPECT_EQ(GrabRetryPause(milliseconds(c.retry), milliseconds(c.elapsed)), milliseconds(c.pause))
+        << c.retry << " " << c.elapsed;
+  }
+}
+
 TEST_F(CameraThreadTest, LostCameraBacksOffUntilClosed) {
   ScopedEnv camera("ORVO_SYNTHETIC_CAMERA", "sizes=160x120;realtime=0;lost=3");
-  // The pauses are counted, not waited: after the sixth the thread waits for its stop.
+  // On a clock that stands still every failed grab failed at once. The pauses are counted, not
+  // waited: after the second the thread waits for its stop.
+  platform::VirtualClock clock;
   std::mutex lock;
   std::vector<std::chrono::milliseconds> pauses;
   CameraVisionEnvironment environment = m_fixture.Environment();
+  environment.clock = &clock;
   environment.pauseAfterFailedGrab = [&](std::chrono::milliseconds delay, platform::Event& stopped) {
     std::size_t count = 0;
     {
@@ -426,7 +446,7 @@ TEST_F(CameraThreadTest, LostCameraBacksOffUntilClosed) {
       pauses.push_back(delay);
       count = pauses.size();
     }
-    if (count >= 6) stopped.Wait();
+    if (count >= 2) stopped.Wait();
   };
   CCameraVision vision(std::move(environment));
   int frames = 0;
@@ -438,13 +458,12 @@ TEST_F(CameraThreadTest, LostCameraBacksOffUntilClosed) {
   for (;;) {
     m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
     std::lock_guard hold(lock);
-    if (pauses.size() >= 6) break;
+    if (pauses.size() >= 2) break;
   }
   vision.CloseCameras();  // ends the pause in progress
   EXPECT_LE(frames, 3);
-  using std::chrono::milliseconds;
-  EXPECT_EQ(pauses, (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400),
-                                               milliseconds(800), milliseconds(1000), milliseconds(1000)}));
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100),
+                                                            std::chrono::milliseconds(200)}));
 }
 
 }  // namespace
