@@ -36,8 +36,14 @@ RobotServices WithProcessObstacleDetector(RobotServices services) {
 
 }  // namespace
 
-CRobot* CRobot::Instance() {
-  static const std::unique_ptr<CRobot> instance = std::make_unique<CRobot>();
+CRobot* CRobot::Instance() { return Instance(nullptr); }
+
+CRobot* CRobot::Instance(ErrandHost* errandHost) {
+  static const std::unique_ptr<CRobot> instance = [errandHost] {
+    RobotServices services;
+    services.errandHost = errandHost;
+    return std::make_unique<CRobot>(std::move(services));
+  }();
   return instance.get();
 }
 

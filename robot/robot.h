@@ -126,6 +126,9 @@ class CRobot {
 
   // The process-wide core, made on first use (which makes and activates the hardware).
   static CRobot* Instance();
+  // The same; when this call makes the core, its demonstration errand uses `errandHost`, which
+  // must then live until the process ends.
+  static CRobot* Instance(ErrandHost* errandHost);
 
   explicit CRobot(RobotServices services = {});
   ~CRobot();

@@ -13,8 +13,11 @@ namespace orvo::app {
 
 CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindowPeers peers,
                                          const std::string& commandLineFile)
-    : m_services(std::move(services)), m_cameraPage(std::make_unique<CCameraPrefsPpg>(nullptr)) {
+    : m_services(std::move(services)),
+      m_errandHost(peers.errandHost),
+      m_cameraPage(std::make_unique<CCameraPrefsPpg>(nullptr)) {
   robot::CRobot* robot = peers.robot;
+  if (m_errandHost != nullptr) m_errandHost->Attach(&m_services.dispatcher, &m_services.prompts);
   CameraVisionEnvironment cameras{
       m_services.dispatcher,
       m_services.prompts,
@@ -29,14 +32,16 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       [robot] { return robot != nullptr && robot->IsAvoidingObstacle(); },
       // The motion action's obstacle avoidance switch: the flag it mirrors into the detector.
       [] { return vision::ObstacleDetector::Instance()->IsAvoidanceEnabled(); },
-      peers.collision,
-      nullptr,  // the motion action's colour tracker comes with the behaviours
+      nullptr,  // the feeds below, once the motion action exists
+      nullptr,
       vision::ObstacleDetector::Instance(),
       vision::MotionDetector::Instance(),
       nullptr,
       [this](int camera) {
         m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
-      }};
+      },
+      {},
+      nullptr};
   m_vision = std::make_unique<CLiveVision>(LiveVisionEnvironment{
       m_services.controls, m_services.prompts, m_services.programFolder + "/", m_services.engineFolder,
       m_services.progress, m_services.endDialog, [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
@@ -66,11 +71,25 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
         behaviors::MotionActionParts{robot, robot::ObjectTracker::Instance(), robot::ColorTracker::Instance(),
                                      robot::BumpDetector::Instance(), vision::ObstacleDetector::Instance()});
   }
+  // The camera threads' feeds: the collision detector, the motion action's trackers and, outside
+  // behaviour motions, the object tracker for the demonstration errand.
+  m_cameraFeeds = std::make_unique<CCameraFeeds>(robot::BumpDetector::Instance(), m_motion.get(),
+                                                 robot != nullptr ? robot::ObjectTracker::Instance() : nullptr);
+  if (CCameraVision* cameras = m_vision->Cameras()) {
+    cameras->SetFeeds(peers.collision != nullptr ? peers.collision : m_cameraFeeds.get(), m_cameraFeeds.get());
+  }
+  if (CCameraFrames* frames = m_vision->Frames()) {
+    frames->Environment().objectSighted = [feeds = m_cameraFeeds.get(), vision = m_vision.get()](
+                                              const ObjectSighting& sighting, int frameWidth) {
+      if (!vision->LibraryChanging()) feeds->OnObjectSighted(sighting, frameWidth);
+    };
+  }
   if (m_services.help != nullptr) {
     m_indicators = std::make_unique<CIndicatorPart>(
         IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
                              m_services.helpFolder},
-        IndicatorServices{robot, m_motion.get(), nullptr, {}});
+        IndicatorServices{robot, m_motion.get(), nullptr,
+                          [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
   }
 
   MainWindowParts parts{};
@@ -109,6 +128,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {
+  if (m_errandHost != nullptr) m_errandHost->Attach(nullptr, nullptr);
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
@@ -116,6 +136,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_mainDlg.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();
+  m_cameraFeeds.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);
   m_behaviorSet.reset();

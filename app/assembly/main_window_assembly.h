@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/assembly/camera_feeds.h"
+#include "app/assembly/program_errand_host.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
@@ -47,8 +49,11 @@ struct MainWindowServices {
 struct MainWindowPeers {
   ControlThreadPart* controlThread = nullptr;
   robot::CRobot* robot = nullptr;  // avoidance state for the vision thread
-  CollisionFrameSink* collision = nullptr;
+  CollisionFrameSink* collision = nullptr;  // null: the process-wide collision detector
   RemoteControlPart* remoteControl = nullptr;
+  // The demonstration errand's host: attached to the dispatcher and prompts while the assembly
+  // lives.
+  CProgramErrandHost* errandHost = nullptr;
 };
 
 class CMainWindowAssembly {
@@ -66,6 +71,7 @@ class CMainWindowAssembly {
 
  private:
   MainWindowServices m_services;
+  CProgramErrandHost* m_errandHost = nullptr;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;
@@ -78,6 +84,7 @@ class CMainWindowAssembly {
   CMotionPrefsPpg m_motionPage;
   std::unique_ptr<MotionStatusPoster> m_motionStatus;
   std::unique_ptr<behaviors::CMotionAction> m_motion;
+  std::unique_ptr<CCameraFeeds> m_cameraFeeds;  // fed by the camera threads, closed first
   std::unique_ptr<CIndicatorPart> m_indicators;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };

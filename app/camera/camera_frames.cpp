@@ -17,7 +17,8 @@ CCameraFrames::CCameraFrames(CameraFramesEnvironment environment) : m_env(std::m
   m_env.dispatcher.SetHandler(MessageKind::WM_VISION_FRAME, [this](GuiMessage& message) -> std::intptr_t {
     const auto* payload = message.PayloadAs<DetectionsPayload>();
     OnVisionFrame(payload != nullptr ? std::span<const DetectionEvent>(payload->events)
-                                     : std::span<const DetectionEvent>());
+                                     : std::span<const DetectionEvent>(),
+                  payload != nullptr ? payload->frameWidth : 0);
     return 0;
   });
   m_env.dispatcher.SetHandler(MessageKind::WM_OBSTACLE_FRAME, [this](GuiMessage&) -> std::intptr_t {
@@ -38,12 +39,16 @@ CCameraFrames::~CCameraFrames() {
   for (const MessageKind kind : kKinds) m_env.dispatcher.SetHandler(kind, {});
 }
 
-void CCameraFrames::OnVisionFrame(std::span<const DetectionEvent> events) {
+void CCameraFrames::OnVisionFrame(std::span<const DetectionEvent> events, int frameWidth) {
   if (m_env.cameras.VisionStopRequested()) return;
   m_env.controls.ResetItems(ids::kDetectionList);
   for (const DetectionEvent& event : events) {
     if (auto line = DetectionListLine(event, m_env.library, m_env.distance)) {
       m_env.controls.AddItem(ids::kDetectionList, *line);
+    }
+    if (!m_env.objectSighted) continue;
+    if (auto sighting = ObjectSightingOf(event, m_env.library, m_env.distance)) {
+      m_env.objectSighted(*sighting, frameWidth);
     }
   }
   if (m_env.matchDetections) m_env.matchDetections(events);

@@ -1,8 +1,9 @@
 #pragma once
 // The GUI side of the camera threads: the handlers of their frame messages.
-//   WM_VISION_FRAME     the detection list (1111) refilled with one line per object event, the
-//                       run engine's matching (a seam, filled by the behaviours), the vision view
-//                       drawn with the detections' overlay, then the remote-control hook;
+//   WM_VISION_FRAME     the detection list (1111) refilled with one line per object event, each
+//                       recognised object handed to the trackers' feed, the run engine's
+//                       matching (a seam, filled by the behaviours), the vision view drawn with
+//                       the detections' overlay, then the remote-control hook;
 //   WM_OBSTACLE_FRAME   the obstacle view drawn, then the remote-control hook;
 //   WM_SNAPSHOT_TAKEN   the frame copy to the snapshot handler (the object library's);
 //   WM_CALIBRATION_FRAME the frame copy to the Obstacle Avoidance page while it is open.
@@ -33,6 +34,9 @@ struct CameraFramesEnvironment {
   std::function<void(const CDib24Bitmap&)> snapshotTaken;
   // The Obstacle Avoidance page, while it is open; null otherwise.
   std::function<void(const CDib24Bitmap&)> calibrationFrame;
+  // Every recognised object of a frame, in list order, with the frame's width: the motion
+  // action's and the errand's tracker feed (null: none).
+  std::function<void(const ObjectSighting&, int frameWidth)> objectSighted;
 };
 
 class CCameraFrames {
@@ -42,7 +46,8 @@ class CCameraFrames {
   CCameraFrames(const CCameraFrames&) = delete;
   CCameraFrames& operator=(const CCameraFrames&) = delete;
 
-  void OnVisionFrame(std::span<const DetectionEvent> events);
+  // The events of one frame `frameWidth` pixels wide.
+  void OnVisionFrame(std::span<const DetectionEvent> events, int frameWidth);
   void OnObstacleFrame();
   void OnSnapshotTaken(const CDib24Bitmap& frame);
   void OnCalibrationFrame(const CDib24Bitmap& frame);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -54,9 +55,24 @@ void AddOutlinePoint(void* user, int x0, int y0, int /*x1*/, int /*y1*/, int kin
 
 }  // namespace
 
+std::chrono::milliseconds NextGrabRetry(std::chrono::milliseconds previous) {
+  return std::min(previous * 2, kLastGrabRetry);
+}
+
+std::chrono::milliseconds GrabRetryPause(std::chrono::milliseconds retry, std::chrono::milliseconds elapsed) {
+  return elapsed >= retry ? std::chrono::milliseconds(0) : retry - elapsed;
+}
+
 CCameraVision::CCameraVision(CameraVisionEnvironment environment) : m_env(std::move(environment)) {
-  m_vision.ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
-  m_obstacle.ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
+  for (CameraThread* camera : {&m_vision, &m_obstacle}) {
+    camera->ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
+    camera->stopped = std::make_unique<platform::Event>(platform::Event::Mode::Manual, false);
+  }
+}
+
+void CCameraVision::SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* colorTracker) {
+  m_env.collision = collision;
+  m_env.colorTracker = colorTracker;
 }
 
 CCameraVision::~CCameraVision() { CloseCameras(); }
@@ -176,6 +192,7 @@ void CCameraVision::CheckSeparateObstacleCamera() {
 void CCameraVision::Start(CameraThread& camera, void (CCameraVision::*loop)()) {
   if (camera.thread.joinable()) return;
   camera.stop = std::stop_source();
+  camera.stopped->Reset();
   camera.ended->Reset();
   camera.thread = std::thread([this, loop, &camera] {
     LowerThreadPriority();
@@ -187,6 +204,7 @@ void CCameraVision::Start(CameraThread& camera, void (CCameraVision::*loop)()) {
 void CCameraVision::StopThread(CameraThread& camera) {
   if (!camera.thread.joinable()) return;
   camera.stop.request_stop();
+  camera.stopped->Set();
   // The thread may wait in a Send to this (GUI) thread: keep handling messages meanwhile.
   while (!camera.ended->WaitFor(std::chrono::milliseconds(100))) m_env.dispatcher.PumpMessages();
   camera.thread.join();
@@ -219,11 +237,33 @@ bool CCameraVision::SendSnapshot(const CDib24Bitmap& frame, std::stop_token stop
   return m_env.dispatcher.Send(std::move(message), stop).has_value();
 }
 
+bool CCameraVision::Grab(CameraThread& camera, CVideoCapture& capture, CDib24Bitmap& frame,
+                         std::chrono::milliseconds& retry) {
+  const platform::MonotonicClock& clock = m_env.clock != nullptr ? *m_env.clock : platform::SystemMonotonicClock();
+  const std::uint64_t start = clock.NowMs();
+  if (capture.doCapture(1000, frame.Bits(), frame.Size()) != 0) {
+    retry = kFirstGrabRetry;
+    return true;
+  }
+  // A grab that fails at once would otherwise keep the thread spinning until the camera closes.
+  const auto elapsed = std::chrono::milliseconds(clock.NowMs() - start);
+  if (const std::chrono::milliseconds pause = GrabRetryPause(retry, elapsed); pause.count() > 0) {
+    if (m_env.pauseAfterFailedGrab) {
+      m_env.pauseAfterFailedGrab(pause, *camera.stopped);
+    } else {
+      camera.stopped->WaitFor(pause);
+    }
+  }
+  retry = NextGrabRetry(retry);
+  return false;
+}
+
 void CCameraVision::VisionThreadLoop() {
   const std::stop_token stop = m_vision.stop.get_token();
   CDib24Bitmap working(m_visionFrame.Width(), m_visionFrame.Height());
+  std::chrono::milliseconds retry = kFirstGrabRetry;
   while (!stop.stop_requested()) {
-    if (m_visionCapture.doCapture(1000, m_visionFrame.Bits(), m_visionFrame.Size()) == 0) continue;
+    if (!Grab(m_vision, m_visionCapture, m_visionFrame, retry)) continue;
     if (!ProcessVisionFrame(stop, m_visionFrame, working)) break;
   }
 }
@@ -273,6 +313,7 @@ bool CCameraVision::ProcessVisionFrame(std::stop_token stop, CDib24Bitmap& frame
   GuiMessage message(MessageKind::WM_VISION_FRAME);
   auto payload = std::make_unique<DetectionsPayload>();
   payload->events = std::move(events);
+  payload->frameWidth = frame.Width();
   message.payload = std::move(payload);
   if (!m_env.dispatcher.Send(std::move(message), stop).has_value()) return false;
 
@@ -287,8 +328,9 @@ bool CCameraVision::ProcessVisionFrame(std::stop_token stop, CDib24Bitmap& frame
 
 void CCameraVision::ObstacleThreadLoop() {
   const std::stop_token stop = m_obstacle.stop.get_token();
+  std::chrono::milliseconds retry = kFirstGrabRetry;
   while (!stop.stop_requested()) {
-    if (m_obstacleCapture.doCapture(1000, m_obstacleFrame.Bits(), m_obstacleFrame.Size()) == 0) continue;
+    if (!Grab(m_obstacle, m_obstacleCapture, m_obstacleFrame, retry)) continue;
     if (m_bCalibrationFrameWanted.exchange(false)) PostCalibrationFrame(m_obstacleFrame);
     if (m_env.obstacleDetector != nullptr) {
       const vision::FrameView view = ViewOf(m_obstacleFrame);

@@ -13,6 +13,7 @@
 // travel as copies in the message; a frame's events move into its message.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "app/recognition/progress_window.h"
 #include "app/recognition/recognizer_binding.h"
 #include "capture/video_capture.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/gui_dispatcher.h"
 #include "vision/color_blob_finder.h"
@@ -72,6 +74,7 @@ struct FramePayload final : platform::MessagePayload {
 };
 struct DetectionsPayload final : platform::MessagePayload {
   std::vector<DetectionEvent> events;
+  int frameWidth = 0;  // of the frame the events were found in
 };
 
 struct CameraVisionEnvironment {
@@ -95,7 +98,22 @@ struct CameraVisionEnvironment {
   std::function<void()> visionCameraOpened;
   // The camera's view must be repainted (the frame changed outside a frame message).
   std::function<void(int camera)> invalidateView;
+  // The pause of a camera thread after a failed grab: waits `delay` or until `stopped` is set
+  // (empty: waits on the event for that long). Tests count the pauses instead of waiting.
+  std::function<void(std::chrono::milliseconds delay, platform::Event& stopped)> pauseAfterFailedGrab;
+  // Times the grabs (null: the system's clock).
+  const platform::MonotonicClock* clock = nullptr;
 };
+
+// Failed grabs are retried at most every kFirstGrabRetry, then every twice as long after each
+// further failure up to kLastGrabRetry; a frame grabbed starts over. A grab that failed at once
+// is followed by a pause for the rest of that time, so a camera that fails fast does not keep
+// its thread spinning.
+inline constexpr std::chrono::milliseconds kFirstGrabRetry{100};
+inline constexpr std::chrono::milliseconds kLastGrabRetry{1000};
+std::chrono::milliseconds NextGrabRetry(std::chrono::milliseconds previous);
+// The pause after a grab that failed after `elapsed`, with the retry time `retry`.
+std::chrono::milliseconds GrabRetryPause(std::chrono::milliseconds retry, std::chrono::milliseconds elapsed);
 
 class CCameraVision final : public VisionThreadControl {
  public:
@@ -139,6 +157,9 @@ class CCameraVision final : public VisionThreadControl {
   void SetRecognitionRequired(bool required) { m_bRecognitionRequired.store(required); }
   // The recognition button (also read from the surroundings each time the vision camera opens).
   void SetRecognitionOn(bool on) { m_bRecognitionOn.store(on); }
+  bool RecognitionOn() const { return m_bRecognitionOn.load(); }
+  // The trackers' feeds, set once while no camera thread runs (null: none).
+  void SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* colorTracker);
 
   // --- Target lists (filled by the run engine under their own lock, one at a time) ---
   std::mutex& ColorTargetLock() { return m_colorTargetLock; }
@@ -173,12 +194,16 @@ class CCameraVision final : public VisionThreadControl {
     std::thread thread;
     std::stop_source stop;
     std::unique_ptr<platform::Event> ended;
+    std::unique_ptr<platform::Event> stopped;  // set with the stop flag, for the pauses
   };
 
   void Start(CameraThread& camera, void (CCameraVision::*loop)());
   void StopThread(CameraThread& camera);
   void VisionThreadLoop();
   void ObstacleThreadLoop();
+  // One grab into `frame`; after a failure pauses by `retry` (which grows), after a success
+  // resets it. True when a frame was grabbed.
+  bool Grab(CameraThread& camera, CVideoCapture& capture, CDib24Bitmap& frame, std::chrono::milliseconds& retry);
   void PostCalibrationFrame(const CDib24Bitmap& frame);
   bool SendSnapshot(const CDib24Bitmap& frame, std::stop_token stop);
   void BlankVisionFrame();

@@ -25,28 +25,68 @@ ObjectEventGeometry GeometryOf(const DetectionEvent& event) {
   return geometry;
 }
 
-std::optional<std::string> DetectionListLine(const DetectionEvent& event, const CObjectLibrary& library,
-                                             const DistanceEstimate& distance) {
+namespace {
+
+// An object event's library entry and its estimated distance in the entry's unit.
+struct ObjectEventEntry {
+  const CObjectLibraryEntry* entry = nullptr;
+  ObjectEventGeometry geometry;
+  float estimate = 0.0f;
+};
+
+std::optional<ObjectEventEntry> EntryOf(const DetectionEvent& event, const CObjectLibrary& library,
+                                        const DistanceEstimate& distance) {
   if (event.Type() != kDetectObject) return std::nullopt;
   const std::int64_t index = static_cast<std::int64_t>(library.Count()) - event.Index() - 1;
   if (index < 0 || index >= library.Count()) return std::nullopt;
-  const CObjectLibraryEntry* entry = library.GetEntry(static_cast<int>(index));
-  if (entry == nullptr) return std::nullopt;
-  const ObjectEventGeometry g = GeometryOf(event);
-  float estimate = 0.0f;
-  if (g.squaredDiagonal > 0 && distance) {
-    estimate = distance(entry, static_cast<int>(std::min<std::int64_t>(g.squaredDiagonal, INT_MAX)));
+  ObjectEventEntry found;
+  found.entry = library.GetEntry(static_cast<int>(index));
+  if (found.entry == nullptr) return std::nullopt;
+  found.geometry = GeometryOf(event);
+  if (found.geometry.squaredDiagonal > 0 && distance) {
+    found.estimate =
+        distance(found.entry, static_cast<int>(std::min<std::int64_t>(found.geometry.squaredDiagonal, INT_MAX)));
   }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> DetectionListLine(const DetectionEvent& event, const CObjectLibrary& library,
+                                             const DistanceEstimate& distance) {
+  const std::optional<ObjectEventEntry> found = EntryOf(event, library, distance);
+  if (!found) return std::nullopt;
+  const CObjectLibraryEntry* entry = found->entry;
+  const ObjectEventGeometry& g = found->geometry;
   char line[512];
-  if (estimate != 0.0f) {
+  if (found->estimate != 0.0f) {
     std::snprintf(line, sizeof line, "%s (%d/%d %d%%) (%lld,%lld,%3.1f %s)", entry->m_name.c_str(), event.Matched(),
                   event.Total(), g.percent, static_cast<long long>(g.centreX), static_cast<long long>(g.centreY),
-                  static_cast<double>(estimate), DistanceUnitName(entry->m_distanceUnit).c_str());
+                  static_cast<double>(found->estimate), DistanceUnitName(entry->m_distanceUnit).c_str());
   } else {
     std::snprintf(line, sizeof line, "%s (%d/%d %d%%) (%lld,%lld)", entry->m_name.c_str(), event.Matched(),
                   event.Total(), g.percent, static_cast<long long>(g.centreX), static_cast<long long>(g.centreY));
   }
   return std::string(line);
+}
+
+std::optional<ObjectSighting> ObjectSightingOf(const DetectionEvent& event, const CObjectLibrary& library,
+                                               const DistanceEstimate& distance) {
+  const std::optional<ObjectEventEntry> found = EntryOf(event, library, distance);
+  if (!found) return std::nullopt;
+  const std::int64_t centreX = std::clamp<std::int64_t>(found->geometry.centreX, INT_MIN, INT_MAX);
+  return ObjectSighting{found->entry->m_name, static_cast<int>(centreX),
+                        DistanceInCentimeters(found->estimate, found->entry->m_distanceUnit)};
+}
+
+double DistanceInCentimeters(double value, int unit) {
+  switch (unit) {
+    case kFeet: return value * 30.48;
+    case kInches: return value * 2.54;
+    case kMeters: return value * 100.0;
+    case kCentimeters: return value;
+    default: return 0.0;
+  }
 }
 
 }  // namespace orvo::app

@@ -31,4 +31,18 @@ using DistanceEstimate = std::function<float(const CObjectLibraryEntry*, int squ
 std::optional<std::string> DetectionListLine(const DetectionEvent& event, const CObjectLibrary& library,
                                              const DistanceEstimate& distance);
 
+// A recognised object as the trackers take it: the entry's name, the outline's centre column
+// and the estimated distance in centimetres (0 without a distance or in a unit that is no
+// length).
+struct ObjectSighting {
+  std::string name;
+  int centreX = 0;
+  double distanceCm = 0.0;
+};
+// The sighting of an object event whose library entry exists; nullopt otherwise.
+std::optional<ObjectSighting> ObjectSightingOf(const DetectionEvent& event, const CObjectLibrary& library,
+                                               const DistanceEstimate& distance);
+// A distance in an object's unit in centimetres; 0 for a unit that is no length.
+double DistanceInCentimeters(double value, int unit);
+
 }  // namespace orvo::app

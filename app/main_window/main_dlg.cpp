@@ -370,6 +370,7 @@ void CMainDlg::SetSoundOn(bool on, bool save) {
 void CMainDlg::SetRecognitionOn(bool on, bool save) {
   m_bRecognitionOn = on ? 1 : 0;
   if (save) m_localSettings.Save(&m_bRecognitionOn);
+  if (m_parts.vision != nullptr) m_parts.vision->SetRecognitionOn(on);
 }
 
 std::intptr_t CMainDlg::OnCopyData(std::intptr_t dataKind, const std::string& path) {

@@ -78,6 +78,9 @@ class VisionPart {
   virtual void CloseVisionCamera() = 0;
   virtual void CloseObstacleCamera() = 0;
   virtual void UnloadRecognizer() = 0;
+  // The recognition button changed: the vision camera thread recognises objects only while it
+  // is on (or something requires recognition).
+  virtual void SetRecognitionOn(bool /*on*/) {}
 };
 
 // The control thread and its controller debug window, which run the robot core's control

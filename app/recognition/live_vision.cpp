@@ -40,7 +40,8 @@ CLiveVision::CLiveVision(LiveVisionEnvironment environment)
       [this](const CObjectLibraryEntry* entry, int squaredDiagonal) {
         return m_recognition.EstimateObjectDistance(entry, squaredDiagonal);
       },
-      m_env.views, nullptr, nullptr, [this](const CDib24Bitmap& frame) { OnSnapshotTaken(frame); }, nullptr});
+      m_env.views, nullptr, nullptr, [this](const CDib24Bitmap& frame) { OnSnapshotTaken(frame); }, nullptr,
+      nullptr});
 }
 
 CLiveVision::~CLiveVision() {

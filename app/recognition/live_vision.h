@@ -57,6 +57,9 @@ class CLiveVision final : public VisionPart {
   void CloseVisionCamera() override;
   void CloseObstacleCamera() override;
   void UnloadRecognizer() override { m_recognition.UnloadRecognizer(); }
+  void SetRecognitionOn(bool on) override {
+    if (m_cameras) m_cameras->SetRecognitionOn(on);
+  }
 
   // Writes the index file; "Error writing to object library file." on failure.
   bool SaveImageLibraryIndex();
@@ -67,6 +70,8 @@ class CLiveVision final : public VisionPart {
   // image file: the index is saved and the new object trained.
   bool OnAddObject();
   bool AddObjectFromFile(const std::string& imageFile, const std::string& name, float distance, int unit);
+  // Trains the library's untrained objects (the recognition button asks for it).
+  void TrainUntrainedObjects() { Train(false, false); }
   // Seams of the camera threads and the object dialogs, named as the main window knows them.
   void OnSnapshot();
   void OnSnapshotTaken(const CDib24Bitmap& /*frame*/) {}

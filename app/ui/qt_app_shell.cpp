@@ -91,7 +91,10 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   // The robot core comes into being with the main window, whatever the remote-control mode:
   // config.txt is read, the serial link opened and both motor boards activated. The control
   // thread object switches the motors off when it goes, whether or not its thread ran.
-  robot::CRobot& robot = *robot::CRobot::Instance();
+  // The demonstration errand's host lives as long as the process-wide robot core (made after
+  // it, so it goes after it); the assembly attaches it to the GUI while the window runs.
+  static CProgramErrandHost errandHost;
+  robot::CRobot& robot = *robot::CRobot::Instance(&errandHost);
   ControllerDebugWindow debugWindow;
   CControlThread controlThread(robot, ControlThreadOptions{"config.txt", nullptr, &debugWindow});
 
@@ -107,7 +110,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
-      MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
+      MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
   ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");

@@ -49,6 +49,15 @@ inline void Fill(CDib24Bitmap& frame, int x0, int y0, int x1, int y1, std::uint8
   }
 }
 
+// The synthetic camera alone, whatever else the machine has.
+inline std::vector<CaptureDeviceName> SyntheticCameras() {
+  std::vector<CaptureDeviceName> kept;
+  for (const CaptureDeviceName& device : ListCaptureDevices()) {
+    if (device.deviceName.rfind("synthetic", 0) == 0) kept.push_back(device);
+  }
+  return kept;
+}
+
 // Sets an environment variable for its life.
 class ScopedEnv {
  public:
@@ -88,7 +97,7 @@ class CameraFixture {
                                    [this]() -> const RecognizerFunctions* { return m_engine; },
                                    [this] { return m_recognitionOn; }, [] { return false; },
                                    [this] { return m_avoiding.load(); }, [this] { return m_avoidanceOn; },
-                                   nullptr, nullptr, nullptr, nullptr, {}, {}};
+                                   nullptr, nullptr, nullptr, nullptr, {}, {}, {}, nullptr};
   }
   std::string SettingsText() const { return platform::ReadWholeFile(m_dir.File("orvo.ini")).text; }
 

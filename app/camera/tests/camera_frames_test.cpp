@@ -74,26 +74,53 @@ TEST_F(CameraFramesTest, DetectionListLines) {
   }
 }
 
+TEST_F(CameraFramesTest, SightingDistancesInCentimeters) {
+  struct Case {
+    int unit;
+    double centimeters;
+  };
+  for (const Case c : {Case{kFeet, 60.96}, Case{kInches, 5.08}, Case{kMeters, 200.0}, Case{kCentimeters, 2.0},
+                       Case{kDegrees, 0.0}, Case{99, 0.0}}) {
+    SCOPED_TRACE(c.unit);
+    m_library.GetEntry(1)->m_distanceUnit = c.unit;  // "Can", tag 0
+    const auto sighting = ObjectSightingOf(Outline(0, 12, 40, 10, 10, 11, 11), m_library, Estimate);
+    ASSERT_TRUE(sighting.has_value());
+    EXPECT_EQ(sighting->name, "Can");
+    EXPECT_NEAR(sighting->distanceCm, c.centimeters, 1e-9);
+  }
+  EXPECT_FALSE(ObjectSightingOf(Outline(2, 1, 1, 0, 0, 1, 1), m_library, Estimate).has_value());
+  EXPECT_FALSE(ObjectSightingOf(DetectionEvent::Motion(0), m_library, Estimate).has_value());
+}
+
 TEST_F(CameraFramesTest, VisionFrameRefillsTheListAndDrawsTheView) {
   RecordingViews views;
   CCameraVision cameras(m_fixture.Environment());
   std::vector<std::size_t> matched;
+  std::vector<std::pair<std::string, double>> sighted;
   CCameraFrames frames(CameraFramesEnvironment{m_fixture.m_dispatcher, m_controls, cameras, m_library,
                                                m_fixture.m_sight.Settings(), Estimate, &views,
                                                [&](std::span<const DetectionEvent> events) {
                                                  matched.push_back(events.size());
                                                },
-                                               nullptr, nullptr, nullptr});
+                                               nullptr, nullptr, nullptr,
+                                               [&](const ObjectSighting& sighting, int width) {
+                                                 EXPECT_EQ(sighting.centreX, 30);
+                                                 EXPECT_EQ(width, 320);
+                                                 sighted.emplace_back(sighting.name, sighting.distanceCm);
+                                               }});
   m_controls.AddItem(ids::kDetectionList, "old line");
   GuiMessage message(MessageKind::WM_VISION_FRAME);
   auto payload = std::make_unique<DetectionsPayload>();
   payload->events = {Outline(1, 5, 10, 10, 10, 50, 40), DetectionEvent::Motion(3), Outline(0, 12, 40, 10, 10, 50, 40)};
+  payload->frameWidth = 320;
   message.payload = std::move(payload);
   EXPECT_EQ(m_fixture.m_dispatcher.Send(std::move(message)), 0);
   ASSERT_EQ(m_controls.ItemCount(ids::kDetectionList), 2);
   EXPECT_EQ(m_controls.ItemText(ids::kDetectionList, 0), "Box (5/10 50%) (30,25)");
   EXPECT_EQ(m_controls.ItemText(ids::kDetectionList, 1), "Can (12/40 30%) (30,25,2500.0 Centimeters)");
   EXPECT_EQ(matched, std::vector<std::size_t>{3});
+  // Every recognised object reaches the trackers' feed, in list order, the motion event not.
+  EXPECT_EQ(sighted, (std::vector<std::pair<std::string, double>>{{"Box", 0.0}, {"Can", 2500.0}}));
   ASSERT_EQ(views.shown.size(), 1u);
   EXPECT_EQ(views.shown[0].first, kVisionCamera);
   EXPECT_EQ(views.shown[0].second.overlay.size(), 12u);  // two outlines with their crosses

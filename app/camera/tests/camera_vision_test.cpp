@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "app/camera/tests/camera_fixture.h"
 #include "app/recognition/engine_image.h"
@@ -17,14 +18,7 @@ using testing::Fill;
 using testing::LoadFrame;
 using testing::ScopedEnv;
 
-// The synthetic camera alone, whatever else the machine has.
-std::vector<CaptureDeviceName> SyntheticCameras() {
-  std::vector<CaptureDeviceName> kept;
-  for (const CaptureDeviceName& device : ListCaptureDevices()) {
-    if (device.deviceName.rfind("synthetic", 0) == 0) kept.push_back(device);
-  }
-  return kept;
-}
+using testing::SyntheticCameras;
 
 class RecordingTracker final : public ColorTrackerSink {
  public:
@@ -419,18 +413,57 @@ TEST_F(CameraThreadTest, ObstacleCameraThreadFeedsItsView) {
   vision.CloseCameras();
 }
 
-TEST_F(CameraThreadTest, LostCameraEndsCleanly) {
+TEST(GrabRetryTest, PausesGrowAndCountTheFailedGrabsTime) {
+  using std::chrono::milliseconds;
+  milliseconds retry = kFirstGrabRetry;
+  std::vector<milliseconds> retries;
+  for (int i = 0; i < 6; ++i, retry = NextGrabRetry(retry)) retries.push_back(retry);
+  EXPECT_EQ(retries, (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400),
+                                                milliseconds(800), milliseconds(1000), milliseconds(1000)}));
+  struct Case {
+    int retry, elapsed, pause;
+  };
+  for (const Case c : {Case{100, 0, 100}, Case{100, 30, 70}, Case{100, 100, 0}, Case{1000, 1000, 0},
+                       Case{1000, 999, 1}, Case{200, 5000, 0}}) {
+    EXPECT_EQ(GrabRetryPause(milliseconds(c.retry), milliseconds(c.elapsed)), milliseconds(c.pause))
+        << c.retry << " " << c.elapsed;
+  }
+}
+
+TEST_F(CameraThreadTest, LostCameraBacksOffUntilClosed) {
   ScopedEnv camera("ORVO_SYNTHETIC_CAMERA", "sizes=160x120;realtime=0;lost=3");
-  CCameraVision vision(m_fixture.Environment());
+  // On a clock that stands still every failed grab failed at once. The pauses are counted, not
+  // waited: after the second the thread waits for its stop.
+  platform::VirtualClock clock;
+  std::mutex lock;
+  std::vector<std::chrono::milliseconds> pauses;
+  CameraVisionEnvironment environment = m_fixture.Environment();
+  environment.clock = &clock;
+  environment.pauseAfterFailedGrab = [&](std::chrono::milliseconds delay, platform::Event& stopped) {
+    std::size_t count = 0;
+    {
+      std::lock_guard hold(lock);
+      pauses.push_back(delay);
+      count = pauses.size();
+    }
+    if (count >= 2) stopped.Wait();
+  };
+  CCameraVision vision(std::move(environment));
   int frames = 0;
   m_fixture.m_dispatcher.SetHandler(MessageKind::WM_VISION_FRAME, [&](GuiMessage&) -> std::intptr_t {
     ++frames;
     return 0;
   });
   vision.OpenVisionCamera(false);
-  while (frames < 2) m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
-  vision.CloseCameras();
+  for (;;) {
+    m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
+    std::lock_guard hold(lock);
+    if (pauses.size() >= 2) break;
+  }
+  vision.CloseCameras();  // ends the pause in progress
   EXPECT_LE(frames, 3);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100),
+                                                            std::chrono::milliseconds(200)}));
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class FakeVision final : public VisionPart {
   void CloseVisionCamera() override { m_journal.push_back("vision.CloseVisionCamera"); }
   void CloseObstacleCamera() override { m_journal.push_back("vision.CloseObstacleCamera"); }
   void UnloadRecognizer() override { m_journal.push_back("vision.UnloadRecognizer"); }
+  void SetRecognitionOn(bool on) override { m_journal.push_back(on ? "vision.SetRecognitionOn 1" : "vision.SetRecognitionOn 0"); }
   bool indexReadable = true;
   bool indexInSettingsFile = false;
 

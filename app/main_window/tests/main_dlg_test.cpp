@@ -86,6 +86,16 @@ class MainDlgTest : public ::testing::Test {
   std::unique_ptr<CMainDlg> m_dialog;
 };
 
+TEST_F(MainDlgTest, RecognitionButtonReachesTheVisionCameraThread) {
+  CMainDlg& dialog = Started();
+  dialog.SetRecognitionOn(false, true);
+  dialog.SetRecognitionOn(true, false);
+  EXPECT_EQ(Only(m_parts.journal, {"vision.SetRecognitionOn"}),
+            (PartJournal{"vision.SetRecognitionOn 0", "vision.SetRecognitionOn 1"}));
+  EXPECT_TRUE(dialog.RecognitionOn());
+  EXPECT_NE(ReadFileText(m_folder.File("orvo.ini")).find("RecognitionEnabled=0\r\n"), std::string::npos);
+}
+
 TEST_F(MainDlgTest, OlderSettingsFileIsMigratedDuringInitialisationAndTheStartUpRunsAtFirstPaint) {
   const std::string older = m_folder.File("kelvVision.ini");
   const std::string olderText =
