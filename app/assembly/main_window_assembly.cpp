@@ -33,7 +33,10 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       nullptr,  // the motion action's colour tracker comes with the behaviours
       vision::ObstacleDetector::Instance(),
       vision::MotionDetector::Instance(),
-      nullptr,
+      // The vision camera opened: the colour targets for its frame size.
+      [this] {
+        if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+      },
       [this](int camera) {
         m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
       }};
@@ -73,6 +76,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
         IndicatorServices{robot, m_motion.get(), nullptr, {}});
   }
 
+  BuildRunEngine();
+
   MainWindowParts parts{};
   parts.pages.motion = &m_motionPage;
   parts.indicators = m_indicators.get();
@@ -96,6 +101,55 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   for (int id : behaviors::CBehaviorSet::CommandIds()) {
     m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
   }
+  behaviors::CRunEngine& engine = *m_runEngine;
+  engine.AttachWindow(m_mainDlg.get());
+  ControlHost& controls = m_services.controls;
+  m_mainDlg->SetCommandHandler(ids::kTryIt, [&engine, &controls] {
+    if (controls.IsEnabled(ids::kTryIt)) engine.OnTryIt();
+  });
+  m_mainDlg->SetCommandHandler(ids::kRun, [&engine, &controls] {
+    if (controls.IsEnabled(ids::kRun)) engine.OnRun();
+  });
+  m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
+}
+
+void CMainWindowAssembly::BuildRunEngine() {
+  CCameraVision* cameras = m_vision->Cameras();
+  if (cameras != nullptr) {
+    m_targetLists = std::make_unique<behaviors::CVisionTargetLists>(
+        behaviors::CVisionTargetLists::Lists{cameras->ColorTargetLock(), cameras->ColorTargets(),
+                                             cameras->MotionTargetLock(), cameras->MotionTargets()},
+        [cameras] { return cameras->VisionFrame().Width(); }, [cameras] { return cameras->VisionFrame().Height(); },
+        vision::MotionDetector::Instance());
+  } else {
+    m_targetLists = std::make_unique<behaviors::CVisionTargetLists>(
+        behaviors::CVisionTargetLists::Lists{m_noColorLock, m_noColors, m_noMotionLock, m_noMotions}, nullptr,
+        nullptr, nullptr);
+  }
+  CLiveVision& vision = *m_vision;
+  CCameraFrames* frames = vision.Frames();
+  behaviors::RunEngineEnvironment environment{
+      .behaviors = *m_behaviorSet,
+      .prompts = m_services.prompts,
+      .clock = platform::SystemWallClock(),
+      .vision = *m_targetLists,
+      .library = &vision.Library(),
+      .distance = frames != nullptr ? frames->Environment().distance : DistanceEstimate(),
+      .libraryChanging = [&vision] { return vision.LibraryChanging(); },
+      .recognitionOn = [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      .setRecognitionRequired =
+          [this, cameras](bool required) {
+            if (m_indicators) m_indicators->SetRecognitionRequired(required);
+            if (cameras != nullptr) cameras->SetRecognitionRequired(required);
+          },
+  };
+  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);
+  m_behaviorSet->AttachRunEngine(m_runEngine.get());
+  if (frames != nullptr) {
+    frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
+      engine->OnVisionFrame(events);
+    };
+  }
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {
@@ -103,7 +157,10 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
+  if (CCameraFrames* frames = m_vision->Frames()) frames->Environment().matchDetections = nullptr;
   m_mainDlg.reset();
+  m_behaviorSet->AttachRunEngine(nullptr);
+  m_runEngine.reset();
   m_indicators.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);
