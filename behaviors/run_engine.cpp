@@ -420,6 +420,9 @@ void CRunEngine::RunBehaviors() {
   if (!client && (incoming || outgoing)) m_services->StartEmail(incoming, outgoing);
   if (speech || soundLevel) m_services->StartSpeechRecognition(speech, soundLevel);
   SetRunState(kRunRunning);
+  // The armed colours, whatever the list held while stopped (the editor does not rebuild it on
+  // every change).
+  UpdateColorTargets(nullptr);
   UpdateMotionTargets();
 }
 

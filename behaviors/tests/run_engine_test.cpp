@@ -98,7 +98,9 @@ TEST_F(RunEngineTest, ASlotWithoutRerunFiresOnceAndIsDisarmedWhenDone) {
   record.Name = "Once";
   Put(2, record);
   Put(4, SeeColor(0x00FF00));
+  Put(6, WithoutAction(SeeColor()));
   engine.OnRun();
+  EXPECT_EQ(vision.colors.size(), 2u);  // the armed colours
   Frame({ColorEvent(2)});
   EXPECT_TRUE(Logged("Triggering Once; it will not be allowed to be re-triggered"));
   // While it runs only the current behaviour's colour is looked for, and nothing else fires.
