@@ -9,8 +9,6 @@
 // the defaults until the subsystem that fills a seam is built. GUI thread only, except where a
 // list is handed to the vision thread.
 
-#include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,6 @@
 
 namespace orvo::app {
 class CObjectLibraryEntry;
-}
-namespace orvo::vision {
-class MotionDetector;
 }
 
 namespace orvo::behaviors {
@@ -39,31 +34,6 @@ class RunEngineVision {
   virtual void SetColorTargets(std::vector<app::ColorTarget> targets) = 0;
   // Also restarts the motion detector's frame count: detection begins again at the next frame.
   virtual void SetMotionTargets(std::vector<app::MotionTarget> targets) = 0;
-};
-
-// The camera threads' lists, reached by reference (the vision component owns them).
-class CVisionTargetLists final : public RunEngineVision {
- public:
-  struct Lists {
-    std::mutex& colorLock;
-    std::vector<app::ColorTarget>& colors;
-    std::mutex& motionLock;
-    std::vector<app::MotionTarget>& motions;
-  };
-  // `frameWidth`/`frameHeight` read the vision frame; `detector` may be null.
-  CVisionTargetLists(Lists lists, std::function<int()> frameWidth, std::function<int()> frameHeight,
-                     vision::MotionDetector* detector);
-
-  int FrameWidth() const override { return m_frameWidth ? m_frameWidth() : 0; }
-  int FrameHeight() const override { return m_frameHeight ? m_frameHeight() : 0; }
-  void SetColorTargets(std::vector<app::ColorTarget> targets) override;
-  void SetMotionTargets(std::vector<app::MotionTarget> targets) override;
-
- private:
-  Lists m_lists;
-  std::function<int()> m_frameWidth;
-  std::function<int()> m_frameHeight;
-  vision::MotionDetector* m_detector;
 };
 
 // The actions and triggers of other subsystems. Every default: not built.

@@ -22,6 +22,7 @@
 #include "behaviors/motion_action.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/run_engine.h"
+#include "behaviors/vision_target_lists.h"
 
 namespace orvo::robot {
 class CRobot;

@@ -20,6 +20,7 @@
 #include "behaviors/tests/behavior_set_fixture.h"
 #include "behaviors/tests/recording_motion_owner.h"
 #include "behaviors/tests/run_engine_fixture.h"
+#include "behaviors/vision_target_lists.h"
 #include "robot/bump_detector.h"
 #include "sim/world/camera_model.h"
 #include "sim/world/testing/closed_loop_rig.h"

@@ -10,6 +10,7 @@
 
 #include "behaviors/tests/behavior_set_fixture.h"
 #include "behaviors/tests/run_engine_fixture.h"
+#include "behaviors/vision_target_lists.h"
 #include "vision/motion_detector.h"
 
 namespace orvo::behaviors::testing {
