@@ -25,6 +25,8 @@ class CObjectLibrary;
 
 namespace orvo::behaviors {
 
+class CRunEngine;
+
 inline constexpr int kBehaviorCount = 96;
 inline constexpr int kBehaviorsPerTab = 8;
 
@@ -63,6 +65,8 @@ class CBehaviorSet : public app::BehaviorPart {
 
   // The main window, once it exists (title, program folder, LastBehaviorFileName).
   void AttachWindow(app::BehaviorWindow* window) { m_window = window; }
+  // The run engine that runs this set (null: none).
+  void AttachRunEngine(CRunEngine* engine) { m_runEngine = engine; }
 
   // --- BehaviorPart ---
   void FillEditorCombosAndStates() override;
@@ -72,10 +76,12 @@ class CBehaviorSet : public app::BehaviorPart {
   bool DiffersFromDefault(int slot) const override;
   bool OnLButtonDown(int x, int y) override;
   int RunState() const override { return m_runState; }
-  bool HasCurrentBehavior() const override { return false; }
-  void SequencingStep() override {}
-  void CheckAllCompleted() override {}
-  void Stop() override {}
+  // The run engine's steps (behavior_set_run.cpp); nothing runs before one is attached.
+  bool HasCurrentBehavior() const override;
+  void SequencingStep() override;
+  void CheckAllCompleted() override;
+  void Stop() override;
+  void OnActivateApp(bool active) override;
   bool QuerySaveBehaviors() override { return QuerySaveBehaviors(std::nullopt) != kSaveCancelled; }
   void OpenBehaviorFile(const std::string& path) override;
 
@@ -155,6 +161,7 @@ class CBehaviorSet : public app::BehaviorPart {
   app::Prompts& m_prompts;
   const app::CObjectLibrary* m_library;
   app::BehaviorWindow* m_window = nullptr;
+  CRunEngine* m_runEngine = nullptr;
 
   std::array<CBehavior, kBehaviorCount> m_behaviors;
   std::array<CBehavior, kBehaviorCount> m_savedBehaviors;

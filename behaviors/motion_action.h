@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviors/action.h"
+#include "behaviors/behavior_motion.h"
 #include "behaviors/manual_drive_settings.h"
 #include "robot/robot.h"
 #include "vision/color_blob.h"
@@ -72,7 +72,7 @@ enum DriveBits : unsigned {
   DRIVE_BACKWARD = 8,
 };
 
-class CMotionAction final : public CAction {
+class CMotionAction final : public BehaviorMotion {
  public:
   static constexpr double kDefaultObjectStopDistance = 60.96;  // [cm], two feet
 
@@ -91,11 +91,11 @@ class CMotionAction final : public CAction {
   bool Drive(unsigned bits);
   // Starts the record's motion in a vision frame of the given size; the command's status (0
   // when no command was issued).
-  int StartBehaviorMotion(const CBehavior& record, int frameWidth, int frameHeight);
+  int StartBehaviorMotion(const CBehavior& record, int frameWidth, int frameHeight) override;
 
   // Tracker feeds: a recognised object (GUI thread) and the blobs of a colour target (vision
   // camera thread), used only while a behaviour motion toward that target runs.
-  void UpdateObjectTarget(const char* objectName, int x, int frameWidth, double distanceCm);
+  void UpdateObjectTarget(const char* objectName, int x, int frameWidth, double distanceCm) override;
   void UpdateColorTarget(int color, const std::vector<vision::ColorBlob>& blobs, int frameWidth);
 
   MotionMode Mode() const;

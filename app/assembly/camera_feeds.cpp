@@ -26,10 +26,8 @@ void CCameraFeeds::UpdateColorTarget(vision::ColorRef colour, const std::vector<
 }
 
 void CCameraFeeds::OnObjectSighted(const ObjectSighting& sighting, int frameWidth) {
-  if (m_motion != nullptr) {
-    m_motion->UpdateObjectTarget(sighting.name.c_str(), sighting.centreX, frameWidth, sighting.distanceCm);
-  }
-  // While a behaviour motion runs, the motion action alone decides what the tracker gets.
+  // While a behaviour motion runs, the run engine hands the sightings to the motion action,
+  // which alone decides what the tracker gets.
   if (m_objects == nullptr || sighting.name.empty() || frameWidth <= 0) return;
   if (m_motion != nullptr && m_motion->Mode() == behaviors::MOTION_BEHAVIOR) return;
   // Otherwise the commands that follow an object come from the errand: with no object followed

@@ -1,8 +1,8 @@
 #pragma once
 // What the camera threads feed beyond the main window: the collision detector takes every
 // vision frame while it is switched on (vision camera thread); the motion action takes the
-// blobs of each colour target found (vision camera thread) and every recognised object (GUI
-// thread, from the frame handler), and passes on what belongs to the motion it runs.
+// blobs of each colour target found (vision camera thread) and passes on what belongs to the
+// motion it runs (its recognised objects come from the run engine's frame matching).
 // Outside a behaviour motion the object tracker is the demonstration errand's: while it follows
 // no object (the errand waits for a drink) every recognised object goes to it, and while it
 // follows one, that object's sightings with a distance.
@@ -35,7 +35,7 @@ class CCameraFeeds final : public CollisionFrameSink, public ColorTrackerSink {
   void UpdateColorTarget(vision::ColorRef colour, const std::vector<vision::ColorBlob>& blobs,
                          int frameWidth) override;
 
-  // A recognised object of the frame in the handler (GUI thread).
+  // A recognised object of the frame in the handler (GUI thread): the errand's sightings.
   void OnObjectSighted(const ObjectSighting& sighting, int frameWidth);
 
  private:

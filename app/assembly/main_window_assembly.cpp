@@ -36,7 +36,10 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       nullptr,
       vision::ObstacleDetector::Instance(),
       vision::MotionDetector::Instance(),
-      nullptr,
+      // The vision camera opened: the colour targets for its frame size.
+      [this] {
+        if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+      },
       [this](int camera) {
         m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
       },
@@ -92,6 +95,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
                           [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
   }
 
+  BuildRunEngine();
+
   MainWindowParts parts{};
   parts.pages.motion = &m_motionPage;
   parts.indicators = m_indicators.get();
@@ -116,14 +121,66 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
   }
   if (m_services.sheets != nullptr) {
-    // The colour targets and the selected behaviour's avoidance settings come with the run
-    // engine and the editor's remaining rules.
+    // The selected behaviour's avoidance settings come with the editor's remaining rules.
     m_behaviorSettings = std::make_unique<behaviors::pages::CBehaviorSettingsCommand>(
         behaviorSet, behaviors::pages::BehaviorSettingsEnvironment{
-                         *m_services.sheets, nullptr, nullptr, [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
+                         *m_services.sheets,
+                         [this] {
+                           if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+                         },
+                         nullptr, [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
                          nullptr});
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
+  }
+  behaviors::CRunEngine& engine = *m_runEngine;
+  engine.AttachWindow(m_mainDlg.get());
+  ControlHost& controls = m_services.controls;
+  m_mainDlg->SetCommandHandler(ids::kTryIt, [&engine, &controls] {
+    if (controls.IsEnabled(ids::kTryIt)) engine.OnTryIt();
+  });
+  m_mainDlg->SetCommandHandler(ids::kRun, [&engine, &controls] {
+    if (controls.IsEnabled(ids::kRun)) engine.OnRun();
+  });
+  m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
+}
+
+void CMainWindowAssembly::BuildRunEngine() {
+  CCameraVision* cameras = m_vision->Cameras();
+  if (cameras != nullptr) {
+    m_targetLists = std::make_unique<behaviors::CVisionTargetLists>(
+        behaviors::CVisionTargetLists::Lists{cameras->ColorTargetLock(), cameras->ColorTargets(),
+                                             cameras->MotionTargetLock(), cameras->MotionTargets()},
+        [cameras] { return cameras->VisionFrame().Width(); }, [cameras] { return cameras->VisionFrame().Height(); },
+        vision::MotionDetector::Instance());
+  } else {
+    m_targetLists = std::make_unique<behaviors::CVisionTargetLists>(
+        behaviors::CVisionTargetLists::Lists{m_noColorLock, m_noColors, m_noMotionLock, m_noMotions}, nullptr,
+        nullptr, nullptr);
+  }
+  CLiveVision& vision = *m_vision;
+  CCameraFrames* frames = vision.Frames();
+  behaviors::RunEngineEnvironment environment{
+      .behaviors = *m_behaviorSet,
+      .prompts = m_services.prompts,
+      .clock = platform::SystemWallClock(),
+      .vision = *m_targetLists,
+      .library = &vision.Library(),
+      .distance = frames != nullptr ? frames->Environment().distance : DistanceEstimate(),
+      .libraryChanging = [&vision] { return vision.LibraryChanging(); },
+      .recognitionOn = [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      .setRecognitionRequired =
+          [this, cameras](bool required) {
+            if (m_indicators) m_indicators->SetRecognitionRequired(required);
+            if (cameras != nullptr) cameras->SetRecognitionRequired(required);
+          },
+  };
+  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);
+  m_behaviorSet->AttachRunEngine(m_runEngine.get());
+  if (frames != nullptr) {
+    frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
+      engine->OnVisionFrame(events);
+    };
   }
 }
 
@@ -133,7 +190,10 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
+  if (CCameraFrames* frames = m_vision->Frames()) frames->Environment().matchDetections = nullptr;
   m_mainDlg.reset();
+  m_behaviorSet->AttachRunEngine(nullptr);
+  m_runEngine.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();
   m_cameraFeeds.reset();

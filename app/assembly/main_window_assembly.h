@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "app/assembly/camera_feeds.h"
@@ -22,6 +24,8 @@
 #include "behaviors/motion_action.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/pages/behavior_settings_command.h"
+#include "behaviors/run_engine.h"
+#include "behaviors/vision_target_lists.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -66,10 +70,13 @@ class CMainWindowAssembly {
   CMainDlg& MainWindow() { return *m_mainDlg; }
   CLiveVision& Vision() { return *m_vision; }
   behaviors::CBehaviorSet& Behaviors() { return *m_behaviorSet; }
+  behaviors::CRunEngine& RunEngine() { return *m_runEngine; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
 
  private:
+  void BuildRunEngine();
+
   MainWindowServices m_services;
   CProgramErrandHost* m_errandHost = nullptr;
   CRecognitionPrefsPpg m_sightPage;
@@ -86,6 +93,14 @@ class CMainWindowAssembly {
   std::unique_ptr<behaviors::CMotionAction> m_motion;
   std::unique_ptr<CCameraFeeds> m_cameraFeeds;  // fed by the camera threads, closed first
   std::unique_ptr<CIndicatorPart> m_indicators;
+  // The run engine: the camera threads' target lists, matching, sequencing, Try It/Run/Stop.
+  std::unique_ptr<behaviors::CVisionTargetLists> m_targetLists;
+  // Lists nobody searches, for live vision without cameras.
+  std::mutex m_noColorLock;
+  std::vector<ColorTarget> m_noColors;
+  std::mutex m_noMotionLock;
+  std::vector<MotionTarget> m_noMotions;
+  std::unique_ptr<behaviors::CRunEngine> m_runEngine;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };
 

@@ -362,6 +362,10 @@ void CMainDlg::OnDeactivate() {
   if (m_parts.indicators != nullptr && !m_bDestroyed) m_parts.indicators->WindowDeactivated();
 }
 
+void CMainDlg::OnActivateApp(bool active) {
+  if (m_parts.behaviors != nullptr && !m_bDestroyed) m_parts.behaviors->OnActivateApp(active);
+}
+
 void CMainDlg::SetSoundOn(bool on, bool save) {
   m_bSoundOn = on ? 1 : 0;
   if (save) m_localSettings.Save(&m_bSoundOn);

@@ -102,6 +102,8 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   // The focus left the drive buttons; the window was deactivated (held directions end).
   void OnDriveFocusLost();
   void OnDeactivate();
+  // The application became active or inactive (the behaviours' completion message may wait).
+  void OnActivateApp(bool active);
   // A behaviour file handed over by another copy of the program: 1 when it was opened, 0 when
   // it was not taken (`dataKind` not 0, no path, the Open button disabled, the save question
   // answered Cancel, or no behaviour set to open it into).

@@ -150,6 +150,8 @@ class BehaviorPart {
   virtual void SequencingStep() = 0;          // every second while not stopped
   virtual void CheckAllCompleted() = 0;       // when no time trigger is scheduled
   virtual void Stop() = 0;                    // the Stop command
+  // The application became active or inactive (a message may wait for it).
+  virtual void OnActivateApp(bool active) { (void)active; }
   // The unsaved-changes question; false when it was answered Cancel.
   virtual bool QuerySaveBehaviors() = 0;
   // Opens a behaviour file (the command line's, or one another copy handed over).

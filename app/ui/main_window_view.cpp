@@ -183,8 +183,9 @@ void CMainWindowView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainWindowView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_dialog != nullptr) {
-    m_dialog->OnDeactivate();
+  if (event->type() == QEvent::ActivationChange && m_dialog != nullptr) {
+    if (!isActiveWindow()) m_dialog->OnDeactivate();
+    m_dialog->OnActivateApp(isActiveWindow());
   }
   QWidget::changeEvent(event);
 }

@@ -160,7 +160,7 @@ class RecognisedBoxTest : public CameraFeedsTest {
   CObjectLibrary m_library{m_controls, m_fixture.m_prompts, m_fixture.m_dir.Path() + "/"};
 };
 
-TEST_F(RecognisedBoxTest, ReachesTheObjectTrackerWhileItFollowsNothingOrThroughTheMotionToward) {
+TEST_F(RecognisedBoxTest, ReachesTheObjectTrackerWhileItFollowsNothingOrItsOwnObject) {
   CCameraVision vision(m_fixture.Environment());
   CCameraFrames frames(CameraFramesEnvironment{
       m_fixture.m_dispatcher, m_controls, vision, m_library, m_fixture.m_sight.Settings(),
@@ -187,14 +187,13 @@ TEST_F(RecognisedBoxTest, ReachesTheObjectTrackerWhileItFollowsNothingOrThroughT
   RecogniseScene(vision);
   EXPECT_TRUE(m_rig.Objects().Get().found);
 
-  // A motion toward the box: the motion action passes its sightings on.
+  // A behaviour motion toward the box: its sightings are the run engine's to hand to the motion
+  // action (once per frame); the feeds stay out of it.
   ASSERT_EQ(m_motion->StartBehaviorMotion(FaceToward(-1, "Beer"), 512, 384), robot::RS_SUCCESS);
   EXPECT_EQ(m_rig.Objects().GetObjectName(), "Beer");
   EXPECT_FALSE(m_rig.Objects().Get().found);
   RecogniseScene(vision);
-  track = m_rig.Objects().Get();
-  EXPECT_TRUE(track.found);
-  EXPECT_EQ(track.seenName, "Beer");
+  EXPECT_FALSE(m_rig.Objects().Get().found);
   m_motion->Stop();
 }
 
