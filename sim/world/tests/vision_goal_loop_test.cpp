@@ -1,0 +1,173 @@
+// Behaviour motions toward what the camera sees, over the whole road: the rendered vision
+// camera, recognition of a poster trained from its image file (or the colour blob finder for a
+// floor patch), the motion action fed as the run engine feeds it, the trackers, the goal
+// controllers, the simulated boards and the body in the room, all on one virtual clock.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "behaviors/behavior_types.h"
+#include "behaviors/distance_unit.h"
+#include "behaviors/tests/behavior_test_support.h"
+#include "robot/robot_status_text.h"
+#include "sim/world/camera_model.h"
+#include "sim/world/tests/vision_loop.h"
+
+namespace orvo::sim::world::testing {
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+// The default room: the poster "box" (box.png, 60 cm wide) hangs on the north wall centred
+// above x = 0; the red patch (40 x 40 cm) lies on the floor at (120, 60).
+constexpr double kPosterX = 0.0, kPosterY = 250.0;
+constexpr double kPosterWidth = 60.0;
+constexpr double kPatchX = 120.0, kPatchY = 60.0;
+const vision::ColorRef kRed = vision::MakeColorRef(220, 30, 30);
+
+// The distance at which the poster fills the camera's picture as box.png fills its file: the
+// object's distance as a user would enter it.
+double PosterFillDistance() { return kPosterWidth / 2 / std::tan(VisionCameraMount().fieldOfView / 2); }
+
+std::string TestImage(const std::string& name) { return std::string(ORVO_TESTDATA_DIR) + "/images/" + name; }
+
+Pose CameraPose(const Pose& robot) {
+  const double forward = VisionCameraMount().forward;
+  return {robot.x + forward * std::cos(robot.theta), robot.y + forward * std::sin(robot.theta), robot.theta};
+}
+
+// The box of the red patch's corners in the vision camera's picture (pixels).
+double PatchBoxArea(const Pose& robot) {
+  const PinholeCamera camera(VisionCameraMount(), 320, 240);
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (const double dx : {-20.0, 20.0}) {
+    for (const double dy : {-20.0, 20.0}) {
+      const auto point = camera.Project(robot, kPatchX + dx, kPatchY + dy, 0.0);
+      if (!point) return 0.0;
+      x0 = std::min(x0, point->x), x1 = std::max(x1, point->x);
+      y0 = std::min(y0, point->y), y1 = std::max(y1, point->y);
+    }
+  }
+  return (x1 - x0) * (y1 - y0);
+}
+
+// A behaviour's motion toward an object or a colour, with a new record's motion settings.
+constexpr auto Toward = &behaviors::testing::TowardRecord;
+
+class VisionGoalLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_loop.Ready()) << m_loop.Error();
+    ASSERT_TRUE(m_loop.AddObject(TestImage("box.png"), "box", static_cast<float>(PosterFillDistance())));
+  }
+
+  VisionLoop m_loop;
+};
+
+struct GotoCase {
+  Pose start;
+  double stopCm;
+};
+
+class GotoPoster : public VisionGoalLoopTest, public ::testing::WithParamInterface<GotoCase> {};
+
+TEST_P(GotoPoster, EndsAtTheStopDistanceFacingThePoster) {
+  const GotoCase& c = GetParam();
+  m_loop.Rig().Place(c.start);
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, "box", -1, c.stopCm, behaviors::UNIT_CENTIMETERS)),
+            robot::RS_SUCCESS);
+  ASSERT_TRUE(m_loop.RunUntilDone(30000));
+  EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
+  const Pose camera = CameraPose(m_loop.Rig().TruePose());
+  const double distance = DistanceTo(camera, kPosterX, kPosterY);
+  const double bearing = BearingTo(camera, kPosterX, kPosterY);
+  RecordProperty("distance", std::to_string(distance));
+  RecordProperty("bearing", std::to_string(bearing / kDeg));
+  // The stop threshold is 5 cm; the estimate from the outline's diagonal adds a few percent.
+  EXPECT_NEAR(distance, c.stopCm, 5.0 + 0.08 * c.stopCm);
+  EXPECT_LT(std::fabs(bearing), 6 * kDeg);
+  EXPECT_GT(m_loop.ObjectSightings(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartPoses, GotoPoster,
+                         ::testing::Values(GotoCase{{0, 40, 90 * kDeg}, 70.0},
+                                           GotoCase{{70, 60, 110 * kDeg}, 80.0},
+                                           GotoCase{{-60, 80, 70 * kDeg}, 70.0}));
+
+TEST_F(VisionGoalLoopTest, FaceObjectSearchesClockwiseAndFacesThePoster) {
+  // The poster lies 50 degrees to the right, out of view.
+  m_loop.Rig().Place({0, 60, 140 * kDeg});
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_ROTATE_TOWARD, "box", -1, 0, behaviors::UNIT_NONE)),
+            robot::RS_SUCCESS);
+  const std::uint64_t start = m_loop.Rig().Robot().Clock().NowMs();
+  ASSERT_TRUE(m_loop.RunUntilDone(40000));
+  EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
+  const Pose camera = CameraPose(m_loop.Rig().TruePose());
+  EXPECT_LT(std::fabs(BearingTo(camera, kPosterX, kPosterY)), 6 * kDeg);
+  // Clockwise: a quarter of the time a turn the other way round (310 degrees) would take.
+  EXPECT_LT(m_loop.Rig().Robot().Clock().NowMs() - start, 15000u);
+}
+
+TEST_F(VisionGoalLoopTest, FaceThenDriveToTheRedPatch) {
+  m_loop.AddColorTarget(kRed, 200, 25);
+  // From the room's start pose the patch lies 37 degrees to the right, just out of view.
+  m_loop.Rig().Place({0, -100, 90 * kDeg});
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_ROTATE_TOWARD, "", static_cast<int>(kRed), 0, behaviors::UNIT_NONE)),
+            robot::RS_SUCCESS);
+  ASSERT_TRUE(m_loop.RunUntilDone(40000));
+  EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
+  Pose camera = CameraPose(m_loop.Rig().TruePose());
+  EXPECT_LT(std::fabs(BearingTo(camera, kPatchX, kPatchY)), 8 * kDeg);
+  const double before = DistanceTo(camera, kPatchX, kPatchY);
+
+  // Stop when the patch's box covers 4 % of the picture.
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, "", static_cast<int>(kRed), 4, behaviors::UNIT_NONE)),
+            robot::RS_SUCCESS);
+  ASSERT_TRUE(m_loop.RunUntilDone(40000));
+  EXPECT_EQ(m_loop.MotionEvents(), (std::vector<std::string>{"move done", "move done"}));
+  const Pose robot = m_loop.Rig().TruePose();
+  camera = CameraPose(robot);
+  EXPECT_LT(DistanceTo(camera, kPatchX, kPatchY), before - 20);
+  EXPECT_LT(std::fabs(BearingTo(camera, kPatchX, kPatchY)), 10 * kDeg);
+  // The patch's box as the pinhole model projects it: about the goal's area (the last frame
+  // before the stop saw it a little smaller).
+  const double goal = 0.04 * 320 * 240;
+  const double area = PatchBoxArea(robot);
+  RecordProperty("area", std::to_string(area));
+  EXPECT_GT(area, goal);
+  EXPECT_LT(area, 1.5 * goal);
+  EXPECT_GT(m_loop.ColorSightings(), 10);
+}
+
+TEST_F(VisionGoalLoopTest, DrivingIntoTheWallIsDetectedBacksOffAndEndsWith12) {
+  // Straight at the poster on the north wall; the body stops 22 cm short of it while the
+  // wheels are still commanded, and the picture freezes on the poster's print.
+  m_loop.Rig().Place({0, 130, 90 * kDeg});
+  behaviors::CBehavior drive = Toward(behaviors::MOVE_FIXED, "", -1, 0, behaviors::UNIT_NONE);
+  drive.MoveDirection = behaviors::DIRECTION_FORWARD;
+  drive.MoveDistance = 300;
+  drive.MoveDistanceUnits = behaviors::UNIT_CENTIMETERS;
+  drive.MotionDetectCollisions = 1;
+  ASSERT_EQ(m_loop.StartMotion(drive), robot::RS_SUCCESS);
+  EXPECT_TRUE(m_loop.Collisions().IsEnabled());
+  double furthest = 0.0;
+  bool done = false;
+  for (int step = 0; step < 3000 && !done; ++step) {
+    m_loop.Step();
+    furthest = std::max(furthest, m_loop.Rig().TruePose().y);
+    done = m_loop.Motion().IsDone();
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(m_loop.MotionEvents(),
+            std::vector<std::string>{std::string("move error ") + robot::RobotStatusText(robot::RS_COLLIDED)});
+  EXPECT_NEAR(furthest, 250.0 - 22.0, 0.5);  // it reached the wall
+  EXPECT_LT(m_loop.Rig().TruePose().y, furthest - 5.0);  // and backed off
+  EXPECT_FALSE(m_loop.Collisions().IsEnabled());  // switched off with the motion
+}
+
+}  // namespace
+}  // namespace orvo::sim::world::testing
