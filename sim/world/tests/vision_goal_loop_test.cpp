@@ -29,12 +29,6 @@ constexpr double kPosterWidth = 60.0;
 constexpr double kPatchX = 120.0, kPatchY = 60.0;
 const vision::ColorRef kRed = vision::MakeColorRef(220, 30, 30);
 
-// The distance at which the poster fills the camera's picture as box.png fills its file: the
-// object's distance as a user would enter it.
-double PosterFillDistance() { return kPosterWidth / 2 / std::tan(VisionCameraMount().fieldOfView / 2); }
-
-std::string TestImage(const std::string& name) { return std::string(ORVO_TESTDATA_DIR) + "/images/" + name; }
-
 Pose CameraPose(const Pose& robot) {
   const double forward = VisionCameraMount().forward;
   return {robot.x + forward * std::cos(robot.theta), robot.y + forward * std::sin(robot.theta), robot.theta};
@@ -62,7 +56,10 @@ class VisionGoalLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_loop.Ready()) << m_loop.Error();
-    ASSERT_TRUE(m_loop.AddObject(TestImage("box.png"), "box", static_cast<float>(PosterFillDistance())));
+    // Trained from its image file, with the distance at which the poster fills the picture as
+    // the image fills the file.
+    ASSERT_TRUE(m_loop.AddObject(testsupport::TestDataPath("images/box.png"), "box",
+                                 static_cast<float>(FillDistance(kPosterWidth))));
   }
 
   VisionLoop m_loop;

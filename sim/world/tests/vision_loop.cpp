@@ -182,6 +182,8 @@ void VisionLoop::FeedObjects(std::span<const app::DetectionEvent> events) {
   }
 }
 
+double FillDistance(double widthCm) { return widthCm / 2 / std::tan(VisionCameraMount().fieldOfView / 2); }
+
 double DistanceTo(const Pose& pose, double x, double y) { return std::hypot(x - pose.x, y - pose.y); }
 
 double BearingTo(const Pose& pose, double x, double y) {

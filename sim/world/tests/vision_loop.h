@@ -101,6 +101,11 @@ class VisionLoop {
   int m_colorSightings = 0;
 };
 
+// The distance [cm] from the vision camera at which an object `widthCm` wide fills its
+// picture's width: an image file of the object alone, trained with this distance, gives true
+// distance estimates.
+double FillDistance(double widthCm);
+
 // The pose's distance [cm] and bearing [rad, + to the left] to a point of the room.
 double DistanceTo(const Pose& pose, double x, double y);
 double BearingTo(const Pose& pose, double x, double y);
