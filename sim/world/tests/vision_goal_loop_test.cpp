@@ -52,36 +52,60 @@ double PatchBoxArea(const Pose& robot) {
 // A behaviour's motion toward an object or a colour, with a new record's motion settings.
 constexpr auto Toward = &behaviors::testing::TowardRecord;
 
+// The default room's posters: name, image file, the centre of the poster on its wall, width.
+struct RoomPoster {
+  const char* name;
+  const char* image;
+  double x, y;
+  double width;
+};
+constexpr RoomPoster kBox{"box", "images/box.png", kPosterX, kPosterY, kPosterWidth};
+constexpr RoomPoster kGraf{"graf", "images/graf1.png", -170.0, 250.0, 70.0};
+constexpr RoomPoster kAero{"aero", "images/aero1.jpg", -300.0, 50.0, 70.0};
+
 class VisionGoalLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_loop.Ready()) << m_loop.Error();
-    // Trained from its image file, with the distance at which the poster fills the picture as
-    // the image fills the file.
-    ASSERT_TRUE(m_loop.AddObject(testsupport::TestDataPath("images/box.png"), "box",
-                                 static_cast<float>(FillDistance(kPosterWidth))));
+    Train(kBox);
+  }
+
+  // Trained from its image file, with the distance at which the poster fills the picture as
+  // the image fills the file.
+  void Train(const RoomPoster& poster) {
+    ASSERT_TRUE(m_loop.AddObject(testsupport::TestDataPath(poster.image), poster.name,
+                                 static_cast<float>(FillDistance(poster.width))));
   }
 
   VisionLoop m_loop;
 };
 
 struct GotoCase {
+  const RoomPoster* poster;
   Pose start;
   double stopCm;
 };
 
-class GotoPoster : public VisionGoalLoopTest, public ::testing::WithParamInterface<GotoCase> {};
+class GotoPoster : public VisionGoalLoopTest, public ::testing::WithParamInterface<GotoCase> {
+ protected:
+  void SetUp() override {
+    VisionGoalLoopTest::SetUp();  // the box
+    Train(kGraf);
+    Train(kAero);
+  }
+};
 
 TEST_P(GotoPoster, EndsAtTheStopDistanceFacingThePoster) {
   const GotoCase& c = GetParam();
+  const RoomPoster& poster = *c.poster;
   m_loop.Rig().Place(c.start);
-  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, "box", -1, c.stopCm, behaviors::UNIT_CENTIMETERS)),
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, poster.name, -1, c.stopCm, behaviors::UNIT_CENTIMETERS)),
             robot::RS_SUCCESS);
   ASSERT_TRUE(m_loop.RunUntilDone(30000));
   EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
   const Pose camera = CameraPose(m_loop.Rig().TruePose());
-  const double distance = DistanceTo(camera, kPosterX, kPosterY);
-  const double bearing = BearingTo(camera, kPosterX, kPosterY);
+  const double distance = DistanceTo(camera, poster.x, poster.y);
+  const double bearing = BearingTo(camera, poster.x, poster.y);
   RecordProperty("distance", std::to_string(distance));
   RecordProperty("bearing", std::to_string(bearing / kDeg));
   // The stop threshold is 5 cm; the estimate from the outline's diagonal adds a few percent.
@@ -90,10 +114,13 @@ TEST_P(GotoPoster, EndsAtTheStopDistanceFacingThePoster) {
   EXPECT_GT(m_loop.ObjectSightings(), 10);
 }
 
+// Each poster of the room, with all three trained: straight ahead and from either side.
 INSTANTIATE_TEST_SUITE_P(StartPoses, GotoPoster,
-                         ::testing::Values(GotoCase{{0, 40, 90 * kDeg}, 70.0},
-                                           GotoCase{{70, 60, 110 * kDeg}, 80.0},
-                                           GotoCase{{-60, 80, 70 * kDeg}, 70.0}));
+                         ::testing::Values(GotoCase{&kBox, {0, 40, 90 * kDeg}, 70.0},
+                                           GotoCase{&kBox, {70, 60, 110 * kDeg}, 80.0},
+                                           GotoCase{&kBox, {-60, 80, 70 * kDeg}, 70.0},
+                                           GotoCase{&kGraf, {-110, 40, 105 * kDeg}, 80.0},
+                                           GotoCase{&kAero, {-100, 10, 170 * kDeg}, 80.0}));
 
 TEST_F(VisionGoalLoopTest, FaceObjectSearchesClockwiseAndFacesThePoster) {
   // The poster lies 50 degrees to the right, out of view.
