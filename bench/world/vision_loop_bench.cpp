@@ -48,7 +48,12 @@ void BM_GotoPosterPerSimulatedSecond(benchmark::State& bench) {
   bench.counters["arrivals"] = arrivals;
   bench.SetLabel("one iteration = 1 simulated second, 320 x 240");
 }
-BENCHMARK(BM_GotoPosterPerSimulatedSecond)->Arg(100)->Arg(67)->MinTime(5.0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GotoPosterPerSimulatedSecond)
+    ->Arg(100)
+    ->Arg(67)
+    ->MinTime(5.0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace orvo::sim::world::testing

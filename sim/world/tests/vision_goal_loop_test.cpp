@@ -49,6 +49,25 @@ double PatchBoxArea(const Pose& robot) {
   return (x1 - x0) * (y1 - y0);
 }
 
+// Something wall-coloured held in front of the poster "box" (a margin around it), as the
+// vision camera sees it from the robot's pose.
+void CoverBox(RgbImage& picture, const Pose& robot) {
+  const PinholeCamera camera(VisionCameraMount(), picture.width, picture.height);
+  const auto a = camera.Project(robot, kPosterX - 40, kPosterY, 15);
+  const auto b = camera.Project(robot, kPosterX + 40, kPosterY, 80);
+  if (!a || !b) return;
+  const int x0 = std::max(0, static_cast<int>(std::min(a->x, b->x)));
+  const int x1 = std::min(picture.width, static_cast<int>(std::max(a->x, b->x)) + 1);
+  const int y0 = std::max(0, static_cast<int>(std::min(a->y, b->y)));
+  const int y1 = std::min(picture.height, static_cast<int>(std::max(a->y, b->y)) + 1);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      std::uint8_t* p = picture.Pixel(x, y);
+      p[0] = 205, p[1] = 200, p[2] = 185;
+    }
+  }
+}
+
 // A behaviour's motion toward an object or a colour, with a new record's motion settings.
 constexpr auto Toward = &behaviors::testing::TowardRecord;
 
@@ -99,7 +118,8 @@ TEST_P(GotoPoster, EndsAtTheStopDistanceFacingThePoster) {
   const GotoCase& c = GetParam();
   const RoomPoster& poster = *c.poster;
   m_loop.Rig().Place(c.start);
-  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, poster.name, -1, c.stopCm, behaviors::UNIT_CENTIMETERS)),
+  ASSERT_EQ(m_loop.StartMotion(
+                Toward(behaviors::MOVE_DRIVE_TOWARD, poster.name, -1, c.stopCm, behaviors::UNIT_CENTIMETERS)),
             robot::RS_SUCCESS);
   ASSERT_TRUE(m_loop.RunUntilDone(30000));
   EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
@@ -140,7 +160,8 @@ TEST_F(VisionGoalLoopTest, FaceThenDriveToTheRedPatch) {
   m_loop.AddColorTarget(kRed, 200, 25);
   // From the room's start pose the patch lies 37 degrees to the right, just out of view.
   m_loop.Rig().Place({0, -100, 90 * kDeg});
-  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_ROTATE_TOWARD, "", static_cast<int>(kRed), 0, behaviors::UNIT_NONE)),
+  ASSERT_EQ(m_loop.StartMotion(
+                Toward(behaviors::MOVE_ROTATE_TOWARD, "", static_cast<int>(kRed), 0, behaviors::UNIT_NONE)),
             robot::RS_SUCCESS);
   ASSERT_TRUE(m_loop.RunUntilDone(40000));
   EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
@@ -149,7 +170,8 @@ TEST_F(VisionGoalLoopTest, FaceThenDriveToTheRedPatch) {
   const double before = DistanceTo(camera, kPatchX, kPatchY);
 
   // Stop when the patch's box covers 4 % of the picture.
-  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, "", static_cast<int>(kRed), 4, behaviors::UNIT_NONE)),
+  ASSERT_EQ(m_loop.StartMotion(
+                Toward(behaviors::MOVE_DRIVE_TOWARD, "", static_cast<int>(kRed), 4, behaviors::UNIT_NONE)),
             robot::RS_SUCCESS);
   ASSERT_TRUE(m_loop.RunUntilDone(40000));
   EXPECT_EQ(m_loop.MotionEvents(), (std::vector<std::string>{"move done", "move done"}));
@@ -165,6 +187,45 @@ TEST_F(VisionGoalLoopTest, FaceThenDriveToTheRedPatch) {
   EXPECT_GT(area, goal);
   EXPECT_LT(area, 1.5 * goal);
   EXPECT_GT(m_loop.ColorSightings(), 10);
+}
+
+TEST_F(VisionGoalLoopTest, PosterHiddenMidRunIsLostThenFoundAgain) {
+  m_loop.Rig().Place({0, 40, 90 * kDeg});
+  ASSERT_EQ(m_loop.StartMotion(Toward(behaviors::MOVE_DRIVE_TOWARD, "box", -1, 70, behaviors::UNIT_CENTIMETERS)),
+            robot::RS_SUCCESS);
+  for (int step = 0; step < 200; ++step) m_loop.Step();  // 2 s on the way, seen all along
+  ASSERT_GT(m_loop.ObjectSightings(), 15);
+
+  // Someone stands in front of the poster.
+  m_loop.SetPictureFilter([&](RgbImage& picture) { CoverBox(picture, m_loop.Rig().TruePose()); });
+  auto& clock = m_loop.Rig().Robot().Clock();
+  const std::size_t before = m_loop.Rig().Robot().Notices().Progress().size();
+  std::uint64_t lostAt = 0;
+  for (int step = 0; step < 500 && lostAt == 0; ++step) {
+    m_loop.Step();
+    const auto progress = m_loop.Rig().Robot().Notices().Progress();
+    for (std::size_t i = before; i < progress.size(); ++i) {
+      if (progress[i].status == robot::RS_LOST_TARGET) lostAt = clock.NowMs();
+    }
+  }
+  ASSERT_NE(lostAt, 0u);
+  // Lost 2.0 s after the last sighting (within one control step).
+  EXPECT_NEAR(static_cast<double>(lostAt - m_loop.LastObjectSightingMs()), 2000.0, 10.0);
+  EXPECT_FALSE(m_loop.Motion().IsDone());
+  // Then it searches, turning on the spot.
+  const Pose lost = m_loop.Rig().TruePose();
+  for (int step = 0; step < 100; ++step) m_loop.Step();
+  const Pose searching = m_loop.Rig().TruePose();
+  EXPECT_GT(std::fabs(searching.theta - lost.theta), 10 * kDeg);
+  EXPECT_LT(std::hypot(searching.x - lost.x, searching.y - lost.y), 1.0);
+
+  // Out of the way again: the robot finds the poster and arrives.
+  m_loop.SetPictureFilter(nullptr);
+  ASSERT_TRUE(m_loop.RunUntilDone(30000));
+  EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
+  const Pose camera = CameraPose(m_loop.Rig().TruePose());
+  EXPECT_NEAR(DistanceTo(camera, kPosterX, kPosterY), 70.0, 5.0 + 0.08 * 70.0);
+  EXPECT_LT(std::fabs(BearingTo(camera, kPosterX, kPosterY)), 6 * kDeg);
 }
 
 TEST_F(VisionGoalLoopTest, DrivingIntoTheWallIsDetectedBacksOffAndEndsWith12) {

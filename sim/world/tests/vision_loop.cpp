@@ -154,8 +154,9 @@ void VisionLoop::Step() {
 }
 
 void VisionLoop::VisionPass() {
-  const RgbImage picture =
-      m_rig.Picture(VisionCameraMount(), m_options.frameWidth, m_options.frameHeight, static_cast<std::uint64_t>(m_frames));
+  RgbImage picture = m_rig.Picture(VisionCameraMount(), m_options.frameWidth, m_options.frameHeight,
+                                   static_cast<std::uint64_t>(m_frames));
+  if (m_filter) m_filter(picture);
   CopyPicture(picture, m_frame);
   ++m_frames;
   // The frame message is handled at once: the test thread is the dispatcher's GUI thread.
@@ -177,6 +178,7 @@ void VisionLoop::FeedObjects(std::span<const app::DetectionEvent> events) {
         entry, static_cast<int>(std::min<std::int64_t>(geometry.squaredDiagonal, INT_MAX)));
     const double distance = behaviors::DistanceToCentimeters(estimate, entry->m_distanceUnit, 0.0);
     ++m_objectSightings;
+    m_lastObjectSightingMs = m_rig.Robot().Clock().NowMs();
     m_motion->UpdateObjectTarget(entry->m_name.c_str(), static_cast<int>(geometry.centreX), m_frame.Width(),
                                  distance);
   }

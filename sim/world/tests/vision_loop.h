@@ -14,6 +14,7 @@
 // the frame handlers take at once (the test thread is the GUI thread of the dispatcher).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,10 +68,15 @@ class VisionLoop {
   // The motion action's text-interface events ("move done", "move error ...").
   std::vector<std::string> MotionEvents() const { return m_owner.Events(); }
 
+  // Changes each picture before the vision pass sees it (null: none), e.g. something held in
+  // front of an object.
+  void SetPictureFilter(std::function<void(RgbImage&)> filter) { m_filter = std::move(filter); }
+
   // Counts since the start.
   int Frames() const { return m_frames; }
   int ObjectSightings() const { return m_objectSightings; }  // object events fed to the action
   int ColorSightings() const { return m_colorSightings; }    // colour blob lists fed
+  std::uint64_t LastObjectSightingMs() const { return m_lastObjectSightingMs; }  // clock time
 
  private:
   class ColorFeed;
@@ -95,7 +101,9 @@ class VisionLoop {
   std::unique_ptr<behaviors::CMotionAction> m_motion;
   app::CDib24Bitmap m_frame;
   app::CDib24Bitmap m_working;
+  std::function<void(RgbImage&)> m_filter;
   std::uint64_t m_nextFrameMs = 0;
+  std::uint64_t m_lastObjectSightingMs = 0;
   int m_frames = 0;
   int m_objectSightings = 0;
   int m_colorSightings = 0;
