@@ -13,7 +13,6 @@ namespace orvo::robot {
 namespace {
 
 constexpr const char* kOwner = "BumpDetector";
-constexpr int kGradientBorder = 3;  // rows and columns the gradient leaves unwritten
 constexpr const char* kRingNames[BumpDetector::kHistory] = {"B[0]", "B[1]", "B[2]", "B[3]",
                                                             "B[4]"};
 

@@ -58,6 +58,18 @@ std::string FixtureBytes(const std::string& name) {
   return platform::testing::ReadFileText(std::string(BEHAVIORS_FIXTURES_DIR) + "/" + name);
 }
 
+CBehavior TowardRecord(int moveType, const std::string& object, int colour, double stop, int unit) {
+  CBehavior b;
+  b.Name = "Seek";
+  b.ActionMove = 1;
+  b.MoveType = moveType;
+  b.MoveTowardObjectName = object;
+  b.MoveTowardColor = colour;
+  b.MoveStopDistance = stop;
+  b.MoveStopDistanceUnits = unit;
+  return b;
+}
+
 std::vector<CBehavior> NewSet(int count) {
   std::vector<CBehavior> set(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) set[static_cast<std::size_t>(i)].m_slot = i;

@@ -42,6 +42,10 @@ class LogCapture final : public app::LogWindow {
 // The bytes of a file of behaviors/tests/fixtures.
 std::string FixtureBytes(const std::string& name);
 
+// A new record "Seek" whose motion turns toward or drives to an object (by name) or a colour
+// (0x00BBGGRR; -1: none), stopping at `stop` in `unit`.
+CBehavior TowardRecord(int moveType, const std::string& object, int colour, double stop, int unit);
+
 // A set of `count` new records with their slots 0 to count - 1.
 std::vector<CBehavior> NewSet(int count);
 

@@ -147,17 +147,7 @@ TEST_F(MotionActionTest, DriveIsRefusedDuringABehaviourMotion) {
 
 TEST_F(MotionActionTest, StartBehaviorMotionTable) {
   ASSERT_TRUE(m_rig.Ready());
-  auto toward = [](int type, const char* object, int color, double stop, int unit) {
-    CBehavior b;
-    b.Name = "Seek";
-    b.ActionMove = 1;
-    b.MoveType = type;
-    b.MoveTowardObjectName = object;
-    b.MoveTowardColor = color;
-    b.MoveStopDistance = stop;
-    b.MoveStopDistanceUnits = unit;
-    return b;
-  };
+  const auto toward = &testing::TowardRecord;
   CBehavior gotoXy;
   gotoXy.Name = "Point";
   gotoXy.MoveType = MOVE_GOTO_XY;

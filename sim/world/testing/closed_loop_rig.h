@@ -25,6 +25,7 @@ struct ClosedLoopOptions {
   std::string config;  // lines of config.txt
   WheelSlip slip;
   RenderEffects effects;
+  robot::CollisionSensor* collisionSensor = nullptr;  // null: the process-wide collision detector
 };
 
 class ClosedLoopRig {
