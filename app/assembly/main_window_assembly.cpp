@@ -96,6 +96,30 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   for (int id : behaviors::CBehaviorSet::CommandIds()) {
     m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
   }
+  m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
+  m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
+  behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
+  // A colour button waiting for a colour takes the next snapshot; other snapshots stay the
+  // object library's.
+  m_colorPick = std::make_unique<CameraColorPick>(
+      [&vision] {
+        const bool frameWillCome = vision.Cameras() != nullptr && vision.Cameras()->VisionThreadRunning();
+        vision.OnSnapshot();
+        return frameWillCome;
+      },
+      [this](const CDib24Bitmap& frame) { return m_chooseColor ? m_chooseColor(frame) : kColorNone; });
+  if (CCameraFrames* frames = m_vision->Frames()) {
+    frames->Environment().snapshotTaken = [pick = m_colorPick.get(), next = frames->Environment().snapshotTaken](
+                                              const CDib24Bitmap& frame) {
+      if (!pick->OnSnapshotTaken(frame) && next) next(frame);
+    };
+  }
+}
+
+void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
+                                           std::function<COLORREF(const CDib24Bitmap&)> chooseColor) {
+  m_chooseColor = std::move(chooseColor);
+  m_behaviorSet->AttachColorChoice({menu, menu != nullptr ? m_colorPick.get() : nullptr, nullptr});
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {
