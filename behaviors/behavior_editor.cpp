@@ -177,6 +177,10 @@ void CBehaviorSet::SetMoveTargetToColor() {
 }
 
 void CBehaviorSet::OnSelectionChange(int id) {
+  if (id == ids::kObjectLibrary) {
+    UpdateObjectButtons();
+    return;
+  }
   const int selection = m_controls.GetSelection(id);
   if (id == ids::kMoveObjectName && selection >= 0) {
     FillDistanceUnitCombo(m_controls, ids::kMoveStopUnits, kLengthUnits);

@@ -143,7 +143,8 @@ class CBehaviorSet : public app::BehaviorPart {
   // The text of an edit changed (the exclusive inputs).
   void OnEditChange(int id);
   // The user chose an entry of a list: the object name (1113), the direction (1134) or the
-  // distance unit (1135) of the move action keep the target and unit lists consistent.
+  // distance unit (1135) of the move action keep the target and unit lists consistent; the
+  // object library's selection (1077) enables the object buttons.
   void OnSelectionChange(int id);
   // A colour became the move target: "% of screen" and no object.
   void SetMoveTargetToColor();
@@ -211,7 +212,7 @@ class CBehaviorSet : public app::BehaviorPart {
   bool m_bEditingTabName = false;
   bool m_bAskingTabName = false;
 
-  // The colour buttons forward their colour to the controls 1012 and 1013.
+  // The colour buttons forward their colour to the controls 1012 and 1013, which hold it.
   app::CColorButton m_sightColorButton;
   app::CColorButton m_moveColorButton;
   BehaviorColorChoice m_colorChoice;

@@ -172,14 +172,22 @@ TEST_F(BehaviorSetTest, AnotherRobotsIndexLocksTheObjectButtons) {
   ASSERT_TRUE(library.ReadIndex(File("objects/robot.ini"), true));
   controls.SetCheck(ids::kConditionSight, true);
   controls.SetCheck(ids::kSightObjectRadio, true);
+  controls.ResetItems(ids::kObjectLibrary);
+  controls.AddItem(ids::kObjectLibrary, "mug");
   controls.SetSelection(ids::kObjectLibrary, 0);
   const int buttons[] = {ids::kModifyObject, ids::kDeleteObject, ids::kAddObject, ids::kSnapshot};
   // This PC no longer controls the robot whose index it holds: nothing can change it.
   set.UpdateObjectButtons();
   for (int id : buttons) EXPECT_FALSE(controls.IsEnabled(id)) << id;
-  // As the robot's controller: snapshot, modify and delete (adding needs local images).
+  // As the robot's controller: snapshot, modify and delete (adding needs local images) once
+  // an object is selected.
   window.rcType = 2;
-  set.UpdateObjectButtons();
+  controls.SetSelection(ids::kObjectLibrary, -1);
+  set.OnSelectionChange(ids::kObjectLibrary);
+  EXPECT_TRUE(controls.IsEnabled(ids::kSnapshot));
+  EXPECT_FALSE(controls.IsEnabled(ids::kModifyObject));
+  controls.SetSelection(ids::kObjectLibrary, 0);
+  set.OnSelectionChange(ids::kObjectLibrary);
   EXPECT_TRUE(controls.IsEnabled(ids::kSnapshot));
   EXPECT_TRUE(controls.IsEnabled(ids::kModifyObject));
   EXPECT_TRUE(controls.IsEnabled(ids::kDeleteObject));
