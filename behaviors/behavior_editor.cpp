@@ -177,6 +177,10 @@ void CBehaviorSet::SetMoveTargetToColor() {
 }
 
 void CBehaviorSet::OnSelectionChange(int id) {
+  if (id == ids::kObjectLibrary) {
+    UpdateObjectButtons();
+    return;
+  }
   const int selection = m_controls.GetSelection(id);
   if (id == ids::kMoveObjectName && selection >= 0) {
     FillDistanceUnitCombo(m_controls, ids::kMoveStopUnits, kLengthUnits);
@@ -264,6 +268,12 @@ void CBehaviorSet::ShowInEditor(const CBehavior& record) {
   for (const TextField& text : kTextFields) m_controls.SetText(text.id, record.*text.field);
   ShowRadio(m_controls, kRecordTypeRadios, record.RecordType);
   m_controls.SetSelection(ids::kRecordDuration, IndexOfValue(BehaviorRecordDurations, record.RecordDuration));
+
+  // A set of radio buttons with none checked stays reachable by the Tab key at its first one.
+  for (std::span<const int> radios : {std::span<const int>(kSoundLevelRadios), std::span<const int>(kMoveTypeRadios),
+                                      std::span<const int>(kRecordTypeRadios)}) {
+    if (CheckedRadio(m_controls, radios) < 0) m_controls.SetTabStop(radios.front(), true);
+  }
 }
 
 bool CBehaviorSet::LoadFromEditor(CBehavior& record) {
@@ -315,6 +325,7 @@ void CBehaviorSet::SelectBehavior(int slot) {
   if (m_window != nullptr) m_window->RedrawTabStrip();
   UpdateConditionControls();
   UpdateActionControls();
+  ApplySelectedBehaviorAvoidance();
 }
 
 }  // namespace orvo::behaviors

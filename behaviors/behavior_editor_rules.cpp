@@ -121,7 +121,8 @@ std::string Trimmed(const std::string& text) {
 const std::vector<int>& CBehaviorSet::CommandIds() {
   static const std::vector<int> kIds = [] {
     std::vector<int> list = {ids::kNew, ids::kOpen, ids::kSave, ids::kSaveAs, ids::kReset,
-                             1119, 1120, 1121, 1122, 1123, 1124};
+                             1119, 1120, 1121, 1122, 1123, 1124,
+                             ids::kSightColor, ids::kMoveColor, ids::kPlayBrowse, ids::kRunBrowse};
     list.insert(list.end(), std::begin(kConditionCommands), std::end(kConditionCommands));
     list.insert(list.end(), std::begin(kActionCommands), std::end(kActionCommands));
     return list;
@@ -162,7 +163,11 @@ void CBehaviorSet::UpdateActionControls() {
 }
 
 void CBehaviorSet::UpdateObjectButtons() {
-  if (m_runState != kRunStopped) {
+  // A remote robot's index left in the library after this PC stopped controlling the robot
+  // cannot be changed here.
+  const bool remoteClient = m_window != nullptr && m_window->RCType() == kRemoteClientType;
+  const bool foreignIndex = m_library != nullptr && m_library->ImagesElsewhere() && !remoteClient;
+  if (m_runState != kRunStopped || foreignIndex) {
     for (int id : {ids::kModifyObject, ids::kDeleteObject, ids::kAddObject, ids::kSnapshot}) {
       m_controls.Enable(id, false);
     }

@@ -6,6 +6,7 @@
 #include "app/main_window/control_ids.h"
 #include "app/objects/object_library.h"
 #include "behaviors/behavior_file.h"
+#include "behaviors/message_text.h"
 #include "platform/program_folder.h"
 
 namespace orvo::behaviors {
@@ -15,13 +16,6 @@ using app::PromptAnswer;
 using app::PromptButtons;
 
 namespace {
-
-std::string Format(const char* format, const std::string& value) {
-  const int size = std::snprintf(nullptr, 0, format, value.c_str());
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, value.c_str());
-  return text;
-}
 
 std::vector<app::FileFilter> BehaviorFileFilters() {
   return {{kBehaviorFileFilterName, {"*.rbt"}}, {kAllFilesFilterName, {"*"}}};
@@ -45,7 +39,17 @@ bool FileExists(const std::string& path) {
 
 CBehaviorSet::CBehaviorSet(app::ControlHost& controls, app::Prompts& prompts,
                            const app::CObjectLibrary* library)
-    : m_controls(controls), m_prompts(prompts), m_library(library) {
+    : m_controls(controls),
+      m_prompts(prompts),
+      m_library(library),
+      m_sightColorButton(ids::kSightColor),
+      m_moveColorButton(ids::kMoveColor) {
+  for (app::CColorButton* button : {&m_sightColorButton, &m_moveColorButton}) {
+    button->SetChangeHandler([this, id = button->Id()](app::COLORREF color) {
+      m_controls.SetColor(id, static_cast<int>(color));
+      m_controls.Redraw(id);
+    });
+  }
   for (int slot = 0; slot < kBehaviorCount; ++slot) {
     Behavior(slot).m_slot = slot;
     m_savedBehaviors[static_cast<std::size_t>(slot)].m_slot = slot;
@@ -127,6 +131,18 @@ bool CBehaviorSet::OnCommand(int id) {
     case ids::kSave:
     case ids::kSaveAs:
       if (m_controls.IsEnabled(ids::kSaveAs)) SaveBehaviors(id == ids::kSaveAs);
+      return true;
+    case ids::kSightColor:
+      OnColorButton(m_sightColorButton);
+      return true;
+    case ids::kMoveColor:
+      OnColorButton(m_moveColorButton);
+      return true;
+    case ids::kPlayBrowse:
+      OnBrowseSoundFile();
+      return true;
+    case ids::kRunBrowse:
+      OnBrowseRunFile();
       return true;
     default:
       return OnEditorCommand(id);

@@ -14,18 +14,33 @@
 #include <string>
 #include <vector>
 
+#include "app/colors/color_button.h"
 #include "app/dialog/control_host.h"
 #include "app/dialog/prompts.h"
 #include "app/main_window/main_window_parts.h"
 #include "behaviors/behavior.h"
+#include "behaviors/browse_dialogs.h"
 
 namespace orvo::app {
 class CObjectLibrary;
-}
+class CameraColorPick;
+class ColorMenuPopup;
+}  // namespace orvo::app
 
 namespace orvo::behaviors {
 
 class CRunEngine;
+
+class AvoidanceSettingsTarget;
+
+// How the editor's colour buttons choose a colour: the palette menu, the pick from a camera
+// snapshot, and what follows a new sight colour (the colour targets are rebuilt). Any may be
+// null: no menu means no choice, no pick means the camera item does nothing.
+struct BehaviorColorChoice {
+  app::ColorMenuPopup* menu = nullptr;
+  app::CameraColorPick* cameraPick = nullptr;
+  std::function<void()> rebuildColorTargets;
+};
 
 inline constexpr int kBehaviorCount = 96;
 inline constexpr int kBehaviorsPerTab = 8;
@@ -67,6 +82,13 @@ class CBehaviorSet : public app::BehaviorPart {
   void AttachWindow(app::BehaviorWindow* window) { m_window = window; }
   // The run engine that runs this set (null: none).
   void AttachRunEngine(CRunEngine* engine) { m_runEngine = engine; }
+
+  // The colour choice of the buttons 1012 and 1013 (the camera pick's chosen colour comes back
+  // through OnColorPicked).
+  void AttachColorChoice(BehaviorColorChoice choice);
+  // The visual obstacle detector that the selected behaviour's avoidance settings go to
+  // (null: none).
+  void AttachAvoidanceTarget(AvoidanceSettingsTarget* detector) { m_avoidanceTarget = detector; }
 
   // --- BehaviorPart ---
   void FillEditorCombosAndStates() override;
@@ -128,7 +150,8 @@ class CBehaviorSet : public app::BehaviorPart {
   // The text of an edit changed (the exclusive inputs).
   void OnEditChange(int id);
   // The user chose an entry of a list: the object name (1113), the direction (1134) or the
-  // distance unit (1135) of the move action keep the target and unit lists consistent.
+  // distance unit (1135) of the move action keep the target and unit lists consistent; the
+  // object library's selection (1077) enables the object buttons.
   void OnSelectionChange(int id);
   // A colour became the move target: "% of screen" and no object.
   void SetMoveTargetToColor();
@@ -136,6 +159,26 @@ class CBehaviorSet : public app::BehaviorPart {
   void OnKillFocus(int id);
   // The Reset command (1014).
   void OnReset();
+  // The selected behaviour's obstacle-avoidance settings to the detector.
+  void ApplySelectedBehaviorAvoidance();
+
+  // --- Colour buttons (1012 sight, 1013 move target) ---
+  // The palette menu under the button with its colour as the current one: the colour chosen
+  // (or the current one when dismissed) is stored in the button and returned. The camera item
+  // starts a pick from a snapshot and returns app::kColorFromCamera with the button unchanged.
+  app::COLORREF PickBehaviorColor(app::CColorButton& button);
+  // A colour picked from the camera reached `button`.
+  void OnColorPicked(app::CColorButton& button);
+  app::CColorButton& SightColorButton() { return m_sightColorButton; }
+  app::CColorButton& MoveColorButton() { return m_moveColorButton; }
+
+  // --- Browse buttons ---
+  // 1018: a sound file for 1085 (program-relative when inside the program folder; the phrase
+  // 1084 is emptied). 1006: a program for 1137, its arguments kept.
+  void OnBrowseSoundFile();
+  void OnBrowseRunFile();
+  // The run dialog's starting places (found at first use unless given).
+  void SetRunBrowseFolders(std::vector<RunBrowseFolder> folders) { m_runBrowseFolders = std::move(folders); }
 
   CBehavior& Behavior(int slot) { return m_behaviors.at(static_cast<std::size_t>(slot)); }
   const CBehavior& Behavior(int slot) const { return m_behaviors.at(static_cast<std::size_t>(slot)); }
@@ -156,6 +199,9 @@ class CBehaviorSet : public app::BehaviorPart {
   std::string ObjectNameAt(int index) const;
   bool OnEditorCommand(int id);
   void ApplyEnableTable(bool condition);
+  void OnColorButton(app::CColorButton& button);
+  // A stored file name as a path of this system (relative ones lie in the program folder).
+  std::string FullPath(const std::string& stored) const;
 
   app::ControlHost& m_controls;
   app::Prompts& m_prompts;
@@ -173,6 +219,13 @@ class CBehaviorSet : public app::BehaviorPart {
   std::vector<int> m_sequenceSlots;
   bool m_bEditingTabName = false;
   bool m_bAskingTabName = false;
+
+  // The colour buttons forward their colour to the controls 1012 and 1013, which hold it.
+  app::CColorButton m_sightColorButton;
+  app::CColorButton m_moveColorButton;
+  BehaviorColorChoice m_colorChoice;
+  AvoidanceSettingsTarget* m_avoidanceTarget = nullptr;
+  std::optional<std::vector<RunBrowseFolder>> m_runBrowseFolders;
 };
 
 }  // namespace orvo::behaviors

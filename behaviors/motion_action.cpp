@@ -8,6 +8,7 @@
 #include "behaviors/behavior.h"
 #include "behaviors/behavior_types.h"
 #include "behaviors/distance_unit.h"
+#include "behaviors/obstacle_detector_target.h"
 #include "robot/bump_detector.h"
 #include "robot/color_tracker.h"
 #include "robot/object_tracker.h"
@@ -18,18 +19,6 @@ namespace orvo::behaviors {
 namespace {
 
 using robot::RobotStatus;
-
-// The visual obstacle detector as the behaviour record sets it up.
-class ObstacleDetectorTarget final : public AvoidanceSettingsTarget {
- public:
-  explicit ObstacleDetectorTarget(vision::ObstacleDetector& detector) : m_detector(detector) {}
-  void UseColorMethod() override { m_detector.UseColorMethod(); }
-  void UseIntensityMethod() override { m_detector.UseIntensityMethod(); }
-  void SetTolerance(double tolerance) override { m_detector.SetTolerance(tolerance); }
-
- private:
-  vision::ObstacleDetector& m_detector;
-};
 
 // The stop area [pixels] of a colour drive: the stop distance read as a percentage of the
 // frame. Computed in double and checked, so that no file value overflows the conversion; 0

@@ -121,14 +121,14 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_mainDlg->SetCommandHandler(id, [&behaviorSet, id] { behaviorSet.OnCommand(id); });
   }
   if (m_services.sheets != nullptr) {
-    // The selected behaviour's avoidance settings come with the editor's remaining rules.
     m_behaviorSettings = std::make_unique<behaviors::pages::CBehaviorSettingsCommand>(
         behaviorSet, behaviors::pages::BehaviorSettingsEnvironment{
                          *m_services.sheets,
                          [this] {
                            if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
                          },
-                         nullptr, [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
+                         [&behaviorSet] { behaviorSet.ApplySelectedBehaviorAvoidance(); },
+                         [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
                          nullptr});
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
@@ -143,6 +143,24 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     if (controls.IsEnabled(ids::kRun)) engine.OnRun();
   });
   m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
+  m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
+  m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
+  behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
+  // A colour button waiting for a colour takes the next snapshot; other snapshots stay the
+  // object library's.
+  m_colorPick = std::make_unique<CameraColorPick>(
+      [&vision] {
+        const bool frameWillCome = vision.Cameras() != nullptr && vision.Cameras()->VisionThreadRunning();
+        vision.OnSnapshot();
+        return frameWillCome;
+      },
+      [this](const CDib24Bitmap& frame) { return m_chooseColor ? m_chooseColor(frame) : kColorNone; });
+  if (CCameraFrames* frames = m_vision->Frames()) {
+    frames->Environment().snapshotTaken = [pick = m_colorPick.get(), next = frames->Environment().snapshotTaken](
+                                              const CDib24Bitmap& frame) {
+      if (!pick->OnSnapshotTaken(frame) && next) next(frame);
+    };
+  }
 }
 
 void CMainWindowAssembly::BuildRunEngine() {
@@ -182,6 +200,14 @@ void CMainWindowAssembly::BuildRunEngine() {
       engine->OnVisionFrame(events);
     };
   }
+}
+
+void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
+                                           std::function<COLORREF(const CDib24Bitmap&)> chooseColor) {
+  m_chooseColor = std::move(chooseColor);
+  m_behaviorSet->AttachColorChoice({menu, menu != nullptr ? m_colorPick.get() : nullptr, [this] {
+                                       if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+                                     }});
 }
 
 CMainWindowAssembly::~CMainWindowAssembly() {

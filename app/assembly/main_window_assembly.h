@@ -21,11 +21,14 @@
 #include "app/indicators/motion_status_poster.h"
 #include "app/recognition/live_vision.h"
 #include "app/settings/motion_prefs_page.h"
+#include "app/colors/camera_color_pick.h"
+#include "app/colors/color_menu.h"
 #include "behaviors/motion_action.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/pages/behavior_settings_command.h"
 #include "behaviors/run_engine.h"
 #include "behaviors/vision_target_lists.h"
+#include "behaviors/obstacle_detector_target.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -73,6 +76,9 @@ class CMainWindowAssembly {
   behaviors::CRunEngine& RunEngine() { return *m_runEngine; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
+  // The views of colour choosing: the palette menu and the Choose Color dialog on a snapshot
+  // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
+  void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);
 
  private:
   void BuildRunEngine();
@@ -101,6 +107,10 @@ class CMainWindowAssembly {
   std::mutex m_noMotionLock;
   std::vector<MotionTarget> m_noMotions;
   std::unique_ptr<behaviors::CRunEngine> m_runEngine;
+  // The behaviour editor's colour pick from a snapshot and its obstacle-avoidance settings.
+  std::function<COLORREF(const CDib24Bitmap&)> m_chooseColor;
+  std::unique_ptr<CameraColorPick> m_colorPick;
+  std::unique_ptr<behaviors::ObstacleDetectorTarget> m_avoidanceTarget;
   std::unique_ptr<CMainDlg> m_mainDlg;
 };
 

@@ -56,6 +56,10 @@ class ControlHost {
   // Repaints the control now.
   virtual void Redraw(int id) = 0;
 
+  // Whether the Tab key stops at the control. Hosts whose controls are all tab stops keep
+  // them so and need not record it.
+  virtual void SetTabStop(int /*id*/, bool /*tabStop*/) {}
+
   // Identifiers used that the dialog does not have.
   virtual std::set<int> UnknownIds() const = 0;
 };

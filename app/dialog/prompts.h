@@ -39,6 +39,12 @@ struct FileDialogRequest {
   std::string initialPath;       // a file or a folder
   std::vector<FileFilter> filters;
   std::string defaultExtension;  // added to a typed name without one ("rbt")
+  // Options of the browse dialogs.
+  int initialFilter = 0;                   // the file type shown first (index into `filters`)
+  std::vector<std::string> filterFolders;  // the folder a type opens when the user picks it ("": none)
+  std::string acceptLabel;                 // the OK button's text; empty: the toolkit's own
+  bool followLinks = true;                 // false: a symbolic link is returned as chosen
+  bool fileMustExist = true;               // open dialogs: only an existing file is accepted
   bool operator==(const FileDialogRequest&) const = default;
 };
 

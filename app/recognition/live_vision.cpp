@@ -63,6 +63,10 @@ bool CLiveVision::MoveLibraryIndexFrom(const std::string& settingsFile) {
 }
 
 void CLiveVision::FillObjectNameCombo() {
+  if (m_fillObjectNames) {
+    m_fillObjectNames();
+    return;
+  }
   m_env.controls.ResetItems(ids::kMoveObjectName);
   for (int i = 0; i < m_library.Count(); ++i) m_env.controls.AddItem(ids::kMoveObjectName, m_library.GetEntry(i)->m_name);
 }

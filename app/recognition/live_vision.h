@@ -79,6 +79,10 @@ class CLiveVision final : public VisionPart {
   CCameraVision* Cameras() { return m_cameras.get(); }
   CCameraFrames* Frames() { return m_frames.get(); }
 
+  // Who fills the behaviour editor's object-name list from now on (the behaviour set, which
+  // keeps the selection); until then the list is filled here.
+  void SetObjectNameFiller(std::function<void()> fill) { m_fillObjectNames = std::move(fill); }
+
   CObjectLibrary& Library() { return m_library; }
   CObjectRecognition& Recognition() { return m_recognition; }
   // Read by the vision camera thread: recognition pauses while the library changes.
@@ -95,6 +99,7 @@ class CLiveVision final : public VisionPart {
   CObjectRecognition m_recognition;
   std::unique_ptr<CCameraFrames> m_frames;
   std::atomic<bool> m_bLibraryChanging{false};
+  std::function<void()> m_fillObjectNames;
 };
 
 }  // namespace orvo::app

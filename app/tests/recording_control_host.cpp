@@ -9,6 +9,7 @@ RecordingControlHost::RecordingControlHost(DialogTable table) {
     Control control;
     control.kind = spec.kind;
     control.visible = spec.kind != ControlKind::TabNameEdit;
+    control.tabStop = spec.tabStop;
     if (spec.kind == ControlKind::SkinButton || spec.kind == ControlKind::ColorButton ||
         spec.kind == ControlKind::PushButton) {
       control.text = std::string(spec.label);
@@ -163,6 +164,11 @@ int RecordingControlHost::GetFocus() const { return m_focus; }
 void RecordingControlHost::Redraw(int id) {
   Note("Redraw " + std::to_string(id));
   Lookup(id);
+}
+
+void RecordingControlHost::SetTabStop(int id, bool tabStop) {
+  Note("SetTabStop " + std::to_string(id) + " " + (tabStop ? "1" : "0"));
+  if (Control* c = Lookup(id)) c->tabStop = tabStop;
 }
 
 void RecordingControlHost::SetTitle(std::string_view title) {

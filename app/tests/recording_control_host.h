@@ -32,6 +32,7 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
     int selection = -1;
     int topIndex = 0;
     int color = -1;
+    bool tabStop = true;
   };
 
   explicit RecordingControlHost(DialogTable table);
@@ -58,6 +59,7 @@ class RecordingControlHost final : public ControlHost, public ModelessFrame {
   void SetFocus(int id) override;
   int GetFocus() const override;
   void Redraw(int id) override;
+  void SetTabStop(int id, bool tabStop) override;
   std::set<int> UnknownIds() const override { return m_unknown; }
 
   // DialogFrame

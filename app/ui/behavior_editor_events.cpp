@@ -22,6 +22,10 @@ BehaviorEditorEvents::BehaviorEditorEvents(QtControlHost& controls, behaviors::C
       connect(combo, &QComboBox::activated, this, [this, id] { m_set.OnSelectionChange(id); });
     }
   }
+  // The object library's selection, also when the program selects a new object.
+  if (auto* combo = qobject_cast<QComboBox*>(controls.Widget(ids::kObjectLibrary)); combo != nullptr) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { m_set.OnSelectionChange(ids::kObjectLibrary); });
+  }
   for (int id : ids::kTabNameEdits) {
     if (QWidget* edit = controls.Widget(id); edit != nullptr) edit->installEventFilter(this);
   }

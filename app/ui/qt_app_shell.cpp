@@ -19,8 +19,10 @@
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
 #include "app/ui/behavior_editor_events.h"
+#include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/help_window.h"
+#include "app/ui/image_window.h"
 #include "app/ui/object_thumbnails.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
@@ -105,6 +107,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtProgressWindows progressWindows(&view, m_dispatcher);
   QtHelpWindow help;
   QtPropertySheetRunner sheets(&view, m_prompts);
+  QtColorMenuPopup colorMenu(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
@@ -116,6 +119,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
+  assembly.AttachColorViews(&colorMenu, [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); });
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
     combo->setItemDelegate(new ObjectThumbnailDelegate(combo, [&vision](int index) -> const CDib24Bitmap* {
       const CObjectLibraryEntry* entry = vision.Library().GetEntry(index);

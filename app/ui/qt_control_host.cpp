@@ -203,4 +203,8 @@ void QtControlHost::Redraw(int id) {
   if (QWidget* w = Find(id)) w->repaint();
 }
 
+void QtControlHost::SetTabStop(int id, bool tabStop) {
+  if (QWidget* w = Find(id)) w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 }  // namespace orvo::app::ui

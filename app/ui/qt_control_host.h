@@ -42,6 +42,7 @@ class QtControlHost final : public ControlHost {
   void SetFocus(int id) override;
   int GetFocus() const override;
   void Redraw(int id) override;
+  void SetTabStop(int id, bool tabStop) override;
   std::set<int> UnknownIds() const override { return m_unknown; }
 
   QWidget* Widget(int id) const;

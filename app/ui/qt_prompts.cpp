@@ -46,23 +46,44 @@ QMessageBox::Icon IconOf(PromptIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-QString FilterText(const std::vector<FileFilter>& filters) {
+QStringList FilterTexts(const std::vector<FileFilter>& filters) {
   QStringList parts;
   for (const FileFilter& filter : filters) {
     QStringList patterns;
     for (const std::string& pattern : filter.patterns) patterns << ToDisplay(pattern);
     parts << ToDisplay(filter.description) + " (" + patterns.join(' ') + ")";
   }
-  return parts.join(";;");
+  return parts;
+}
+
+// The browse options: the type shown first, the folder each type opens, the OK button's text
+// and links returned as chosen.
+void SetUpBrowseOptions(QFileDialog& dialog, const FileDialogRequest& request, const QStringList& filters) {
+  if (request.initialFilter > 0 && request.initialFilter < filters.size()) {
+    dialog.selectNameFilter(filters[request.initialFilter]);
+  }
+  if (!request.filterFolders.empty()) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, filters, folders = request.filterFolders](const QString& filter) {
+                       const qsizetype index = filters.indexOf(filter);
+                       if (index < 0 || static_cast<std::size_t>(index) >= folders.size()) return;
+                       const std::string& folder = folders[static_cast<std::size_t>(index)];
+                       if (!folder.empty()) dialog.setDirectory(ToDisplay(folder));
+                     });
+  }
+  if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, ToDisplay(request.acceptLabel));
+  if (!request.followLinks) dialog.setOption(QFileDialog::DontResolveSymlinks);
 }
 
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
                      QFileDialog::AcceptMode mode) {
   dialog.setWindowTitle(ToDisplay(request.title));
-  dialog.setNameFilter(FilterText(request.filters));
+  const QStringList filters = FilterTexts(request.filters);
+  dialog.setNameFilters(filters);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const bool existing = mode == QFileDialog::AcceptOpen && request.fileMustExist;
+  dialog.setFileMode(existing ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToDisplay(request.defaultExtension));
   const QString initial = ToDisplay(request.initialPath);
   if (QFileInfo(initial).isDir()) {
@@ -70,6 +91,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
   } else if (!initial.isEmpty()) {
     dialog.selectFile(initial);
   }
+  SetUpBrowseOptions(dialog, request, filters);
 }
 
 std::optional<std::string> ChosenFile(QFileDialog& dialog) {

@@ -1,8 +1,13 @@
 // The behaviour editor on the real main window's widgets, offscreen: every control it uses
 // exists, colours reach the swatches, the tab-name edits end on Enter, Escape and focus loss,
 // and the save dialog carries its check box.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,6 +21,7 @@
 #include "app/ui/color_swatch_button.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/qt_prompts.h"
+#include "behaviors/browse_dialogs.h"
 #include "platform/tests/temp_dir.h"
 
 namespace orvo::app::ui {
@@ -141,6 +147,54 @@ TEST(QtSaveDialogTest, CarriesTheCheckBoxAndDoesNotAskBeforeReplacing) {
   EXPECT_TRUE(shownChecked);
   EXPECT_FALSE(choice->checked);
   EXPECT_EQ(choice->path, path);
+}
+
+TEST_F(BehaviorEditorViewTest, RadioButtonTakesTheTabStop) {
+  QWidget* first = m_view.Controls().Widget(1119);
+  m_view.Controls().SetTabStop(1119, false);
+  EXPECT_EQ(first->focusPolicy(), Qt::ClickFocus);
+  m_view.Controls().SetTabStop(1119, true);
+  EXPECT_EQ(first->focusPolicy(), Qt::StrongFocus);
+}
+
+// The run dialog on Qt: OK reads "OK", the closest starting place is the type shown, picking
+// another type opens its folder, and a symbolic link comes back as chosen.
+TEST(QtBrowseDialogTest, TypesOpenTheirFoldersAndLinksStayLinks) {
+  platform::testing::TempDir folder;
+  const std::string desk = folder.File("desk");
+  const std::string docs = folder.File("docs");
+  std::filesystem::create_directories(desk);
+  std::filesystem::create_directories(docs);
+  platform::testing::WriteFileText(desk + "/tool", "#!/bin/sh\n");
+  ASSERT_EQ(::symlink((desk + "/tool").c_str(), (docs + "/link").c_str()), 0);
+  const behaviors::CRunBrowseDlg browse(desk + "/tool",
+                                        {{"All Files", "/"}, {"Desktop Files", desk}, {"My Documents", docs}});
+  QtPrompts prompts;
+  QString accept, typeShown, folderAfterTypeChange;
+  bool linksKept = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    accept = dialog->labelText(QFileDialog::Accept);
+    typeShown = dialog->selectedNameFilter();
+    linksKept = dialog->testOption(QFileDialog::DontResolveSymlinks);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(2);
+    // What a user's choice in the list sends.
+    emit types->activated(2);
+    emit types->textActivated(types->itemText(2));
+    folderAfterTypeChange = dialog->directory().absolutePath();
+    dialog->selectFile(QString::fromStdString(docs + "/link"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const std::optional<std::string> chosen = prompts.OpenFileDialog(browse.Request());
+  EXPECT_EQ(accept, QStringLiteral("OK"));
+  EXPECT_TRUE(typeShown.startsWith(QStringLiteral("Desktop Files"))) << typeShown.toStdString();
+  EXPECT_TRUE(linksKept);
+  EXPECT_EQ(folderAfterTypeChange.toStdString(), docs);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, docs + "/link");
 }
 
 }  // namespace
