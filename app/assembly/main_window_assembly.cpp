@@ -88,8 +88,17 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       parts, commandLineFile);
   m_cameraPage->SetDeviceMap(&m_mainDlg->CameraDevices());
   CLiveVision& vision = *m_vision;
-  m_mainDlg->SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
+  CMainDlg& mainDlg = *m_mainDlg;
+  m_objectCommands = std::make_unique<ObjectCommands>(ObjectCommandsEnvironment{
+      m_services.controls, m_services.prompts, vision, m_behaviorSet.get(),
+      [&mainDlg] { return mainDlg.PreferredDistanceUnits(); },
+      [&mainDlg] { mainDlg.SetPreferredDistanceUnits(mainDlg.PreferredDistanceUnits(), true); },
+      m_services.chooseColor});
+  ObjectCommands& objects = *m_objectCommands;
+  m_mainDlg->SetCommandHandler(ids::kAddObject, [&objects] { objects.OnAddObject(); });
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+  m_mainDlg->SetCommandHandler(ids::kModifyObject, [&objects] { objects.OnModifyObject(); });
+  m_mainDlg->SetCommandHandler(ids::kSnapshot, [&objects] { objects.OnSnapshot(); });
   if (m_indicators) m_indicators->AttachWindow(m_mainDlg.get());
   behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
   behaviorSet.AttachWindow(m_mainDlg.get());
@@ -103,6 +112,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
+  m_objectCommands.reset();
   m_mainDlg.reset();
   m_indicators.reset();
   m_motion.reset();

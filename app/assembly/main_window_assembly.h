@@ -12,6 +12,7 @@
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
+#include "app/assembly/object_commands.h"
 #include "app/main_window/main_dlg.h"
 #include "app/indicators/indicator_part.h"
 #include "app/indicators/motion_status_poster.h"
@@ -39,6 +40,8 @@ struct MainWindowServices {
   bool changeCurrentDirectory = true;
   HelpViewer* help = nullptr;  // null: no help window (and no indicators)
   std::string helpFolder;      // the folder of the help pages
+  // The Choose Color dialog on a camera frame; kColorNone when cancelled (null: no dialog).
+  std::function<COLORREF(const CDib24Bitmap&)> chooseColor;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -61,6 +64,7 @@ class CMainWindowAssembly {
   behaviors::CBehaviorSet& Behaviors() { return *m_behaviorSet; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
+  ObjectCommands& Objects() { return *m_objectCommands; }
 
  private:
   MainWindowServices m_services;
@@ -77,6 +81,8 @@ class CMainWindowAssembly {
   std::unique_ptr<behaviors::CMotionAction> m_motion;
   std::unique_ptr<CIndicatorPart> m_indicators;
   std::unique_ptr<CMainDlg> m_mainDlg;
+  // Snapshot, Modify and Add of the object library (after the main window, whose unit they save).
+  std::unique_ptr<ObjectCommands> m_objectCommands;
 };
 
 }  // namespace orvo::app

@@ -372,6 +372,11 @@ void CMainDlg::SetRecognitionOn(bool on, bool save) {
   if (save) m_localSettings.Save(&m_bRecognitionOn);
 }
 
+void CMainDlg::SetPreferredDistanceUnits(int unit, bool save) {
+  m_preferredDistanceUnits = unit;
+  if (save) m_localSettings.Save(&m_preferredDistanceUnits);
+}
+
 std::intptr_t CMainDlg::OnCopyData(std::intptr_t dataKind, const std::string& path) {
   if (m_bDestroyed || dataKind != 0 || path.empty()) return 0;
   LogPrintf("Another copy of the program handed over the behavior file %s.", path.c_str());

@@ -21,6 +21,7 @@
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/help_window.h"
+#include "app/ui/image_window.h"
 #include "app/ui/object_thumbnails.h"
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
@@ -104,11 +105,14 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help"},
+                         QCoreApplication::applicationDirPath().toStdString() + "/help",
+                         [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); }},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
-  ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");
+  ObjectDialogsWindow objectDialogs(
+      &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },
+      [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); });
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   if (auto* combo = qobject_cast<QComboBox*>(view.Controls().Widget(ids::kObjectLibrary)); combo != nullptr) {
