@@ -99,6 +99,11 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
   m_mainDlg->SetCommandHandler(ids::kModifyObject, [&objects] { objects.OnModifyObject(); });
   m_mainDlg->SetCommandHandler(ids::kSnapshot, [&objects] { objects.OnSnapshot(); });
+  m_colorButtons = std::make_unique<BehaviorColorButtons>(m_services.controls, m_services.colorMenu,
+                                                          objects.ColorPick(), m_behaviorSet.get());
+  for (int id : {ids::kSightColor, ids::kMoveColor}) {
+    m_mainDlg->SetCommandHandler(id, [buttons = m_colorButtons.get(), id] { buttons->PickBehaviorColor(id); });
+  }
   if (m_indicators) m_indicators->AttachWindow(m_mainDlg.get());
   behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
   behaviorSet.AttachWindow(m_mainDlg.get());
@@ -112,6 +117,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
+  m_colorButtons.reset();
   m_objectCommands.reset();
   m_mainDlg.reset();
   m_indicators.reset();

@@ -12,6 +12,7 @@
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
+#include "app/assembly/behavior_color_buttons.h"
 #include "app/assembly/object_commands.h"
 #include "app/main_window/main_dlg.h"
 #include "app/indicators/indicator_part.h"
@@ -42,6 +43,8 @@ struct MainWindowServices {
   std::string helpFolder;      // the folder of the help pages
   // The Choose Color dialog on a camera frame; kColorNone when cancelled (null: no dialog).
   std::function<COLORREF(const CDib24Bitmap&)> chooseColor;
+  // The colour menu of the behaviour editor's colour buttons (null: the buttons do nothing).
+  ColorMenuPopup* colorMenu = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -83,6 +86,7 @@ class CMainWindowAssembly {
   std::unique_ptr<CMainDlg> m_mainDlg;
   // Snapshot, Modify and Add of the object library (after the main window, whose unit they save).
   std::unique_ptr<ObjectCommands> m_objectCommands;
+  std::unique_ptr<BehaviorColorButtons> m_colorButtons;
 };
 
 }  // namespace orvo::app

@@ -19,6 +19,7 @@
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
 #include "app/ui/behavior_editor_events.h"
+#include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
 #include "app/ui/help_window.h"
 #include "app/ui/image_window.h"
@@ -101,12 +102,13 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   // The components are built and wired by the assembly; the shell hands it the views.
   QtProgressWindows progressWindows(&view, m_dispatcher);
   QtHelpWindow help;
+  QtColorMenuPopup colorMenu(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help",
-                         [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); }},
+                         [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); }, &colorMenu},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
