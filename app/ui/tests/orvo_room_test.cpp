@@ -55,6 +55,11 @@ constexpr int kFrameHeight = 240;
 constexpr int kSnapshotX = 547 + 23, kSnapshotY = 144 + 10;
 constexpr int kDistanceEditX = 110 + 40, kDistanceEditY = 106 + 11;
 constexpr Rect kDetectionList{15, 325, 233, 75};
+constexpr int kMoveCheckX = 621 + 6, kMoveCheckY = 115 + 6;
+constexpr int kRotateTowardX = 704 + 7, kRotateTowardY = 121 + 7;
+constexpr Rect kMoveColorButton{820, 118, 105, 20};
+// The colour menu opens under the button, its camera item first.
+constexpr int kCameraItemX = 820 + 9, kCameraItemY = 118 + 20 + 9;
 
 // A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
 struct Screenshot {
@@ -218,6 +223,17 @@ class OrvoRoomTest : public ::testing::Test {
 
   Screenshot Shot(const std::string& window) const { return Capture(*s_server, window); }
 
+  // The colour menu, a popup window of the program's, where it opens under the move colour
+  // button (the window search of xdotool does not list popups).
+  bool MenuShown() const {
+    const std::string at = "+" + std::to_string(kMoveColorButton.x) + "+" + std::to_string(kMoveColorButton.Bottom());
+    std::istringstream tree(CommandOutput("DISPLAY=" + s_server->Display() + " xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(tree, line);) {
+      if (line.find("(\"orvo\" \"orvo\")") != std::string::npos && line.find(at + " ") != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // Where the box poster's corners appear in the vision camera's frame with the robot at `pose`.
   std::vector<Point> PosterCorners(const sim::world::Pose& pose) {
     const sim::world::PinholeCamera camera(sim::world::VisionCameraMount(), kFrameWidth, kFrameHeight);
@@ -328,6 +344,43 @@ TEST_F(OrvoRoomTest, VisionPaneFollowsTheTurnAndTheOutlineLiesOnThePostersCorner
     }
     previous = shot;
   }
+}
+
+// The behaviours are changed here: the end by SIGTERM also ends the save question.
+TEST_F(OrvoRoomTest, MoveColourPickedFromTheCameraIsTheColourClickedInTheSnapshot) {
+  const std::string window = StartProgram();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitUntil([&] { return FloorPixels(Shot(window)) > 1000; })) << "no picture in the vision pane";
+  // The move action toward a colour: its colour button is enabled.
+  Click(window, kMoveCheckX, kMoveCheckY);
+  Click(window, kRotateTowardX, kRotateTowardY);
+  Click(window, kMoveColorButton.x + kMoveColorButton.width / 2, kMoveColorButton.y + kMoveColorButton.height / 2);
+  // The menu is a popup without a name of its own: its camera item is clicked where it lies.
+  ASSERT_TRUE(WaitUntil([&] { return MenuShown(); })) << "no colour menu";
+  Click(window, kCameraItemX, kCameraItemY);
+  const std::string chooser = WaitForWindow("Choose Color");
+  ASSERT_FALSE(chooser.empty()) << "no Choose Color window";
+  const Screenshot pane = Shot(window);
+  // The wall above the box poster, in the snapshot (the robot has not moved since the pane's picture).
+  constexpr int kFrameX = 160, kFrameY = 50;
+  Click(chooser, kFrameX, kFrameY);
+  ASSERT_TRUE(WaitUntil([&] { return Xdo("search --onlyvisible --name '^Choose Color$'").empty(); }));
+
+  // The swatch shows the colour of that point as the pane shows it (stretched, so nearly).
+  const int paneX = kVisionView.x + kFrameX * kVisionView.width / kFrameWidth;
+  const int paneY = kVisionView.y + kFrameY * kVisionView.height / kFrameHeight;
+  const unsigned char* expected = pane.At(paneX, paneY);
+  Screenshot shot;
+  const auto swatchMatches = [&] {
+    shot = Shot(window);
+    const unsigned char* p = shot.At(kMoveColorButton.x + 40, kMoveColorButton.y + kMoveColorButton.height / 2);
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int{p[c]} - int{expected[c]}) > 12) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(swatchMatches, 20s))
+      << "pane " << int{expected[0]} << "," << int{expected[1]} << "," << int{expected[2]};
 }
 
 }  // namespace
