@@ -112,8 +112,16 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       parts, commandLineFile);
   m_cameraPage->SetDeviceMap(&m_mainDlg->CameraDevices());
   CLiveVision& vision = *m_vision;
-  m_mainDlg->SetCommandHandler(ids::kAddObject, [&vision] { vision.OnAddObject(); });
+  CMainDlg& mainDlg = *m_mainDlg;
+  m_objectCommands = std::make_unique<ObjectCommands>(ObjectCommandsEnvironment{
+      m_services.controls, m_services.prompts, vision, m_behaviorSet.get(),
+      [&mainDlg] { return mainDlg.PreferredDistanceUnits(); },
+      [&mainDlg] { mainDlg.SetPreferredDistanceUnits(mainDlg.PreferredDistanceUnits(), true); }});
+  ObjectCommands& objects = *m_objectCommands;
+  m_mainDlg->SetCommandHandler(ids::kAddObject, [&objects] { objects.OnAddObject(); });
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+  m_mainDlg->SetCommandHandler(ids::kModifyObject, [&objects] { objects.OnModifyObject(); });
+  m_mainDlg->SetCommandHandler(ids::kSnapshot, [&objects] { objects.OnSnapshot(); });
   if (m_indicators) m_indicators->AttachWindow(m_mainDlg.get());
   behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
   behaviorSet.AttachWindow(m_mainDlg.get());
@@ -216,6 +224,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
   if (m_indicators) m_indicators->AttachWindow(nullptr);
+  m_objectCommands.reset();
   if (CCameraFrames* frames = m_vision->Frames()) frames->Environment().matchDetections = nullptr;
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);

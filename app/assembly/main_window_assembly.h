@@ -16,6 +16,7 @@
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
+#include "app/assembly/object_commands.h"
 #include "app/main_window/main_dlg.h"
 #include "app/indicators/indicator_part.h"
 #include "app/indicators/motion_status_poster.h"
@@ -79,6 +80,7 @@ class CMainWindowAssembly {
   // The views of colour choosing: the palette menu and the Choose Color dialog on a snapshot
   // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
   void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);
+  ObjectCommands& Objects() { return *m_objectCommands; }
 
  private:
   void BuildRunEngine();
@@ -112,6 +114,8 @@ class CMainWindowAssembly {
   std::unique_ptr<CameraColorPick> m_colorPick;
   std::unique_ptr<behaviors::ObstacleDetectorTarget> m_avoidanceTarget;
   std::unique_ptr<CMainDlg> m_mainDlg;
+  // Snapshot, Modify and Add of the object library (after the main window, whose unit they save).
+  std::unique_ptr<ObjectCommands> m_objectCommands;
 };
 
 }  // namespace orvo::app

@@ -377,6 +377,11 @@ void CMainDlg::SetRecognitionOn(bool on, bool save) {
   if (m_parts.vision != nullptr) m_parts.vision->SetRecognitionOn(on);
 }
 
+void CMainDlg::SetPreferredDistanceUnits(int unit, bool save) {
+  m_preferredDistanceUnits = unit;
+  if (save) m_localSettings.Save(&m_preferredDistanceUnits);
+}
+
 std::intptr_t CMainDlg::OnCopyData(std::intptr_t dataKind, const std::string& path) {
   if (m_bDestroyed || dataKind != 0 || path.empty()) return 0;
   LogPrintf("Another copy of the program handed over the behavior file %s.", path.c_str());

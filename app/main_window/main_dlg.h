@@ -170,6 +170,10 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   // written to the settings file as well.
   void SetSoundOn(bool on, bool save);
   void SetRecognitionOn(bool on, bool save);
+  // PreferredDistanceUnits, the distance unit the object dialogs start with (-1: none yet); with
+  // `save` it is written to the settings file as well.
+  int PreferredDistanceUnits() const { return m_preferredDistanceUnits; }
+  void SetPreferredDistanceUnits(int unit, bool save);
   const std::string& LastBehaviorFileName() const override { return m_lastBehaviorFileName; }
   void SetLastBehaviorFileName(const std::string& path) override;
   void RedrawTabStrip() override;

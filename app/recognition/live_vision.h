@@ -74,7 +74,15 @@ class CLiveVision final : public VisionPart {
   void TrainUntrainedObjects() { Train(false, false); }
   // Seams of the camera threads and the object dialogs, named as the main window knows them.
   void OnSnapshot();
-  void OnSnapshotTaken(const CDib24Bitmap& /*frame*/) {}
+  // A snapshot frame of the vision camera goes to the handler the main window's object
+  // commands set (none: it is dropped).
+  void SetSnapshotHandler(std::function<void(const CDib24Bitmap&)> handler) { m_onSnapshot = std::move(handler); }
+  void OnSnapshotTaken(const CDib24Bitmap& frame) {
+    if (m_onSnapshot) m_onSnapshot(frame);
+  }
+  // Trains what is untrained (all with `force`); with `leaveRunning` the vision thread, which
+  // waits in a message of this thread, is not paused.
+  void TrainRecognizer(bool leaveRunning, bool force) { Train(leaveRunning, force); }
   // The cameras and their frame handlers; null without cameras.
   CCameraVision* Cameras() { return m_cameras.get(); }
   CCameraFrames* Frames() { return m_frames.get(); }
@@ -100,6 +108,7 @@ class CLiveVision final : public VisionPart {
   std::unique_ptr<CCameraFrames> m_frames;
   std::atomic<bool> m_bLibraryChanging{false};
   std::function<void()> m_fillObjectNames;
+  std::function<void(const CDib24Bitmap&)> m_onSnapshot;
 };
 
 }  // namespace orvo::app

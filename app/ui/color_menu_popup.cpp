@@ -12,6 +12,9 @@ namespace orvo::app::ui {
 ColorMenuWidget::ColorMenuWidget(std::vector<ColorMenuItem> items, QWidget* parent)
     : QWidget(parent, Qt::Popup), m_items(std::move(items)) {
   setObjectName(QStringLiteral("ColorMenu"));
+  // Modal like a dialog, so that whatever ends the program's open dialogs (a signal) ends the
+  // menu too.
+  setWindowModality(Qt::ApplicationModal);
   setMouseTracking(true);
   int column = 0;
   int row = 0;

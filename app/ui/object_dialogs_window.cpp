@@ -6,13 +6,14 @@
 namespace orvo::app::ui {
 
 ObjectDialogsWindow::ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision,
-                                         const std::string& programFolder)
+                                         const std::string& programFolder, std::function<int()> preferredUnit,
+                                         std::function<void(int)> storePreferredUnit)
     : m_owner(owner),
       m_vision(vision),
       m_environment{prompts,
                     vision.Library(),
                     programFolder,
-                    [this](int unit) { m_preferredUnit = unit; },
+                    std::move(storePreferredUnit),
                     nullptr,  // no sound player yet: Try It stays disabled
                     nullptr,
                     [this](int index, CFeatureList* list, std::string* error) {
@@ -20,7 +21,7 @@ ObjectDialogsWindow::ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLive
                     },
                     [this](const CDib24Bitmap& image) { ShowViewObject(m_owner, image); },
                     nullptr},
-      m_service(vision.Library(), [this] { return m_preferredUnit; },
+      m_service(vision.Library(), std::move(preferredUnit),
                 [this](const ObjectDlgRequest& request, ObjectDlgFields& fields, CDib24Bitmap& image) {
                   return RunObjectDlg(m_owner, m_environment, request, fields, image);
                 }) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,11 @@ namespace orvo::app::ui {
 
 class ObjectDialogsWindow {
  public:
-  // Attaches itself to the vision's object library until destroyed.
-  ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision, const std::string& programFolder);
+  // Attaches itself to the vision's object library until destroyed. The dialogs start with the
+  // unit `preferredUnit` gives and store the unit chosen on OK through `storePreferredUnit`
+  // (the main window's PreferredDistanceUnits).
+  ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision, const std::string& programFolder,
+                      std::function<int()> preferredUnit, std::function<void(int)> storePreferredUnit);
   ~ObjectDialogsWindow();
   ObjectDialogsWindow(const ObjectDialogsWindow&) = delete;
   ObjectDialogsWindow& operator=(const ObjectDialogsWindow&) = delete;
@@ -24,7 +28,6 @@ class ObjectDialogsWindow {
  private:
   QPointer<QWidget> m_owner;
   CLiveVision& m_vision;
-  int m_preferredUnit = -1;
   ObjectDlgEnvironment m_environment;
   ObjectDialogsService m_service;
 };

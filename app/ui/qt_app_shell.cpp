@@ -116,7 +116,9 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
-  ObjectDialogsWindow objectDialogs(&view, m_prompts, vision, m_programFolder + "/");
+  ObjectDialogsWindow objectDialogs(
+      &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },
+      [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); });
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   assembly.AttachColorViews(&colorMenu, [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); });

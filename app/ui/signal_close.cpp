@@ -50,7 +50,14 @@ void SignalClose::Step() {
   if (QThread::currentThread()->loopLevel() > m_windowLoopLevel) return;
   if (!m_closeAsked) {
     m_closeAsked = true;
-    m_dialog->OnClose();
+    // Posted, not run here: the close steps may ask a question (unsaved behaviours), and a
+    // timer does not fire again while its own handler runs, so the box would never be ended.
+    QMetaObject::invokeMethod(
+        &m_repeat,
+        [this] {
+          if (m_dialog != nullptr) m_dialog->OnClose();
+        },
+        Qt::QueuedConnection);
   } else {
     m_view->EndDialog(0);
   }

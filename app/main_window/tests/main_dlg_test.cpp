@@ -219,6 +219,18 @@ TEST_F(MainDlgTest, LastBehaviorFileIsSavedToTheSettingsFileWhenItChanges) {
   dialog.OnDestroy();
 }
 
+TEST_F(MainDlgTest, PreferredDistanceUnitsIsWrittenOnlyWhenSaved) {
+  CMainDlg& dialog = Build({}, false);
+  ASSERT_TRUE(dialog.OnInitDialog());
+  EXPECT_EQ(dialog.PreferredDistanceUnits(), -1);
+  dialog.SetPreferredDistanceUnits(2, false);
+  EXPECT_EQ(dialog.PreferredDistanceUnits(), 2);
+  EXPECT_EQ(ReadFileText(m_folder.File("orvo.ini")).find("PreferredDistanceUnits=2"), std::string::npos);
+  dialog.SetPreferredDistanceUnits(2, true);
+  EXPECT_NE(ReadFileText(m_folder.File("orvo.ini")).find("PreferredDistanceUnits=2"), std::string::npos);
+  dialog.OnDestroy();
+}
+
 TEST_F(MainDlgTest, MissingProgramFolderEndsTheDialog) {
   CMainDlg& dialog = Build({}, true, "");
   EXPECT_FALSE(dialog.OnInitDialog());

@@ -33,6 +33,7 @@ using platform::testing::WriteFileText;
 using platform::testing::TempDir;
 using testing::ChildProcess;
 using testing::CommandOutput;
+using testing::FileExists;
 using testing::XServer;
 using namespace std::chrono_literals;
 
@@ -41,11 +42,6 @@ constexpr auto kStartLimit = 90s;
 constexpr auto kEndLimit = 60s;
 // A signal ends the program within seconds, whatever is open.
 constexpr auto kSignalEndLimit = 15s;
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
 
 class OrvoProgramTest : public ::testing::Test {
  protected:
@@ -61,20 +57,12 @@ class OrvoProgramTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> Environment(const XServer& server = *s_server) const {
-    // The X keyboard library copies strings of a known length that lack a NUL, which the
-    // sanitizer's strict string checks take for overflows: they are left off for the program.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
-    return {{"DISPLAY", server.Display()},
-            {"ORVO_SERIAL_PORTS", m_simulator->PortPath()},
-            // A camera, as on the robot: without one the start-up warns in a message box
-            // ("Warning: no cameras found.") before it opens the behaviour file.
-            {"ORVO_SYNTHETIC_CAMERA", "1"},
-            {"ASAN_OPTIONS", asanOptions},
-            {"ORVO_HOME", m_home.Path()},
-            {"XDG_RUNTIME_DIR", m_runtime.Path()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"LSAN_OPTIONS", "suppressions=" ORVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+    auto environment = testing::ProgramEnvironment(server.Display(), m_simulator->PortPath(), m_home.Path(),
+                                                   m_runtime.Path());
+    // A camera, as on the robot: without one the start-up warns in a message box
+    // ("Warning: no cameras found.") before it opens the behaviour file.
+    environment["ORVO_SYNTHETIC_CAMERA"] = "1";
+    return environment;
   }
 
   std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {},
@@ -182,16 +170,16 @@ TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheM
   }
   ASSERT_TRUE(program->Started());
   ASSERT_FALSE(WaitForMainWindow(*program).empty());
-  EXPECT_TRUE(Exists(m_home.File("objects")));
-  EXPECT_TRUE(Exists(m_home.File("behaviors")));
-  EXPECT_TRUE(Exists(m_home.File("orvo.log")));
+  EXPECT_TRUE(FileExists(m_home.File("objects")));
+  EXPECT_TRUE(FileExists(m_home.File("behaviors")));
+  EXPECT_TRUE(FileExists(m_home.File("orvo.log")));
   ExpectControlLoopRunning();
   ASSERT_TRUE(program->Signal(SIGTERM));
   ExpectCleanExit(program->WaitFor(kEndLimit));
   ExpectMotorsOffOnce();
   // The hardware log is in the program folder from the boards' activation on.
-  EXPECT_TRUE(Exists(m_home.File("hwlog.txt")));
-  EXPECT_FALSE(Exists(startFolder.File("hwlog.txt")));
+  EXPECT_TRUE(FileExists(m_home.File("hwlog.txt")));
+  EXPECT_FALSE(FileExists(startFolder.File("hwlog.txt")));
 }
 
 TEST_F(OrvoProgramTest, LosingTheDisplayStillStopsTheControlLoopAndTheMotors) {

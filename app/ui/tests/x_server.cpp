@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -121,6 +123,26 @@ std::string CommandOutput(const std::string& command) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   ::pclose(pipe);
   return output;
+}
+
+std::map<std::string, std::string> ProgramEnvironment(const std::string& display, const std::string& serialPort,
+                                                      const std::string& home, const std::string& runtime) {
+  // The X keyboard library copies strings of a known length that lack a NUL, which the
+  // sanitizer's strict string checks take for overflows: they are left off for the program.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
+  return {{"DISPLAY", display},
+          {"ORVO_SERIAL_PORTS", serialPort},
+          {"ASAN_OPTIONS", asanOptions},
+          {"ORVO_HOME", home},
+          {"XDG_RUNTIME_DIR", runtime},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"LSAN_OPTIONS", "suppressions=" ORVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace orvo::app::ui::testing

@@ -56,4 +56,11 @@ class ChildProcess {
 // The output of a shell command.
 std::string CommandOutput(const std::string& command);
 
+// The environment of the program under test: the display, the motor boards' port, the program
+// folder and the private runtime folder, the sanitizers' options for a program on Qt.
+std::map<std::string, std::string> ProgramEnvironment(const std::string& display, const std::string& serialPort,
+                                                      const std::string& home, const std::string& runtime);
+
+bool FileExists(const std::string& path);
+
 }  // namespace orvo::app::ui::testing

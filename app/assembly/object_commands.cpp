@@ -1,0 +1,92 @@
+#include "app/assembly/object_commands.h"
+
+#include <strings.h>
+
+#include "app/main_window/control_ids.h"
+#include "behaviors/behavior_set.h"
+
+namespace orvo::app {
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+}  // namespace
+
+ObjectCommands::ObjectCommands(ObjectCommandsEnvironment environment)
+    : m_env(std::move(environment)) {
+  m_env.vision.SetSnapshotHandler([this](const CDib24Bitmap& frame) { OnSnapshotTaken(frame); });
+}
+
+ObjectCommands::~ObjectCommands() { m_env.vision.SetSnapshotHandler(nullptr); }
+
+bool ObjectCommands::OnSnapshot() {
+  CCameraVision* cameras = m_env.vision.Cameras();
+  if (cameras == nullptr || !cameras->VisionThreadRunning()) {
+    m_env.prompts.Notify(kNoCameraPresent);
+    return false;
+  }
+  if (m_env.behaviors != nullptr && m_env.behaviors->RunState() != behaviors::kRunStopped) return false;
+  cameras->RequestSnapshot();
+  return true;
+}
+
+void ObjectCommands::OnSnapshotTaken(const CDib24Bitmap& frame) {
+  CObjectLibrary& library = m_env.vision.Library();
+  if (!library.AddFromImage(frame, PreferredUnit())) return;
+  m_env.controls.SetSelection(kObjectLibraryCombo, 0);
+  if (m_env.behaviors != nullptr) m_env.behaviors->UpdateObjectButtons();
+  m_env.vision.SaveImageLibraryIndex();
+  SavePreferredUnit();
+  // The vision thread waits in this message: it is left running.
+  m_env.vision.TrainRecognizer(true, false);
+  RefillObjectNames();
+}
+
+bool ObjectCommands::OnModifyObject() {
+  CObjectLibrary& library = m_env.vision.Library();
+  const std::string oldName = library.GetSelectedName();
+  if (!library.ModifySelected()) return false;
+  RefillObjectNames();
+  const std::string newName = library.GetSelectedName();
+  if (!SameNameIgnoringCase(oldName, newName)) RenameInBehaviors(oldName, newName);
+  m_env.vision.SaveImageLibraryIndex();
+  SavePreferredUnit();
+  return true;
+}
+
+bool ObjectCommands::OnAddObject() {
+  if (!m_env.vision.OnAddObject()) return false;
+  SavePreferredUnit();
+  return true;
+}
+
+void ObjectCommands::RefillObjectNames() {
+  if (m_env.behaviors != nullptr) {
+    m_env.behaviors->FillObjectNameCombo();
+  } else {
+    m_env.vision.FillObjectNameCombo();
+  }
+}
+
+void ObjectCommands::RenameInBehaviors(const std::string& oldName, const std::string& newName) {
+  if (m_env.behaviors == nullptr || oldName.empty()) return;
+  const int selected = m_env.behaviors->SelectedBehavior();
+  for (int slot = 0; slot < behaviors::kBehaviorCount; ++slot) {
+    // The editor's behaviour takes the new name from the library's and the name lists.
+    if (slot == selected) continue;
+    behaviors::CBehavior& record = m_env.behaviors->Behavior(slot);
+    for (std::string* name : {&record.SightObjectName, &record.MoveTowardObjectName}) {
+      if (SameNameIgnoringCase(*name, oldName)) *name = newName;
+    }
+  }
+}
+
+int ObjectCommands::PreferredUnit() const { return m_env.preferredUnit ? m_env.preferredUnit() : -1; }
+
+void ObjectCommands::SavePreferredUnit() {
+  if (m_env.savePreferredUnit) m_env.savePreferredUnit();
+}
+
+}  // namespace orvo::app
