@@ -10,6 +10,7 @@
 #include "behaviors/avoidance_settings_target.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/program_paths.h"
+#include "behaviors/run_engine.h"
 #include "platform/program_folder.h"
 
 namespace orvo::behaviors {
@@ -50,9 +51,17 @@ void CBehaviorSet::OnColorButton(app::CColorButton& button) {
 
 void CBehaviorSet::OnColorPicked(app::CColorButton& button) {
   if (&button == &m_sightColorButton) {
-    if (m_colorChoice.rebuildColorTargets) m_colorChoice.rebuildColorTargets();
+    RebuildColorTargets();
   } else {
     SetMoveTargetToColor();
+  }
+}
+
+void CBehaviorSet::RebuildColorTargets() {
+  if (m_runEngine != nullptr) {
+    m_runEngine->UpdateColorTargets(nullptr);
+  } else if (m_colorChoice.rebuildColorTargets) {
+    m_colorChoice.rebuildColorTargets();
   }
 }
 

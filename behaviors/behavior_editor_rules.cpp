@@ -151,6 +151,8 @@ void CBehaviorSet::ApplyEnableTable(bool condition) {
 void CBehaviorSet::UpdateConditionControls() {
   ApplyEnableTable(true);
   UpdateObjectButtons();
+  // A sight colour switched on or off, or another behaviour shown (selection, Reset, New, Open).
+  RebuildColorTargets();
 }
 
 void CBehaviorSet::UpdateActionControls() {

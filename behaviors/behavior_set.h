@@ -169,6 +169,9 @@ class CBehaviorSet : public app::BehaviorPart {
   app::COLORREF PickBehaviorColor(app::CColorButton& button);
   // A colour picked from the camera reached `button`.
   void OnColorPicked(app::CColorButton& button);
+  // The vision thread's colour targets after an edit that may change them: through the run
+  // engine when one is attached, else the colour choice's hook.
+  void RebuildColorTargets();
   app::CColorButton& SightColorButton() { return m_sightColorButton; }
   app::CColorButton& MoveColorButton() { return m_moveColorButton; }
 

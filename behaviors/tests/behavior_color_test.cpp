@@ -39,6 +39,7 @@ class ColorButtonTest : public BehaviorSetTest {
     controls.SetCheck(ids::kMoveDriveToward, true);
     set.UpdateConditionControls();
     set.UpdateActionControls();
+    rebuilds = 0;  // the condition controls rebuild too; the tests count the buttons' own
   }
 
   ScriptedMenu menu;

@@ -340,6 +340,27 @@ TEST_F(RunEngineTest, TargetListsFollowTheRunState) {
   EXPECT_TRUE(vision.motions.empty());
 }
 
+TEST_F(RunEngineTest, EditorChangesRebuildTheColourTargets) {
+  Put(3, SeeColor());
+  set.SelectBehavior(5);  // another behaviour shown
+  ASSERT_EQ(vision.colors.size(), 1u);
+  EXPECT_EQ(vision.colors[0].slot, 3);
+  // A sight colour switched on in the editor counts at once, with what is on screen.
+  controls.SetColor(app::ids::kSightColor, 0x00FF00);
+  controls.SetCheck(app::ids::kSightColorRadio, true);
+  controls.SetCheck(app::ids::kConditionSight, true);
+  set.OnCommand(app::ids::kConditionSight);
+  ASSERT_EQ(vision.colors.size(), 2u);
+  EXPECT_EQ(vision.colors[1].slot, 5);
+  EXPECT_EQ(vision.colors[1].colour, 0x00FF00u);
+  controls.SetCheck(app::ids::kConditionSight, false);
+  set.OnCommand(app::ids::kConditionSight);
+  EXPECT_EQ(vision.colors.size(), 1u);
+  // A new set has no colours.
+  set.NewBehaviorSet();
+  EXPECT_TRUE(vision.colors.empty());
+}
+
 TEST_F(RunEngineTest, WithAPeerTheSetIsSentFirstAndAFailedSendRunsNothing) {
   remote.controller = true;
   Put(0, SeeColor());
