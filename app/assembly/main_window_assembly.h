@@ -77,6 +77,8 @@ class CMainWindowAssembly {
   behaviors::CRunEngine& RunEngine() { return *m_runEngine; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
+  // The indicators with the help entry; null without a help window.
+  CIndicatorPart* Indicators() { return m_indicators.get(); }
   // The views of colour choosing: the palette menu and the Choose Color dialog on a snapshot
   // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
   void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);

@@ -1,5 +1,6 @@
 #include "app/ui/help_window.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -19,6 +20,16 @@ bool QtHelpWindow::ShowPage(const std::string& path) {
     m_browser->setWindowTitle(ToDisplay("Orvodesk Help"));
     m_browser->setOpenLinks(true);
     m_browser->resize(640, 560);
+  }
+  // Over a modal dialog the help window is modal too (the dialog would block it otherwise);
+  // over the main window it is not.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != m_browser) {
+    const Qt::WindowModality modality = modal != nullptr ? Qt::ApplicationModal : Qt::NonModal;
+    if (m_browser->windowModality() != modality) {
+      m_browser->hide();
+      m_browser->setWindowModality(modality);
+    }
   }
   m_browser->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
   m_browser->show();

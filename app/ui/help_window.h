@@ -1,7 +1,7 @@
 #pragma once
 // The help window: one top-level text browser that shows the program's HTML help pages, made
 // on first use and brought to the front for every page; links between the pages work inside
-// it.
+// it. Asked for over a modal dialog, it is modal itself, so that it can be read and closed.
 
 #include <QPointer>
 #include <QTextBrowser>

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/dialog_builder.h"
+#include "app/ui/dialog_help.h"
 #include "app/ui/display_text.h"
 
 namespace orvo::app::ui {
@@ -55,8 +56,13 @@ PropertySheetView::PropertySheetView(QWidget* parent, CPrefsDlg& sheet, Prompts&
   cancel->setObjectName(QStringLiteral("control-2"));
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("control-%1").arg(kHelpButton));
+  help->setAutoDefault(false);
+  connect(help, &QPushButton::clicked, this, [this] { RequestDialogHelp(this); });
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
+  buttons->addWidget(help);
   layout->addLayout(buttons);
 
   m_shown = sheet.ActivePage();
@@ -64,6 +70,7 @@ PropertySheetView::PropertySheetView(QWidget* parent, CPrefsDlg& sheet, Prompts&
     const QSignalBlocker quiet(m_tabs);
     m_tabs->setCurrentIndex(m_shown);
   }
+  SetDialogHelpTemplate(this, sheet.Page(m_shown).TemplateId());
   Create(m_shown);
   connect(m_tabs, &QTabWidget::currentChanged, this, &PropertySheetView::OnCurrentChanged);
 }
@@ -117,6 +124,7 @@ void PropertySheetView::OnCurrentChanged(int index) {
     return;
   }
   m_shown = index;
+  SetDialogHelpTemplate(this, m_sheet.Page(index).TemplateId());
   m_sheet.OnPageChanged(index);
   Create(index);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The property sheet on Qt: a tab per page, each page's widgets built from its table when it is
-// first shown (with a control host of its own), OK and Cancel, and in behaviour mode the button
-// "Apply This Page To All Behaviors Now" (4) at the left. Clicks, list choices, tab changes, OK
-// and the apply-all button go to the sheet's logic (CPrefsDlg); a page that refuses to be left
-// stays shown. Enter is OK, Escape and the close box Cancel.
+// first shown (with a control host of its own), OK, Cancel and Help (9), and in behaviour mode
+// the button "Apply This Page To All Behaviors Now" (4) at the left. Clicks, list choices, tab
+// changes, OK and the apply-all button go to the sheet's logic (CPrefsDlg); a page that refuses
+// to be left stays shown. Enter is OK, Escape and the close box Cancel; Help and F1 show the
+// shown page's help.
 
 #include <QDialog>
 
@@ -22,6 +23,8 @@ class PropertySheetView final : public QDialog {
  public:
   PropertySheetView(QWidget* parent, CPrefsDlg& sheet, Prompts& prompts);
   ~PropertySheetView() override;
+
+  static constexpr int kHelpButton = 9;
 
   QTabWidget* Tabs() const { return m_tabs; }
   // The controls of page `index`; null until it was shown.

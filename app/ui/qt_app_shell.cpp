@@ -21,6 +21,7 @@
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
+#include "app/ui/dialog_help.h"
 #include "app/ui/help_window.h"
 #include "app/ui/image_window.h"
 #include "app/ui/object_thumbnails.h"
@@ -134,6 +135,10 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
 
   QEventLoop loop;
   view.SetEndHandler([&loop](int) { loop.quit(); });
+  // F1 and the Help buttons of every dialog go to the main window's help.
+  DialogHelpFilter dialogHelp([&assembly](std::uint32_t data, unsigned command) {
+    if (CIndicatorPart* indicators = assembly.Indicators()) indicators->WinHelp(data, command);
+  });
   std::optional<ArrowKeyFilter> arrows;
   if (m_app != nullptr) {
     arrows.emplace(*m_app, view);
