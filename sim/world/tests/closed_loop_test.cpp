@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/world/testing/closed_loop_rig.h"
+#include "sim/world/world_file.h"
 
 namespace orvo::sim::world {
 namespace {
@@ -114,6 +115,31 @@ TEST(ClosedLoop, AWallStopsTheRobotAndTheFramesGoStill) {
   for (int i = 0; i < 100; ++i) rig.Step();
   EXPECT_LT(rig.TruePose().y, stopped.y - 10);
   EXPECT_FALSE(rig.Simulation().Blocked());
+}
+
+TEST(ClosedLoop, AMovedPosterShowsWhereItNowHangs) {
+  ClosedLoopRig rig;
+  ASSERT_TRUE(rig.Ready()) << rig.Error();
+  rig.Place({0, 100, 90 * kDeg});  // facing the poster "box" on the north wall
+  const RgbImage before = rig.Picture(VisionCameraMount(), 160, 120);
+  ASSERT_TRUE(rig.Simulation().MovePoster("box", 250));  // 50 cm to the east
+  const RgbImage after = rig.Picture(VisionCameraMount(), 160, 120);
+  EXPECT_NE(after.rgb, before.rgb);
+
+  // The same as the picture of a room that hangs it there from the start.
+  std::string error;
+  std::optional<World> moved = LoadWorld(testing::DefaultWorldPath(), error);
+  ASSERT_TRUE(moved) << error;
+  for (Poster& poster : moved->posters) {
+    if (poster.name == "box") poster.along = 250;
+  }
+  const WorldRenderer renderer(*moved);
+  RgbImage expected;
+  renderer.Render(PinholeCamera(VisionCameraMount(), 160, 120), rig.TruePose(), 0, {}, expected);
+  EXPECT_EQ(after.rgb, expected.rgb);
+
+  EXPECT_FALSE(rig.Simulation().MovePoster("no such poster", 100));
+  EXPECT_EQ(rig.Picture(VisionCameraMount(), 160, 120).rgb, after.rgb);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Behaviour motions toward what the camera sees, over the whole road: the rendered vision
 // camera, recognition of a poster trained from its image file (or the colour blob finder for a
 // floor patch), the motion action fed as the run engine feeds it, the trackers, the goal
-// controllers, the simulated boards and the body in the room, all on one virtual clock.
+// controllers, the simulated boards and the body in the room, all on one virtual clock; and
+// the robot core's follow and dock commands issued directly, as the demonstration errand does.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -68,6 +69,20 @@ void CoverBox(RgbImage& picture, const Pose& robot) {
   }
 }
 
+// Where the vision camera ended up from a point of the room (recorded with the test).
+struct Ending {
+  Pose camera;
+  double distance;
+  double bearing;  // rad
+};
+Ending EndingFrom(VisionLoop& loop, double x, double y) {
+  const Pose camera = CameraPose(loop.Rig().TruePose());
+  const Ending ending{camera, DistanceTo(camera, x, y), BearingTo(camera, x, y)};
+  ::testing::Test::RecordProperty("distance", std::to_string(ending.distance));
+  ::testing::Test::RecordProperty("bearing", std::to_string(ending.bearing / kDeg));
+  return ending;
+}
+
 // A behaviour's motion toward an object or a colour, with a new record's motion settings.
 constexpr auto Toward = &behaviors::testing::TowardRecord;
 
@@ -123,14 +138,10 @@ TEST_P(GotoPoster, EndsAtTheStopDistanceFacingThePoster) {
             robot::RS_SUCCESS);
   ASSERT_TRUE(m_loop.RunUntilDone(30000));
   EXPECT_EQ(m_loop.MotionEvents(), std::vector<std::string>{"move done"});
-  const Pose camera = CameraPose(m_loop.Rig().TruePose());
-  const double distance = DistanceTo(camera, poster.x, poster.y);
-  const double bearing = BearingTo(camera, poster.x, poster.y);
-  RecordProperty("distance", std::to_string(distance));
-  RecordProperty("bearing", std::to_string(bearing / kDeg));
+  const Ending ending = EndingFrom(m_loop, poster.x, poster.y);
   // The stop threshold is 5 cm; the estimate from the outline's diagonal adds a few percent.
-  EXPECT_NEAR(distance, c.stopCm, 5.0 + 0.08 * c.stopCm);
-  EXPECT_LT(std::fabs(bearing), 6 * kDeg);
+  EXPECT_NEAR(ending.distance, c.stopCm, 5.0 + 0.08 * c.stopCm);
+  EXPECT_LT(std::fabs(ending.bearing), 6 * kDeg);
   EXPECT_GT(m_loop.ObjectSightings(), 10);
 }
 
@@ -226,6 +237,66 @@ TEST_F(VisionGoalLoopTest, PosterHiddenMidRunIsLostThenFoundAgain) {
   const Pose camera = CameraPose(m_loop.Rig().TruePose());
   EXPECT_NEAR(DistanceTo(camera, kPosterX, kPosterY), 70.0, 5.0 + 0.08 * 70.0);
   EXPECT_LT(std::fabs(BearingTo(camera, kPosterX, kPosterY)), 6 * kDeg);
+}
+
+// The robot core's object commands issued directly, as the demonstration errand issues them:
+// the camera feeds hand the recognised objects to the object tracker outside a behaviour motion,
+// and the commands' notices go to the issuer (the rig's recorder takes them back from the
+// motion action).
+void TakeNotices(VisionLoop& loop) { loop.Rig().Robot().Notices().Attach(loop.Rig().Robot().Robot()); }
+
+// Steps the loop for `ms` of the clock or until a completion; the completions so far.
+std::vector<robot::testing::Notice> RunCommand(VisionLoop& loop, std::uint32_t ms) {
+  const std::uint64_t end = loop.Rig().Robot().Clock().NowMs() + ms;
+  while (loop.Rig().Robot().Clock().NowMs() < end && loop.Rig().Robot().Notices().CompletionCount() == 0) {
+    loop.Step();
+  }
+  return loop.Rig().Robot().Notices().Completions();
+}
+
+TEST_F(VisionGoalLoopTest, FollowsThePosterToWhereItWasMoved) {
+  m_loop.Rig().Place({0, 100, 90 * kDeg});
+  TakeNotices(m_loop);
+  ASSERT_EQ(m_loop.Rig().Robot().Robot().FollowObject("box", 80, 8), robot::RS_SUCCESS);
+  EXPECT_TRUE(RunCommand(m_loop, 2000).empty());
+  ASSERT_GT(m_loop.ObjectSightings(), 15);
+  const double approached = DistanceTo(CameraPose(m_loop.Rig().TruePose()), kPosterX, kPosterY);
+  EXPECT_LT(approached, 130.0);
+
+  // The poster is hung 35 cm further east, still in view.
+  ASSERT_TRUE(m_loop.Rig().Simulation().MovePoster("box", 300 - 35));
+  const double movedX = kPosterX + 35;
+  EXPECT_TRUE(RunCommand(m_loop, 16000).empty());  // following never ends by itself
+  const Ending ending = EndingFrom(m_loop, movedX, kPosterY);
+  // Within the stop threshold (8 cm) and the estimate's few percent of the stop distance,
+  // facing the new place (the old one lies more than 20 degrees to the left).
+  EXPECT_NEAR(ending.distance, 80.0, 8.0 + 0.08 * 80.0);
+  EXPECT_LT(std::fabs(ending.bearing), 6 * kDeg);
+  EXPECT_GT(std::fabs(BearingTo(ending.camera, kPosterX, kPosterY)), 20 * kDeg);
+}
+
+// Docking at the poster: a stop distance for something on a wall (the default 8 cm lies inside
+// the body's reach of the wall, and a poster this wide overfills the picture long before).
+TEST(VisionDockLoopTest, DocksAtThePosterWithinTheStopThreshold) {
+  VisionLoopOptions options;
+  options.room.config = "[dock_object]\nstop_distance = 60\n";
+  VisionLoop loop(options);
+  ASSERT_TRUE(loop.Ready()) << loop.Error();
+  ASSERT_TRUE(loop.AddObject(testsupport::TestDataPath(kBox.image), kBox.name,
+                             static_cast<float>(FillDistance(kBox.width))));
+  // Off to the side of the poster and turned 15 degrees away from it.
+  loop.Rig().Place({40, 100, 105 * kDeg});
+  TakeNotices(loop);
+  ASSERT_EQ(loop.Rig().Robot().Robot().DockObject("box", 0, 0), robot::RS_SUCCESS);
+  const std::vector<robot::testing::Notice> completions = RunCommand(loop, 20000);
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0].status, robot::RS_SUCCESS);
+  const Ending ending = EndingFrom(loop, kPosterX, kPosterY);
+  // Ends while the poster is in view within the stop threshold (10 cm) of the stop distance,
+  // give or take the estimate's few percent.
+  EXPECT_NEAR(ending.distance, 60.0, 10.0 + 0.08 * 60.0);
+  EXPECT_LT(std::fabs(ending.bearing), 10 * kDeg);
+  EXPECT_GT(loop.ObjectSightings(), 10);
 }
 
 TEST_F(VisionGoalLoopTest, DrivingIntoTheWallIsDetectedBacksOffAndEndsWith12) {

@@ -109,6 +109,11 @@ VisionLoop::VisionLoop(VisionLoopOptions options)
   parts.colorTracker = &m_rig.Robot().Colors();
   parts.collisions = &m_collisions;
   m_motion = std::make_unique<behaviors::CMotionAction>(m_owner, m_drivePage, parts);
+  // Recognised objects outside a behaviour motion (the errand's feed, as the program wires it).
+  m_errandFeed = std::make_unique<app::CCameraFeeds>(nullptr, m_motion.get(), &m_rig.Robot().Objects());
+  m_vision->Frames()->Environment().objectSighted = [this](const app::ObjectSighting& sighting, int frameWidth) {
+    m_errandFeed->OnObjectSighted(sighting, frameWidth);
+  };
   // New records take their motion settings from this robot core, as the program's do from its.
   behaviors::SetBehaviorMotionDefaultsSource([this] {
     return behaviors::ReadBehaviorMotionDefaults(m_rig.Robot().Robot(), behaviors::DetectorDefaults{});
@@ -118,8 +123,9 @@ VisionLoop::VisionLoop(VisionLoopOptions options)
 
 VisionLoop::~VisionLoop() {
   behaviors::SetBehaviorMotionDefaultsSource(&behaviors::testing::StartMotionDefaults);
-  m_motion.reset();
   m_vision.reset();
+  m_errandFeed.reset();
+  m_motion.reset();
   m_collisions.AttachRobot(nullptr);
 }
 

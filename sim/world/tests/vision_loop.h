@@ -5,8 +5,10 @@
 // picture into detections; the motion action runs a behaviour's motion on the robot core and
 // is fed the detections as the run engine feeds it (objects from the vision frame message,
 // colour blobs from the vision pass) and switches the collision detector, which the vision pass
-// feeds and the robot core asks; the control step drives the simulated boards, and the
-// boards move the body in the room.
+// feeds and the robot core asks; outside a behaviour motion the program's camera feeds hand
+// recognised objects to the object tracker as they do for the demonstration errand, so object
+// commands issued on the robot core directly see them too; the control step drives the
+// simulated boards, and the boards move the body in the room.
 //
 // The test thread is every thread at once: each Step advances the clock by one control period
 // and runs the control step; every frame period it also runs one pass of the vision camera
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assembly/camera_feeds.h"
 #include "app/camera/tests/camera_fixture.h"
 #include "app/recognition/live_vision.h"
 #include "app/tests/recording_control_host.h"
@@ -99,6 +102,7 @@ class VisionLoop {
   behaviors::ManualDriveSettings m_drivePage;
   behaviors::testing::RecordingMotionOwner m_owner;
   std::unique_ptr<behaviors::CMotionAction> m_motion;
+  std::unique_ptr<app::CCameraFeeds> m_errandFeed;
   app::CDib24Bitmap m_frame;
   app::CDib24Bitmap m_working;
   std::function<void(RgbImage&)> m_filter;
