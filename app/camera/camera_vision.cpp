@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "vision/motion_detector.h"
@@ -35,6 +38,34 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 vision::FrameView ViewOf(CDib24Bitmap& frame) {
   return {frame.Bits(), frame.Width(), frame.Height(), frame.RowBytes()};
 }
+
+// Every camera component alive, so that a process that exits without unwinding the stack (the
+// window system's library calls exit when its connection is lost) ends the camera threads before
+// the objects of static storage they use go: the recognition engine's memory pools are freed by
+// the engine library's own exit handler. The handler is registered when the first thread starts,
+// after the engine was loaded, so it runs before the engine's (and before the control thread's,
+// registered with the first robot core: the motors are switched off after the cameras stop).
+struct CameraVisionRegistry {
+  std::mutex lock;
+  std::set<CCameraVision*> live;
+
+  // Never destroyed: the exit handler may run after other objects of static storage are gone.
+  static CameraVisionRegistry& Get() {
+    static CameraVisionRegistry* registry = new CameraVisionRegistry;
+    return *registry;
+  }
+
+  static void EndAllAtExit() {
+    CameraVisionRegistry& registry = Get();
+    std::lock_guard guard(registry.lock);
+    for (CCameraVision* vision : registry.live) vision->EndThreadsAtExit();
+  }
+
+  static void RegisterAtExit() {
+    static const bool registered = std::atexit(&CameraVisionRegistry::EndAllAtExit) == 0;
+    if (!registered) std::fprintf(stderr, "Can't arrange for the camera threads to end at exit.\n");
+  }
+};
 
 // Camera threads run at the lowest priority so that the GUI and the control thread come first.
 void LowerThreadPriority() { [[maybe_unused]] const int set = ::setpriority(PRIO_PROCESS, ::gettid(), 19); }
@@ -68,6 +99,9 @@ CCameraVision::CCameraVision(CameraVisionEnvironment environment) : m_env(std::m
     camera->ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
     camera->stopped = std::make_unique<platform::Event>(platform::Event::Mode::Manual, false);
   }
+  CameraVisionRegistry& registry = CameraVisionRegistry::Get();
+  std::lock_guard guard(registry.lock);
+  registry.live.insert(this);
 }
 
 void CCameraVision::SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* colorTracker) {
@@ -75,7 +109,28 @@ void CCameraVision::SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* co
   m_env.colorTracker = colorTracker;
 }
 
-CCameraVision::~CCameraVision() { CloseCameras(); }
+CCameraVision::~CCameraVision() {
+  {
+    // Off the list first: the exit handler never reaches an object that is going.
+    CameraVisionRegistry& registry = CameraVisionRegistry::Get();
+    std::lock_guard guard(registry.lock);
+    registry.live.erase(this);
+  }
+  CloseCameras();
+}
+
+void CCameraVision::EndThreadsAtExit() {
+  // The GUI thread is inside exit: nothing answers a Send any more, so the stop flag (which
+  // ends a waiting Send) is all the threads get; no messages are handled here.
+  for (CameraThread* camera : {&m_vision, &m_obstacle}) {
+    if (!camera->thread.joinable()) continue;
+    camera->stop.request_stop();
+    camera->stopped->Set();
+  }
+  for (CameraThread* camera : {&m_vision, &m_obstacle}) {
+    if (camera->thread.joinable()) camera->thread.join();
+  }
+}
 
 // --- Opening and closing ---
 
@@ -191,6 +246,7 @@ void CCameraVision::CheckSeparateObstacleCamera() {
 
 void CCameraVision::Start(CameraThread& camera, void (CCameraVision::*loop)()) {
   if (camera.thread.joinable()) return;
+  CameraVisionRegistry::RegisterAtExit();
   camera.stop = std::stop_source();
   camera.stopped->Reset();
   camera.ended->Reset();

@@ -119,6 +119,9 @@ class CCameraVision final : public VisionThreadControl {
  public:
   explicit CCameraVision(CameraVisionEnvironment environment);
   ~CCameraVision() override;
+  // For the process's exit handler only: stops and joins both threads without handling
+  // messages (the GUI thread is inside exit).
+  void EndThreadsAtExit();
   CCameraVision(const CCameraVision&) = delete;
   CCameraVision& operator=(const CCameraVision&) = delete;
 
