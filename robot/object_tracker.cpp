@@ -1,10 +1,10 @@
 #include "robot/object_tracker.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "robot/config_file.h"
 #include "robot/config_keys.h"
+#include "robot/controllers/wheel_speeds.h"
 #include "robot/target_record.h"
 
 namespace orvo::robot {
@@ -52,10 +52,7 @@ void ObjectTracker::Reset() {
 void ObjectTracker::Rederive(const Pose& pose) {
   const double dx = m_track.x - pose.x;
   const double dy = m_track.y - pose.y;
-  double bearing = std::atan2(dy, dx) - pose.theta;
-  if (bearing > std::numbers::pi) bearing -= 2.0 * std::numbers::pi;
-  if (bearing < -std::numbers::pi) bearing += 2.0 * std::numbers::pi;
-  m_track.bearing = bearing;
+  m_track.bearing = WrapOnce(std::atan2(dy, dx) - pose.theta);
   m_track.distance = std::sqrt(dx * dx + dy * dy);
 }
 
