@@ -30,10 +30,7 @@ void ObjectTracker::SetPoseSource(PoseSource source) {
 void ObjectTracker::SetObjectName(const std::string& name) {
   std::lock_guard lock(m_lock);
   m_objectName = name;
-  m_track.found = false;
-  m_track.bearing = m_track.distance = m_track.x = m_track.y = 0.0;
-  m_track.timeStamp = 0;
-  m_positionValid = false;
+  ClearTrack();
 }
 
 std::string ObjectTracker::GetObjectName() const {
@@ -43,6 +40,10 @@ std::string ObjectTracker::GetObjectName() const {
 
 void ObjectTracker::Reset() {
   std::lock_guard lock(m_lock);
+  ClearTrack();
+}
+
+void ObjectTracker::ClearTrack() {
   m_track.found = false;
   m_track.bearing = m_track.distance = m_track.x = m_track.y = 0.0;
   m_track.timeStamp = 0;
