@@ -1,10 +1,10 @@
 #include "robot/object_tracker.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "robot/config_file.h"
 #include "robot/config_keys.h"
+#include "robot/controllers/wheel_speeds.h"
 #include "robot/target_record.h"
 
 namespace orvo::robot {
@@ -30,10 +30,7 @@ void ObjectTracker::SetPoseSource(PoseSource source) {
 void ObjectTracker::SetObjectName(const std::string& name) {
   std::lock_guard lock(m_lock);
   m_objectName = name;
-  m_track.found = false;
-  m_track.bearing = m_track.distance = m_track.x = m_track.y = 0.0;
-  m_track.timeStamp = 0;
-  m_positionValid = false;
+  ClearTrack();
 }
 
 std::string ObjectTracker::GetObjectName() const {
@@ -43,6 +40,10 @@ std::string ObjectTracker::GetObjectName() const {
 
 void ObjectTracker::Reset() {
   std::lock_guard lock(m_lock);
+  ClearTrack();
+}
+
+void ObjectTracker::ClearTrack() {
   m_track.found = false;
   m_track.bearing = m_track.distance = m_track.x = m_track.y = 0.0;
   m_track.timeStamp = 0;
@@ -52,10 +53,7 @@ void ObjectTracker::Reset() {
 void ObjectTracker::Rederive(const Pose& pose) {
   const double dx = m_track.x - pose.x;
   const double dy = m_track.y - pose.y;
-  double bearing = std::atan2(dy, dx) - pose.theta;
-  if (bearing > std::numbers::pi) bearing -= 2.0 * std::numbers::pi;
-  if (bearing < -std::numbers::pi) bearing += 2.0 * std::numbers::pi;
-  m_track.bearing = bearing;
+  m_track.bearing = WrapOnce(std::atan2(dy, dx) - pose.theta);
   m_track.distance = std::sqrt(dx * dx + dy * dy);
 }
 

@@ -60,6 +60,8 @@ class ObjectTracker {
   double FieldOfView() const { return m_fov; }  // [rad]
 
  private:
+  // Forgets the sighting and the position; m_lock held.
+  void ClearTrack();
   void Rederive(const Pose& pose);
 
   const double m_fov;
