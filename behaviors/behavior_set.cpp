@@ -58,16 +58,9 @@ CBehaviorSet::CBehaviorSet(app::ControlHost& controls, app::Prompts& prompts,
 
 // --- Set state -----------------------------------------------------------------------------
 
-bool CBehaviorSet::IsBehaviorSetModified() const {
-  for (std::size_t i = 0; i < m_behaviors.size(); ++i) {
-    if (m_behaviors[i] != m_savedBehaviors[i]) return true;
-  }
-  return false;
-}
+bool CBehaviorSet::IsBehaviorSetModified() const { return m_behaviors != m_savedBehaviors; }
 
-void CBehaviorSet::MarkBehaviorSetSaved() {
-  for (std::size_t i = 0; i < m_behaviors.size(); ++i) m_savedBehaviors[i] = m_behaviors[i];
-}
+void CBehaviorSet::MarkBehaviorSetSaved() { m_savedBehaviors = m_behaviors; }
 
 std::string CBehaviorSet::GetBehaviorName(int slot) const {
   if (slot == -1) slot = m_selectedBehavior;

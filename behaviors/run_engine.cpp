@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include "behaviors/behavior_file.h"
 #include "behaviors/behavior_types.h"
 #include "behaviors/distance_unit.h"
+#include "behaviors/message_text.h"
+#include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "robot/robot.h"
 
@@ -30,20 +30,6 @@ RunEngineServices& NoServices() {
 RunEngineRemote& NoRemote() {
   static RunEngineRemote none;
   return none;
-}
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
 }
 
 bool SendsEmail(const CBehavior& b) {
@@ -207,8 +193,10 @@ void CRunEngine::MatchObject(const app::DetectionEvent& event, std::time_t now, 
   const int cy = static_cast<int>(std::clamp<std::int64_t>(geometry.centreY, INT_MIN, INT_MAX));
 
   if (m_remote->ApiClientLoggedIn() && m_remote->ApiSensesObjects()) {
-    m_remote->SendApiEvent(Printf("object \"%s\" %d %d %d %d %3.1f", entry->m_name.c_str(), event.Matched(),
-                                  event.Total(), cx, cy, distanceCm));
+    // Room for the name, four ints and any double.
+    m_remote->SendApiEvent(platform::FormatC(entry->m_name.size() + 400, "object \"%s\" %d %d %d %d %3.1f",
+                                             entry->m_name.c_str(), event.Matched(), event.Total(), cx, cy,
+                                             distanceCm));
   }
   if (RunState() == kRunRunning && m_currentBehavior == -1) {
     for (int slot = std::max(best, 0); slot < kBehaviorCount; ++slot) {
@@ -347,7 +335,7 @@ void CRunEngine::OnTryIt() {
   if (!ValidSlot(selected)) return;
   const CBehavior& record = Record(selected);
   if (record.ValidateActions(kAllItems, true) == 0) {
-    m_env.prompts.Notify(Printf(kNoActionsText, record.GetDisplayName().c_str()));
+    m_env.prompts.Notify(Format(kNoActionsText, record.GetDisplayName()));
     return;
   }
   if (SendBehaviorsToRemote(false)) TryBehavior();
