@@ -95,8 +95,6 @@ constexpr int kActionCommands[] = {
     ids::kRecordVideo, ids::kRecordSaveToFile, ids::kRecordSendEmail,
 };
 
-constexpr int kRemoteClientType = 2;
-
 constexpr const char* kNameRetryTail =
     "\nClick OK to choose a different name or Cancel\nto retain the previous name.";
 constexpr const char* kEmptyNameProblem = "You must enter a name which is not empty.";
@@ -158,7 +156,7 @@ void CBehaviorSet::UpdateConditionControls() {
 void CBehaviorSet::UpdateActionControls() {
   ApplyEnableTable(false);
   // A PC that controls a remote robot browses no files of its own.
-  if (m_window != nullptr && m_window->RCType() == kRemoteClientType) {
+  if (m_window != nullptr && m_window->RCType() == app::kRCTypeRemoteClient) {
     m_controls.Enable(ids::kPlayBrowse, false);
     m_controls.Enable(ids::kRunBrowse, false);
   }
@@ -167,7 +165,7 @@ void CBehaviorSet::UpdateActionControls() {
 void CBehaviorSet::UpdateObjectButtons() {
   // A remote robot's index left in the library after this PC stopped controlling the robot
   // cannot be changed here.
-  const bool remoteClient = m_window != nullptr && m_window->RCType() == kRemoteClientType;
+  const bool remoteClient = m_window != nullptr && m_window->RCType() == app::kRCTypeRemoteClient;
   const bool foreignIndex = m_library != nullptr && m_library->ImagesElsewhere() && !remoteClient;
   if (m_runState != kRunStopped || foreignIndex) {
     for (int id : {ids::kModifyObject, ids::kDeleteObject, ids::kAddObject, ids::kSnapshot}) {

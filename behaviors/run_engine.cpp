@@ -20,7 +20,6 @@
 namespace orvo::behaviors {
 namespace {
 
-constexpr int kRemoteClientType = 2;  // RCType: this PC controls a remote robot
 constexpr std::size_t kLaunchNameLimit = 460;
 
 RunEngineServices& NoServices() {
@@ -68,7 +67,7 @@ void CRunEngine::SetRunState(int state) {
   m_env.behaviors.UpdateBehaviorControls();
 }
 
-bool CRunEngine::IsRemoteClient() const { return m_window != nullptr && m_window->RCType() == kRemoteClientType; }
+bool CRunEngine::IsRemoteClient() const { return m_window != nullptr && m_window->RCType() == app::kRCTypeRemoteClient; }
 
 // --- Re-trigger rule ---------------------------------------------------------------------------
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kObjectsFolder = "objects";
 constexpr const char* kBehaviorsFolder = "behaviors";
-constexpr int kRemoteClientMode = 2;  // RCType: this PC controls a remote robot
 constexpr int kRunStopped = 0;
 constexpr int kRunRunning = 3;
 
@@ -92,7 +91,7 @@ bool CMainDlg::OnInitDialog() {
   CreateFolder(m_programFolder + kObjectsFolder);
   CreateFolder(m_programFolder + kBehaviorsFolder);
 
-  const bool libraryMoved = RCType() != kRemoteClientMode && ReadObjectLibrary(settingsRead.path);
+  const bool libraryMoved = RCType() != kRCTypeRemoteClient && ReadObjectLibrary(settingsRead.path);
 
   // The settings move to the new file: read from the older one, or the library index left it.
   if (settingsRead.migrating || libraryMoved) {
@@ -164,7 +163,7 @@ void CMainDlg::OnPaint() {
 }
 
 void CMainDlg::RunFirstPaintStartUp() {
-  if (RCType() != kRemoteClientMode) StartVision(true);
+  if (RCType() != kRCTypeRemoteClient) StartVision(true);
   if (m_parts.sound != nullptr) m_parts.sound->OpenOutput();
   if (m_parts.remoteControl != nullptr) m_parts.remoteControl->ConnectRemoteControl(false);
   if (!m_commandLineFile.empty() && m_parts.behaviors != nullptr) {

@@ -30,7 +30,11 @@ class SettingsPage {
   virtual void RegisterSettings(CSettingsRegistry& registry) = 0;
 };
 
-// The Remote Control page: the remote-control mode (`RCType`; 2 = this PC controls a robot).
+// The remote-control mode (`RCType`) in which this PC controls a remote robot.
+inline constexpr int kRCTypeRemoteClient = 2;
+
+// The Remote Control page: the remote-control mode (`RCType`; kRCTypeRemoteClient = this PC
+// controls a robot).
 class RemoteControlSettings : public SettingsPage {
  public:
   virtual int RCType() const = 0;
