@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,23 +72,7 @@ class OrvoProgramTest : public ::testing::Test {
   // A top-level window of that name once it is mapped ("0x..."), polled until the limit.
   std::string WaitForWindow(ChildProcess& program, const std::string& name, const std::string& size,
                             const XServer& server = *s_server) {
-    const std::string display = "DISPLAY=" + server.Display() + " ";
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (program.WaitFor(0ms)) return {};  // ended before showing the window
-      std::istringstream tree(CommandOutput(display + "xwininfo -root -tree 2>/dev/null"));
-      for (std::string line; std::getline(tree, line);) {
-        if (line.find("\"" + name + "\"") == std::string::npos) continue;
-        if (!size.empty() && line.find(size) == std::string::npos) continue;
-        std::istringstream fields(line);
-        std::string id;
-        fields >> id;
-        const std::string info = CommandOutput(display + "xwininfo -id " + id + " 2>/dev/null");
-        if (info.find("Map State: IsViewable") != std::string::npos) return id;
-      }
-      std::this_thread::sleep_for(100ms);  // polling for the window, not waiting for time
-    }
-    return {};
+    return testing::WaitForWindow(server, program, name, kStartLimit, size);
   }
 
   // The X window of the main window once it is mapped ("0x..."), polled until the limit.

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -204,16 +203,7 @@ class OrvoRoomTest : public ::testing::Test {
 
   // A mapped top-level window of that name ("0x..."); empty when none came within the limit.
   std::string WaitForWindow(const std::string& name) {
-    std::string found;
-    WaitUntil([&] {
-      if (m_program->WaitFor(0ms)) return true;  // ended: nothing will come
-      std::string pattern;  // the name as a regular expression of itself
-      for (const char c : name) pattern += std::string(std::strchr("[]().*+?^$\\|", c) != nullptr ? "\\" : "") + c;
-      std::istringstream tree(Xdo("search --onlyvisible --name '^" + pattern + "$'"));
-      tree >> found;
-      return !found.empty();
-    });
-    return found;
+    return testing::WaitForWindow(*s_server, *m_program, name, kLimit);
   }
 
   std::string Xdo(const std::string& arguments) const {
