@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control/tests/motor_commands.h"
+#include "app/ui/tests/program_fixture.h"
 #include "app/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
 #include "sim/motor_board_simulator.h"
@@ -41,19 +42,8 @@ constexpr auto kEndLimit = 60s;
 // A signal ends the program within seconds, whatever is open.
 constexpr auto kSignalEndLimit = 15s;
 
-class OrvoProgramTest : public ::testing::Test {
+class OrvoProgramTest : public testing::ProgramFixture {
  protected:
-  static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
-  static void TearDownTestSuite() { s_server.reset(); }
-
-  void SetUp() override {
-    if (!s_server->Running()) GTEST_SKIP() << "Xvfb could not be started";
-    ::chmod(m_runtime.Path().c_str(), 0700);
-    std::string error;
-    m_simulator = sim::MotorBoardSimulator::Start({}, &error);
-    ASSERT_NE(m_simulator, nullptr) << error;
-  }
-
   std::map<std::string, std::string> Environment(const XServer& server = *s_server) const {
     auto environment = testing::ProgramEnvironment(server.Display(), m_simulator->PortPath(), m_home.Path(),
                                                    m_runtime.Path());
@@ -133,14 +123,7 @@ class OrvoProgramTest : public ::testing::Test {
               }),
               0);
   }
-
-  static std::unique_ptr<XServer> s_server;
-  TempDir m_home;
-  TempDir m_runtime;
-  std::unique_ptr<sim::MotorBoardSimulator> m_simulator;
 };
-
-std::unique_ptr<XServer> OrvoProgramTest::s_server;
 
 TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheMotorsOff) {
   WriteFileText(m_home.File("config.txt"), "[hardware]\nlog_move=1\n");  // the hardware log on

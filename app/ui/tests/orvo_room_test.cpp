@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window/skin_geometry.h"
+#include "app/ui/tests/program_fixture.h"
 #include "app/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
 #include "sim/motor_board_simulator.h"
@@ -34,7 +35,6 @@ namespace orvo::app::ui {
 namespace {
 
 using platform::testing::ReadFileText;
-using platform::testing::TempDir;
 using platform::testing::WriteFileText;
 using testing::ChildProcess;
 using testing::CommandOutput;
@@ -155,18 +155,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
-class OrvoRoomTest : public ::testing::Test {
+class OrvoRoomTest : public testing::ProgramFixture {
  protected:
-  static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
-  static void TearDownTestSuite() { s_server.reset(); }
-
   void SetUp() override {
-    if (!s_server->Running()) GTEST_SKIP() << "Xvfb could not be started";
+    ProgramFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
-    ::chmod(m_runtime.Path().c_str(), 0700);
     std::string error;
-    m_simulator = sim::MotorBoardSimulator::Start({}, &error);
-    ASSERT_NE(m_simulator, nullptr) << error;
     sim::world::WorldCommandLine room;
     room.worldFile = ORVO_DEFAULT_WORLD;
     room.socketPath = m_runtime.File("camera.sock");
@@ -241,15 +236,9 @@ class OrvoRoomTest : public ::testing::Test {
     return corners;
   }
 
-  static std::unique_ptr<XServer> s_server;
-  TempDir m_home;
-  TempDir m_runtime;
-  std::unique_ptr<sim::MotorBoardSimulator> m_simulator;
   std::unique_ptr<sim::world::WorldService> m_world;
   std::unique_ptr<ChildProcess> m_program;
 };
-
-std::unique_ptr<XServer> OrvoRoomTest::s_server;
 
 TEST_F(OrvoRoomTest, SnapshotNamedBoxIsSavedTrainedAndRecognised) {
   const std::string window = StartProgram();
