@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/colors/color_menu.h"
 #include "app/main_window/skin_geometry.h"
 #include "app/ui/tests/program_fixture.h"
 #include "app/ui/tests/x_server.h"
@@ -58,8 +59,8 @@ constexpr int kMoveCheckX = 621 + 6, kMoveCheckY = 115 + 6;
 constexpr int kRotateTowardX = 704 + 7, kRotateTowardY = 121 + 7;
 constexpr Rect kMoveColorButton{820, 118, 105, 20};
 // The colour menu opens under the button, its first column (the camera item alone) standing out
-// 36 pixels to the left of the button, so the colour columns start at the button's left edge.
-constexpr int kColorMenuLeft = 820 - 36;
+// to the left of the button, so the colour columns start at the button's left edge.
+constexpr int kColorMenuLeft = kMoveColorButton.x - kColorMenuOffsetX;
 constexpr int kCameraItemX = kColorMenuLeft + 9, kCameraItemY = 118 + 20 + 9;
 
 // A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
