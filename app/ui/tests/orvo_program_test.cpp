@@ -12,13 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/control/tests/motor_commands.h"
+#include "app/ui/tests/program_fixture.h"
 #include "app/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
 #include "sim/motor_board_simulator.h"
@@ -43,19 +42,8 @@ constexpr auto kEndLimit = 60s;
 // A signal ends the program within seconds, whatever is open.
 constexpr auto kSignalEndLimit = 15s;
 
-class OrvoProgramTest : public ::testing::Test {
+class OrvoProgramTest : public testing::ProgramFixture {
  protected:
-  static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
-  static void TearDownTestSuite() { s_server.reset(); }
-
-  void SetUp() override {
-    if (!s_server->Running()) GTEST_SKIP() << "Xvfb could not be started";
-    ::chmod(m_runtime.Path().c_str(), 0700);
-    std::string error;
-    m_simulator = sim::MotorBoardSimulator::Start({}, &error);
-    ASSERT_NE(m_simulator, nullptr) << error;
-  }
-
   std::map<std::string, std::string> Environment(const XServer& server = *s_server) const {
     auto environment = testing::ProgramEnvironment(server.Display(), m_simulator->PortPath(), m_home.Path(),
                                                    m_runtime.Path());
@@ -74,23 +62,7 @@ class OrvoProgramTest : public ::testing::Test {
   // A top-level window of that name once it is mapped ("0x..."), polled until the limit.
   std::string WaitForWindow(ChildProcess& program, const std::string& name, const std::string& size,
                             const XServer& server = *s_server) {
-    const std::string display = "DISPLAY=" + server.Display() + " ";
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (program.WaitFor(0ms)) return {};  // ended before showing the window
-      std::istringstream tree(CommandOutput(display + "xwininfo -root -tree 2>/dev/null"));
-      for (std::string line; std::getline(tree, line);) {
-        if (line.find("\"" + name + "\"") == std::string::npos) continue;
-        if (!size.empty() && line.find(size) == std::string::npos) continue;
-        std::istringstream fields(line);
-        std::string id;
-        fields >> id;
-        const std::string info = CommandOutput(display + "xwininfo -id " + id + " 2>/dev/null");
-        if (info.find("Map State: IsViewable") != std::string::npos) return id;
-      }
-      std::this_thread::sleep_for(100ms);  // polling for the window, not waiting for time
-    }
-    return {};
+    return testing::WaitForWindow(server, program, name, kStartLimit, size);
   }
 
   // The X window of the main window once it is mapped ("0x..."), polled until the limit.
@@ -151,14 +123,7 @@ class OrvoProgramTest : public ::testing::Test {
               }),
               0);
   }
-
-  static std::unique_ptr<XServer> s_server;
-  TempDir m_home;
-  TempDir m_runtime;
-  std::unique_ptr<sim::MotorBoardSimulator> m_simulator;
 };
-
-std::unique_ptr<XServer> OrvoProgramTest::s_server;
 
 TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheMotorsOff) {
   WriteFileText(m_home.File("config.txt"), "[hardware]\nlog_move=1\n");  // the hardware log on

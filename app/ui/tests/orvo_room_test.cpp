@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -24,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/colors/color_menu.h"
 #include "app/main_window/skin_geometry.h"
+#include "app/ui/tests/program_fixture.h"
 #include "app/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
 #include "sim/motor_board_simulator.h"
@@ -35,7 +36,6 @@ namespace orvo::app::ui {
 namespace {
 
 using platform::testing::ReadFileText;
-using platform::testing::TempDir;
 using platform::testing::WriteFileText;
 using testing::ChildProcess;
 using testing::CommandOutput;
@@ -59,8 +59,8 @@ constexpr int kMoveCheckX = 621 + 6, kMoveCheckY = 115 + 6;
 constexpr int kRotateTowardX = 704 + 7, kRotateTowardY = 121 + 7;
 constexpr Rect kMoveColorButton{820, 118, 105, 20};
 // The colour menu opens under the button, its first column (the camera item alone) standing out
-// 36 pixels to the left of the button, so the colour columns start at the button's left edge.
-constexpr int kColorMenuLeft = 820 - 36;
+// to the left of the button, so the colour columns start at the button's left edge.
+constexpr int kColorMenuLeft = kMoveColorButton.x - kColorMenuOffsetX;
 constexpr int kCameraItemX = kColorMenuLeft + 9, kCameraItemY = 118 + 20 + 9;
 
 // A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
@@ -156,18 +156,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
-class OrvoRoomTest : public ::testing::Test {
+class OrvoRoomTest : public testing::ProgramFixture {
  protected:
-  static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
-  static void TearDownTestSuite() { s_server.reset(); }
-
   void SetUp() override {
-    if (!s_server->Running()) GTEST_SKIP() << "Xvfb could not be started";
+    ProgramFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
-    ::chmod(m_runtime.Path().c_str(), 0700);
     std::string error;
-    m_simulator = sim::MotorBoardSimulator::Start({}, &error);
-    ASSERT_NE(m_simulator, nullptr) << error;
     sim::world::WorldCommandLine room;
     room.worldFile = ORVO_DEFAULT_WORLD;
     room.socketPath = m_runtime.File("camera.sock");
@@ -204,16 +199,7 @@ class OrvoRoomTest : public ::testing::Test {
 
   // A mapped top-level window of that name ("0x..."); empty when none came within the limit.
   std::string WaitForWindow(const std::string& name) {
-    std::string found;
-    WaitUntil([&] {
-      if (m_program->WaitFor(0ms)) return true;  // ended: nothing will come
-      std::string pattern;  // the name as a regular expression of itself
-      for (const char c : name) pattern += std::string(std::strchr("[]().*+?^$\\|", c) != nullptr ? "\\" : "") + c;
-      std::istringstream tree(Xdo("search --onlyvisible --name '^" + pattern + "$'"));
-      tree >> found;
-      return !found.empty();
-    });
-    return found;
+    return testing::WaitForWindow(*s_server, *m_program, name, kLimit);
   }
 
   std::string Xdo(const std::string& arguments) const {
@@ -251,15 +237,9 @@ class OrvoRoomTest : public ::testing::Test {
     return corners;
   }
 
-  static std::unique_ptr<XServer> s_server;
-  TempDir m_home;
-  TempDir m_runtime;
-  std::unique_ptr<sim::MotorBoardSimulator> m_simulator;
   std::unique_ptr<sim::world::WorldService> m_world;
   std::unique_ptr<ChildProcess> m_program;
 };
-
-std::unique_ptr<XServer> OrvoRoomTest::s_server;
 
 TEST_F(OrvoRoomTest, SnapshotNamedBoxIsSavedTrainedAndRecognised) {
   const std::string window = StartProgram();

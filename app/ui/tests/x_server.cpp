@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -143,6 +145,27 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string WaitForWindow(const XServer& server, ChildProcess& program, const std::string& name,
+                          std::chrono::milliseconds limit, const std::string& size) {
+  const std::string display = "DISPLAY=" + server.Display() + " ";
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (program.WaitFor(std::chrono::milliseconds(0))) return {};  // ended before showing the window
+    std::istringstream tree(CommandOutput(display + "xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(tree, line);) {
+      if (line.find("\"" + name + "\"") == std::string::npos) continue;
+      if (!size.empty() && line.find(size) == std::string::npos) continue;
+      std::istringstream fields(line);
+      std::string id;
+      fields >> id;
+      const std::string info = CommandOutput(display + "xwininfo -id " + id + " 2>/dev/null");
+      if (info.find("Map State: IsViewable") != std::string::npos) return id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling for the window, not waiting for time
+  }
+  return {};
 }
 
 }  // namespace orvo::app::ui::testing

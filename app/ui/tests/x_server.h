@@ -63,4 +63,9 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
 
 bool FileExists(const std::string& path);
 
+// A mapped window of the server named `name` (and of `size`, "WxH", when one is given), polled
+// until it shows, `program` ends or `limit` passes: its id ("0x..."), empty when none came.
+std::string WaitForWindow(const XServer& server, ChildProcess& program, const std::string& name,
+                          std::chrono::milliseconds limit, const std::string& size = {});
+
 }  // namespace orvo::app::ui::testing
