@@ -2,18 +2,10 @@
 
 #include "app/images/image_file.h"
 #include "app/remote_packet_types.h"
+#include "platform/little_endian.h"
 
 namespace orvo::app {
 namespace {
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::uint32_t GetU32(const std::uint8_t* in) {
-  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
 
 std::uint64_t RawRowBytes(std::uint64_t width) { return (width * 2 + 3) & ~std::uint64_t{3}; }
 
@@ -59,8 +51,8 @@ std::vector<std::uint8_t> RawViewPayload(const CDib24Bitmap& frame, int width, i
   const CDib24Bitmap stretched = StretchFrame(frame, width, height);
   const std::uint64_t rowBytes = RawRowBytes(static_cast<std::uint64_t>(width));
   payload.reserve(8 + rowBytes * static_cast<std::uint64_t>(height));
-  PutU32(payload, static_cast<std::uint32_t>(width));
-  PutU32(payload, static_cast<std::uint32_t>(height));
+  platform::AppendLe32(payload, static_cast<std::uint32_t>(width));
+  platform::AppendLe32(payload, static_cast<std::uint32_t>(height));
   for (int y = height - 1; y >= 0; --y) {  // bottom row first
     const std::uint8_t* in = stretched.TopRow(y);
     std::size_t written = 0;
@@ -108,7 +100,8 @@ std::optional<RemoteView> DecodeRemoteCameraView(const PacketView& packet, std::
     return view;
   }
   if (packet.data.size() < 8) return std::nullopt;
-  const std::uint64_t width = GetU32(packet.data.data()), height = GetU32(packet.data.data() + 4);
+  const std::uint64_t width = platform::LoadLe32(packet.data.data());
+  const std::uint64_t height = platform::LoadLe32(packet.data.data() + 4);
   if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return std::nullopt;
   const std::uint64_t rowBytes = RawRowBytes(width);
   if (packet.data.size() - 8 < rowBytes * height) return std::nullopt;

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <set>
 #include <string_view>
 
+#include "platform/exit_registry.h"
 #include "vision/motion_detector.h"
 #include "vision/obstacle_detector.h"
 
@@ -39,33 +37,14 @@ vision::FrameView ViewOf(CDib24Bitmap& frame) {
   return {frame.Bits(), frame.Width(), frame.Height(), frame.RowBytes()};
 }
 
-// Every camera component alive, so that a process that exits without unwinding the stack (the
-// window system's library calls exit when its connection is lost) ends the camera threads before
-// the objects of static storage they use go: the recognition engine's memory pools are freed by
-// the engine library's own exit handler. The handler is registered when the first thread starts,
-// after the engine was loaded, so it runs before the engine's (and before the control thread's,
-// registered with the first robot core: the motors are switched off after the cameras stop).
-struct CameraVisionRegistry {
-  std::mutex lock;
-  std::set<CCameraVision*> live;
-
-  // Never destroyed: the exit handler may run after other objects of static storage are gone.
-  static CameraVisionRegistry& Get() {
-    static CameraVisionRegistry* registry = new CameraVisionRegistry;
-    return *registry;
-  }
-
-  static void EndAllAtExit() {
-    CameraVisionRegistry& registry = Get();
-    std::lock_guard guard(registry.lock);
-    for (CCameraVision* vision : registry.live) vision->EndThreadsAtExit();
-  }
-
-  static void RegisterAtExit() {
-    static const bool registered = std::atexit(&CameraVisionRegistry::EndAllAtExit) == 0;
-    if (!registered) std::fprintf(stderr, "Can't arrange for the camera threads to end at exit.\n");
-  }
-};
+// Every camera component is listed for an exit handler, so that a process that exits without
+// unwinding the stack (the window system's library calls exit when its connection is lost) ends
+// the camera threads before the objects of static storage they use go: the recognition engine's
+// memory pools are freed by the engine library's own exit handler. The handler is armed when the
+// first thread starts, after the engine was loaded, so it runs before the engine's (and before
+// the control thread's, armed with the first robot core: the motors are switched off after the
+// cameras stop).
+using CameraVisionExits = platform::ExitRegistry<CCameraVision, &CCameraVision::EndThreadsAtExit>;
 
 // Camera threads run at the lowest priority so that the GUI and the control thread come first.
 void LowerThreadPriority() { [[maybe_unused]] const int set = ::setpriority(PRIO_PROCESS, ::gettid(), 19); }
@@ -99,9 +78,7 @@ CCameraVision::CCameraVision(CameraVisionEnvironment environment) : m_env(std::m
     camera->ended = std::make_unique<platform::Event>(platform::Event::Mode::Manual, true);
     camera->stopped = std::make_unique<platform::Event>(platform::Event::Mode::Manual, false);
   }
-  CameraVisionRegistry& registry = CameraVisionRegistry::Get();
-  std::lock_guard guard(registry.lock);
-  registry.live.insert(this);
+  CameraVisionExits::Add(this);
 }
 
 void CCameraVision::SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* colorTracker) {
@@ -110,12 +87,7 @@ void CCameraVision::SetFeeds(CollisionFrameSink* collision, ColorTrackerSink* co
 }
 
 CCameraVision::~CCameraVision() {
-  {
-    // Off the list first: the exit handler never reaches an object that is going.
-    CameraVisionRegistry& registry = CameraVisionRegistry::Get();
-    std::lock_guard guard(registry.lock);
-    registry.live.erase(this);
-  }
+  CameraVisionExits::Remove(this);
   CloseCameras();
 }
 
@@ -246,7 +218,9 @@ void CCameraVision::CheckSeparateObstacleCamera() {
 
 void CCameraVision::Start(CameraThread& camera, void (CCameraVision::*loop)()) {
   if (camera.thread.joinable()) return;
-  CameraVisionRegistry::RegisterAtExit();
+  if (!CameraVisionExits::ArmAtExit()) {
+    std::fprintf(stderr, "Can't arrange for the camera threads to end at exit.\n");
+  }
   camera.stop = std::stop_source();
   camera.stopped->Reset();
   camera.ended->Reset();

@@ -1,55 +1,25 @@
 #include "app/control/control_thread.h"
 
-#include <cstdlib>
-#include <set>
-
 #include "app/app_log.h"
+#include "platform/exit_registry.h"
 #include "robot/robot.h"
 
 namespace orvo::app {
 
-// Every control thread object alive, so that a process that exits without unwinding the
-// stack (exit called while the main window runs, for example by the window system's library
-// when its connection is lost) still stops the steps and switches the motors off before the
-// robot core goes. The handler is registered after the first robot core was made, so it runs
-// before the core's own destruction at exit.
-struct ControlThreadRegistry {
-  std::mutex lock;
-  std::set<CControlThread*> live;
-
-  // Never destroyed: the exit handler may run after other objects of static storage are gone.
-  static ControlThreadRegistry& Get() {
-    static ControlThreadRegistry* registry = new ControlThreadRegistry;
-    return *registry;
-  }
-
-  static void EndAllAtExit() {
-    ControlThreadRegistry& registry = Get();
-    std::lock_guard guard(registry.lock);
-    for (CControlThread* thread : registry.live) thread->End();
-  }
-
-  void Add(CControlThread* thread) {
-    static const bool registered = std::atexit(&ControlThreadRegistry::EndAllAtExit) == 0;
-    if (!registered) LogPrintf("Can't arrange for the motors to be stopped at exit.");
-    std::lock_guard guard(lock);
-    live.insert(thread);
-  }
-
-  void Remove(CControlThread* thread) {
-    std::lock_guard guard(lock);
-    live.erase(thread);
-  }
-};
-
+// Every control thread object is listed for an exit handler, so that a process that exits
+// without unwinding the stack (exit called while the main window runs, for example by the window
+// system's library when its connection is lost) still stops the steps and switches the motors
+// off before the robot core goes. The handler is armed after the first robot core was made, so
+// it runs before the core's own destruction at exit.
 CControlThread::CControlThread(robot::CRobot& robot, ControlThreadOptions options)
     : m_robot(robot), m_options(std::move(options)) {
-  ControlThreadRegistry::Get().Add(this);
+  using Exits = platform::ExitRegistry<CControlThread, &CControlThread::End>;
+  if (!Exits::ArmAtExit()) LogPrintf("Can't arrange for the motors to be stopped at exit.");
+  Exits::Add(this);
 }
 
 CControlThread::~CControlThread() {
-  // Off the list first: the exit handler never reaches an object that is going.
-  ControlThreadRegistry::Get().Remove(this);
+  platform::ExitRegistry<CControlThread, &CControlThread::End>::Remove(this);
   RequestQuitAndJoin();
 }
 

@@ -75,7 +75,6 @@ class CControlThread final : public ControlThreadPart {
   std::uint64_t Skipped() const;
 
  private:
-  friend struct ControlThreadRegistry;
   // Stops and joins the steps, then switches the motors off; once.
   void End();
 

@@ -12,6 +12,7 @@
 
 #include "app/images/codecs.h"
 #include "app/images/image_limits.h"
+#include "platform/little_endian.h"
 
 namespace orvo::app::codecs {
 namespace {
@@ -22,15 +23,10 @@ constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 
 std::uint32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
 
 void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutLe16(out, v & 0xFFFF);
-  PutLe16(out, v >> 16);
 }
 
 struct Header {
@@ -67,7 +63,7 @@ bool ReadHeader(Bytes file, Header& h, std::string& error) {
     return false;
   }
   const std::uint8_t* info = file.data() + 14;
-  const std::uint32_t infoSize = Le32(info);
+  const std::uint32_t infoSize = platform::LoadLe32(info);
   if (infoSize == 12) {
     h.width = Le16(info + 4);
     h.height = Le16(info + 6);
@@ -80,13 +76,13 @@ bool ReadHeader(Bytes file, Header& h, std::string& error) {
     error = "bad BMP header";
     return false;
   }
-  h.width = static_cast<std::int32_t>(Le32(info + 4));
-  const std::int64_t height = static_cast<std::int32_t>(Le32(info + 8));
+  h.width = static_cast<std::int32_t>(platform::LoadLe32(info + 4));
+  const std::int64_t height = static_cast<std::int32_t>(platform::LoadLe32(info + 8));
   h.topDown = height < 0;
   h.height = height < 0 ? -height : height;
   h.bitCount = static_cast<int>(Le16(info + 14));
-  h.compression = Le32(info + 16);
-  h.colorsUsed = Le32(info + 32);
+  h.compression = platform::LoadLe32(info + 16);
+  h.colorsUsed = platform::LoadLe32(info + 32);
   h.paletteOffset = 14 + std::size_t{infoSize};
   if (h.compression == kBitFields) {
     // The three masks follow a 40-byte header and are part of a longer one; a header of 41 to
@@ -97,7 +93,7 @@ bool ReadHeader(Bytes file, Header& h, std::string& error) {
       return false;
     }
     if (infoSize == 40) h.paletteOffset += 12;
-    for (int i = 0; i < 3; ++i) h.masks[i] = Le32(masks + 4 * i);
+    for (int i = 0; i < 3; ++i) h.masks[i] = platform::LoadLe32(masks + 4 * i);
   }
   return true;
 }
@@ -177,7 +173,7 @@ bool DecodeBmp(Bytes file, CDib24Bitmap& out, std::string& error) {
     error = "unsupported BMP layout";
     return false;
   }
-  const std::size_t dataOffset = Le32(file.data() + 10);
+  const std::size_t dataOffset = platform::LoadLe32(file.data() + 10);
   if (dataOffset >= file.size()) {
     error = "truncated BMP file";
     return false;
@@ -225,7 +221,7 @@ bool DecodeBmp(Bytes file, CDib24Bitmap& out, std::string& error) {
       } else if (h.bitCount == 24) {
         std::memcpy(dst, src + 3 * x, 3);
       } else {
-        const std::uint32_t pixel = h.bitCount == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
+        const std::uint32_t pixel = h.bitCount == 16 ? Le16(src + 2 * x) : platform::LoadLe32(src + 4 * x);
         dst[0] = blue.Of(pixel);
         dst[1] = green.Of(pixel);
         dst[2] = red.Of(pixel);
@@ -241,20 +237,20 @@ std::vector<std::uint8_t> EncodeBmp(const CDib24Bitmap& image) {
   file.reserve(54 + size);
   file.push_back('B');
   file.push_back('M');
-  PutLe32(file, 54 + size);
-  PutLe32(file, 0);
-  PutLe32(file, 54);
-  PutLe32(file, 40);
-  PutLe32(file, static_cast<std::uint32_t>(image.Width()));
-  PutLe32(file, static_cast<std::uint32_t>(image.Height()));
+  platform::AppendLe32(file, 54 + size);
+  platform::AppendLe32(file, 0);
+  platform::AppendLe32(file, 54);
+  platform::AppendLe32(file, 40);
+  platform::AppendLe32(file, static_cast<std::uint32_t>(image.Width()));
+  platform::AppendLe32(file, static_cast<std::uint32_t>(image.Height()));
   PutLe16(file, 1);
   PutLe16(file, 24);
-  PutLe32(file, kRgb);
-  PutLe32(file, size);
-  PutLe32(file, 2835);  // 72 dots per inch
-  PutLe32(file, 2835);
-  PutLe32(file, 0);
-  PutLe32(file, 0);
+  platform::AppendLe32(file, kRgb);
+  platform::AppendLe32(file, size);
+  platform::AppendLe32(file, 2835);  // 72 dots per inch
+  platform::AppendLe32(file, 2835);
+  platform::AppendLe32(file, 0);
+  platform::AppendLe32(file, 0);
   if (image.Bits() != nullptr) file.insert(file.end(), image.Bits(), image.Bits() + size);
   return file;
 }

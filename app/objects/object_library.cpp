@@ -91,7 +91,6 @@ bool CObjectLibrary::FieldsAcceptable(const CObjectLibraryEntry& entry) {
 }
 
 void CObjectLibrary::InsertEntry(std::unique_ptr<CObjectLibraryEntry> entry, bool atHead) {
-  if (!entry->m_bTrained) ++m_untrainedCount;
   if (atHead) {
     m_entries.insert(m_entries.begin(), std::move(entry));
   } else {
@@ -180,7 +179,6 @@ bool CObjectLibrary::ModifySelected() {
 bool CObjectLibrary::DeleteEntry(int index) {
   if (index < 0 || index >= Count()) return false;
   const bool wasTrained = m_entries[static_cast<std::size_t>(index)]->m_bTrained;
-  if (!wasTrained) --m_untrainedCount;
   m_entries.erase(m_entries.begin() + index);
   // The engine keeps its models: a trained entry's model stays, and the newer entries' tags
   // move down by one. Either way the engine must be rebuilt when a model could now name the
@@ -216,7 +214,6 @@ bool CObjectLibrary::DeleteSelected() {
 void CObjectLibrary::Clear(bool resetCombo) {
   m_entries.clear();
   if (resetCombo) m_controls.ResetItems(kObjectLibraryCombo);
-  m_untrainedCount = 0;
 }
 
 CObjectLibraryEntry* CObjectLibrary::GetEntry(int index) const {
@@ -246,21 +243,23 @@ int CObjectLibrary::FindByName(const std::string& name) const {
   return -1;
 }
 
+int CObjectLibrary::UntrainedCount() const {
+  return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                        [](const auto& entry) { return !entry->m_bTrained; }));
+}
+
 void CObjectLibrary::MarkAllUntrained() {
   for (auto& entry : m_entries) entry->m_bTrained = false;
-  m_untrainedCount = Count();
 }
 
 void CObjectLibrary::MarkAllTrained() {
   for (auto& entry : m_entries) entry->m_bTrained = true;
-  m_untrainedCount = 0;
 }
 
 void CObjectLibrary::MarkTrained(CObjectLibraryEntry* entry, int trainedSize) {
   if (entry == nullptr || entry->m_bTrained) return;
   entry->m_bTrained = true;
   entry->m_trainedSize = trainedSize;
-  --m_untrainedCount;
 }
 
 void CObjectLibrary::RefreshCombo() {

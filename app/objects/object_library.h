@@ -106,7 +106,7 @@ class CObjectLibrary {
   int NextID() const { return m_nextID; }
 
   // --- Training state ---
-  int UntrainedCount() const { return m_untrainedCount; }
+  int UntrainedCount() const;
   void MarkAllUntrained();
   void MarkAllTrained();
   void MarkTrained(CObjectLibraryEntry* entry, int trainedSize);
@@ -126,7 +126,6 @@ class CObjectLibrary {
   ObjectDialogs* m_dialogs = nullptr;
   std::vector<std::unique_ptr<CObjectLibraryEntry>> m_entries;  // newest first
   int m_nextID = 1;
-  int m_untrainedCount = 0;
   bool m_bImagesElsewhere = false;
   bool m_bIndexLoaded = false;
 };
