@@ -1,19 +1,10 @@
 #include "app/assembly/object_commands.h"
 
-#include <strings.h>
-
 #include "app/main_window/control_ids.h"
 #include "behaviors/behavior_set.h"
+#include "platform/text_case.h"
 
 namespace orvo::app {
-namespace {
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-}  // namespace
-
 ObjectCommands::ObjectCommands(ObjectCommandsEnvironment environment)
     : m_env(std::move(environment)) {
   m_env.vision.SetSnapshotHandler([this](const CDib24Bitmap& frame) { OnSnapshotTaken(frame); });
@@ -50,7 +41,7 @@ bool ObjectCommands::OnModifyObject() {
   if (!library.ModifySelected()) return false;
   RefillObjectNames();
   const std::string newName = library.GetSelectedName();
-  if (!SameNameIgnoringCase(oldName, newName)) RenameInBehaviors(oldName, newName);
+  if (!platform::EqualsIgnoringCase(oldName, newName)) RenameInBehaviors(oldName, newName);
   m_env.vision.SaveImageLibraryIndex();
   SavePreferredUnit();
   return true;
@@ -78,7 +69,7 @@ void ObjectCommands::RenameInBehaviors(const std::string& oldName, const std::st
     if (slot == selected) continue;
     behaviors::CBehavior& record = m_env.behaviors->Behavior(slot);
     for (std::string* name : {&record.SightObjectName, &record.MoveTowardObjectName}) {
-      if (SameNameIgnoringCase(*name, oldName)) *name = newName;
+      if (platform::EqualsIgnoringCase(*name, oldName)) *name = newName;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/exit_registry.h"
+#include "platform/text_case.h"
 #include "vision/motion_detector.h"
 #include "vision/obstacle_detector.h"
 
@@ -22,15 +23,6 @@ std::string Format(const char* format, auto... values) {
   char text[1024];
   std::snprintf(text, sizeof text, format, values...);
   return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
 }
 
 vision::FrameView ViewOf(CDib24Bitmap& frame) {
@@ -210,7 +202,7 @@ bool CCameraVision::OpenCamera(CVideoCapture& capture, int camera, CDib24Bitmap&
 
 void CCameraVision::CheckSeparateObstacleCamera() {
   const bool any = !m_env.cameraPage.CameraNames().empty();
-  m_bSeparateObstacleCamera.store(any && !EqualNoCase(m_env.cameraPage.GetCameraDevice(1, nullptr),
+  m_bSeparateObstacleCamera.store(any && !platform::EqualsIgnoringCase(m_env.cameraPage.GetCameraDevice(1, nullptr),
                                                       m_env.cameraPage.GetCameraDevice(0, nullptr)));
 }
 

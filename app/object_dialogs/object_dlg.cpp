@@ -1,6 +1,5 @@
 #include "app/object_dialogs/object_dlg.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "app/images/image_file.h"
@@ -9,6 +8,7 @@
 #include "app/object_dialogs/object_dlg_layout.h"
 #include "app/objects/default_names.h"
 #include "platform/number_text.h"
+#include "platform/text_case.h"
 
 namespace orvo::app {
 namespace {
@@ -24,11 +24,9 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
-  const std::size_t n = std::char_traits<char>::length(ending);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+bool EndsWithIgnoringCase(const std::string& text, std::string_view ending) {
+  return text.size() >= ending.size() &&
+         platform::EqualsIgnoringCase(std::string_view(text).substr(text.size() - ending.size()), ending);
 }
 
 bool FileExists(const std::string& path) {
@@ -127,7 +125,7 @@ void CObjectDlg::ProposeNames() {
 }
 
 void CObjectDlg::NoteEdited(int id, const std::string& automatic, bool& edited) {
-  if (!edited && !SameIgnoringCase(m_controls.GetText(id), automatic)) edited = true;
+  if (!edited && !platform::EqualsIgnoringCase(m_controls.GetText(id), automatic)) edited = true;
 }
 
 void CObjectDlg::OnEditChange(int id) {
@@ -231,7 +229,7 @@ void CObjectDlg::OnOK() {
       return;
     }
   }
-  if (!SameIgnoringCase(m_fields.name, m_originalName) && m_env.library.FindByName(m_fields.name) >= 0) {
+  if (!platform::EqualsIgnoringCase(m_fields.name, m_originalName) && m_env.library.FindByName(m_fields.name) >= 0) {
     m_env.prompts.Notify(kNameTaken);
     return;
   }

@@ -1,10 +1,10 @@
 #include "app/objects/default_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "app/objects/distance_unit.h"
+#include "platform/text_case.h"
 
 namespace orvo::app {
 
@@ -43,10 +43,7 @@ std::string DistanceUnitName(int unit) {
 int DistanceUnitFromText(std::string_view text, int defaultUnit) {
   for (int unit = 0; unit < 5; ++unit) {
     const std::string_view name = kUnitNames[unit];
-    if (name.size() == text.size() &&
-        std::equal(name.begin(), name.end(), text.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
+    if (platform::EqualsIgnoringCase(name, text)) {
       return unit;
     }
   }

@@ -4,23 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/images/image_file.h"
 #include "app/objects/library_index.h"
 #include "platform/ini_document.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
+#include "platform/text_case.h"
 #include "platform/text_file.h"
 
 namespace orvo::app {
 namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string Format(const char* format, const std::string& value) {
   return platform::FormatC(value.size() + 256, format, value.c_str());
@@ -238,7 +232,7 @@ int CObjectLibrary::IndexOf(const CObjectLibraryEntry* entry) const {
 
 int CObjectLibrary::FindByName(const std::string& name) const {
   for (int i = 0; i < Count(); ++i) {
-    if (SameTextIgnoringCase(m_entries[static_cast<std::size_t>(i)]->m_name, name)) return i;
+    if (platform::EqualsIgnoringCase(m_entries[static_cast<std::size_t>(i)]->m_name, name)) return i;
   }
   return -1;
 }
