@@ -15,6 +15,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
+// A single allocation over 2 GiB is a finding, as libFuzzer's malloc limit makes it in a
+// campaign (its default, the RSS limit of 2048 MB). ASAN_OPTIONS from the environment still
+// apply on top of this.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2048"; }
+
 namespace {
 
 std::vector<std::filesystem::path> StoredInputs() {
