@@ -229,8 +229,7 @@ void CCameraVision::StopThread(CameraThread& camera) {
   camera.stopped->Set();
   // The thread may wait in a Send to this (GUI) thread: keep handling messages meanwhile.
   while (!camera.ended->WaitFor(std::chrono::milliseconds(100))) m_env.dispatcher.PumpMessages();
-  // A message handled meanwhile may have closed the camera, and joined the thread, already.
-  if (camera.thread.joinable()) camera.thread.join();
+  camera.thread.join();
 }
 
 void CCameraVision::StartVisionThread() { Start(m_vision, &CCameraVision::VisionThreadLoop); }

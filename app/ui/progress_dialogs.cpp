@@ -1,12 +1,14 @@
 #include "app/ui/progress_dialogs.h"
 
 #include <QCloseEvent>
+#include <QInputEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/ui/display_text.h"
 
@@ -18,21 +20,11 @@ class InputOutside final : public QObject {
  public:
   explicit InputOutside(const QWidget& window) : m_window(window) {}
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel: {
-        const auto* widget = qobject_cast<const QWidget*>(receiver);
-        return widget == nullptr || widget->window() != &m_window;
-      }
-      default:
-        return false;
-    }
+    if (dynamic_cast<const QInputEvent*>(event) == nullptr) return false;
+    // The window system's input reaches the window first, then the widget under it.
+    if (const auto* window = qobject_cast<const QWindow*>(receiver)) return window != m_window.windowHandle();
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget == nullptr || widget->window() != &m_window;
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -64,14 +65,16 @@ TEST(ProgressDialogsTest, AnEmptyRangeNeverDivides) {
   EXPECT_EQ(Bar()->value(), 0);
 }
 
-// A click, as the window system delivers it, in the middle of the widget.
+// A click in the middle of the widget, as the window system delivers it: to its window.
 void PostClick(QWidget& widget) {
-  const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-  const QPointF global = widget.mapToGlobal(at);
+  QWindow* window = widget.window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPointF at = widget.mapTo(widget.window(), QPointF(widget.width() / 2.0, widget.height() / 2.0));
+  const QPointF global = widget.window()->mapToGlobal(at);
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QCoreApplication::postEvent(&widget, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                         Qt::NoModifier));
+    QCoreApplication::postEvent(window, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
   }
 }
 
