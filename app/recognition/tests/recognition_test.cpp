@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_log.h"
 #include "app/images/image_file.h"
 #include "app/main_window/main_window_layout.h"
 #include "app/recognition/engine_image.h"
@@ -221,7 +222,13 @@ TEST(Recognition, UnloadableLibraryFileRetrainsEverything) {
   Program restarted(folder.Path());
   ASSERT_TRUE(restarted.vision.ReadLibraryIndex(folder.File("objects/orvolib.ini")));
   ASSERT_EQ(restarted.vision.Library().UntrainedCount(), 0);
+  LogSetFile(folder.File("orvo.log"));
+  LogSetEnabled(true);
   restarted.vision.LoadEngineAndOpenCameras(true);
+  LogSetEnabled(false);
+  LogSetFile("");
+  // Said in the log, not silently.
+  EXPECT_NE(platform::testing::ReadFileText(folder.File("orvo.log")).find("could not be loaded"), std::string::npos);
   // The library could not be loaded: the object was trained again from its image.
   ASSERT_EQ(restarted.progress.windows.size(), 2u);
   EXPECT_EQ(restarted.progress.windows[1]->positions, std::vector<int>{1});
