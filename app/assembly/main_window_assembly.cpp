@@ -119,7 +119,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       [&mainDlg] { mainDlg.SetPreferredDistanceUnits(mainDlg.PreferredDistanceUnits(), true); }});
   ObjectCommands& objects = *m_objectCommands;
   m_mainDlg->SetCommandHandler(ids::kAddObject, [&objects] { objects.OnAddObject(); });
-  m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&vision] { vision.OnDeleteObject(); });
+  m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&objects] { objects.OnDeleteObject(); });
   m_mainDlg->SetCommandHandler(ids::kModifyObject, [&objects] { objects.OnModifyObject(); });
   m_mainDlg->SetCommandHandler(ids::kSnapshot, [&objects] { objects.OnSnapshot(); });
   if (m_indicators) m_indicators->AttachWindow(m_mainDlg.get());
@@ -156,12 +156,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
   // A colour button waiting for a colour takes the next snapshot; other snapshots stay the
   // object library's.
-  m_colorPick = std::make_unique<CameraColorPick>(
-      [&vision] {
-        const bool frameWillCome = vision.Cameras() != nullptr && vision.Cameras()->VisionThreadRunning();
-        vision.OnSnapshot();
-        return frameWillCome;
-      },
+  // Without a running vision camera the snapshot command says "No camera present.".
+  m_colorPick = std::make_unique<CameraColorPick>([&objects] { return objects.OnSnapshot(); },
       [this](const CDib24Bitmap& frame) { return m_chooseColor ? m_chooseColor(frame) : kColorNone; });
   if (CCameraFrames* frames = m_vision->Frames()) {
     frames->Environment().snapshotTaken = [pick = m_colorPick.get(), next = frames->Environment().snapshotTaken](
@@ -195,10 +191,11 @@ void CMainWindowAssembly::BuildRunEngine() {
       .distance = frames != nullptr ? frames->Environment().distance : DistanceEstimate(),
       .libraryChanging = [&vision] { return vision.LibraryChanging(); },
       .recognitionOn = [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      // Training for the behaviours comes before the camera thread recognises for them.
       .setRecognitionRequired =
-          [this, cameras](bool required) {
+          [this](bool required) {
+            m_vision->SetRecognitionRequired(required);
             if (m_indicators) m_indicators->SetRecognitionRequired(required);
-            if (cameras != nullptr) cameras->SetRecognitionRequired(required);
           },
   };
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);

@@ -41,7 +41,10 @@ bool ObjectCommands::OnModifyObject() {
   if (!library.ModifySelected()) return false;
   RefillObjectNames();
   const std::string newName = library.GetSelectedName();
-  if (!platform::EqualsIgnoringCase(oldName, newName)) RenameInBehaviors(oldName, newName);
+  // The editor's behaviour takes the new name from the library's and the name lists.
+  if (!platform::EqualsIgnoringCase(oldName, newName) && m_env.behaviors != nullptr) {
+    RenameInBehaviors(oldName, newName, m_env.behaviors->SelectedBehavior());
+  }
   m_env.vision.SaveImageLibraryIndex();
   SavePreferredUnit();
   return true;
@@ -53,6 +56,17 @@ bool ObjectCommands::OnAddObject() {
   return true;
 }
 
+bool ObjectCommands::OnDeleteObject() {
+  const std::string name = m_env.vision.Library().GetSelectedName();
+  if (!m_env.vision.OnDeleteObject()) return false;
+  if (m_env.behaviors != nullptr) {
+    // The lists were refilled by name: neither keeps a place that now holds another object.
+    RenameInBehaviors(name, std::string(), -1);
+    m_env.behaviors->UpdateObjectButtons();
+  }
+  return true;
+}
+
 void ObjectCommands::RefillObjectNames() {
   if (m_env.behaviors != nullptr) {
     m_env.behaviors->FillObjectNameCombo();
@@ -61,12 +75,10 @@ void ObjectCommands::RefillObjectNames() {
   }
 }
 
-void ObjectCommands::RenameInBehaviors(const std::string& oldName, const std::string& newName) {
+void ObjectCommands::RenameInBehaviors(const std::string& oldName, const std::string& newName, int skipSlot) {
   if (m_env.behaviors == nullptr || oldName.empty()) return;
-  const int selected = m_env.behaviors->SelectedBehavior();
   for (int slot = 0; slot < behaviors::kBehaviorCount; ++slot) {
-    // The editor's behaviour takes the new name from the library's and the name lists.
-    if (slot == selected) continue;
+    if (slot == skipSlot) continue;
     behaviors::CBehavior& record = m_env.behaviors->Behavior(slot);
     for (std::string* name : {&record.SightObjectName, &record.MoveTowardObjectName}) {
       if (platform::EqualsIgnoringCase(*name, oldName)) *name = newName;

@@ -48,10 +48,16 @@ class ObjectCommands {
   bool OnModifyObject();
   // Add: the Add Object dialog; when added the unit is saved as well.
   bool OnAddObject();
+  // Delete: the selected object is deleted (live vision asks, saves and retrains); its name is
+  // then cleared in every behaviour, the one in the editor included, and the editor's object
+  // lists show no selection. True when an object was deleted.
+  bool OnDeleteObject();
 
  private:
   void RefillObjectNames();
-  void RenameInBehaviors(const std::string& oldName, const std::string& newName);
+  // Every behaviour's object names equal to `oldName` (without regard to case) become
+  // `newName`; `skipSlot`: a behaviour left alone (-1: none).
+  void RenameInBehaviors(const std::string& oldName, const std::string& newName, int skipSlot);
   int PreferredUnit() const;
   void SavePreferredUnit();
 

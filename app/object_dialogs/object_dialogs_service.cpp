@@ -31,14 +31,14 @@ ObjectDlgFields ObjectDialogsService::FieldsOf(const CObjectLibraryEntry& entry)
   return fields;
 }
 
-bool ObjectDialogsService::EditEntry(bool capture, CObjectLibraryEntry& entry) {
+bool ObjectDialogsService::EditEntry(bool capture, CObjectLibraryEntry& entry, int libraryIndex) {
   ObjectDlgRequest request;
   request.mode = capture ? ObjectDlgMode::Capture : ObjectDlgMode::Modify;
   request.fields = FieldsOf(entry);
   request.image = entry.m_image;
   request.trained = entry.m_bTrained;
   request.thumbnailOnly = entry.m_bThumbnailOnly;
-  request.libraryIndex = m_library.IndexOf(&entry);
+  request.libraryIndex = libraryIndex;
   ObjectDlgFields fields;
   CDib24Bitmap image;
   if (!m_run || !m_run(request, fields, image)) return false;

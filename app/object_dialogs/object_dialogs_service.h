@@ -27,7 +27,7 @@ class ObjectDialogsService final : public ObjectDialogs {
  public:
   ObjectDialogsService(const CObjectLibrary& library, std::function<int()> preferredUnit, ObjectDlgRunner run);
 
-  bool EditEntry(bool capture, CObjectLibraryEntry& entry) override;
+  bool EditEntry(bool capture, CObjectLibraryEntry& entry, int libraryIndex) override;
   bool AddObject(CObjectLibraryEntry& entry) override;
 
   static ObjectDlgFields FieldsOf(const CObjectLibraryEntry& entry);

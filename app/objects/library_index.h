@@ -36,8 +36,21 @@ std::string FormatLibraryIndex(const LibraryIndex& index);
 
 // The index from the file's text, entries newest first whatever the file's order; `nextID`
 // keeps `currentNextID` when the file has none. Entries with an empty name or image file are
-// left out.
+// left out. Lines may end in CR LF, LF or CR alone. Only the "Entry<i>" lines present are read
+// (i below EntryCount, in the order of i), so the work follows the file's size, never the count
+// it claims.
 LibraryIndex ParseLibraryIndex(const std::string& text, int currentNextID);
+
+// The text with every line ending in LF (CR LF and a lone CR alike).
+std::string WithLfLineEnds(const std::string& text);
+
+// The text holds the section "ImageLibrary".
+bool HasLibraryIndexSection(const std::string& text);
+
+// What the text claims beyond what it gives: it holds entry lines or a positive EntryCount, or
+// has text but no "ImageLibrary" section. An index read from such a text that came out empty
+// must not be written over.
+bool ClaimsEntries(const std::string& text);
 
 // A field can be stored: it holds no "|" (the separator) and no line break.
 bool FieldAcceptable(const std::string& field);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "app/app_log.h"
 #include "app/images/image_file.h"
 #include "app/objects/library_index.h"
 #include "platform/ini_document.h"
@@ -36,34 +38,52 @@ std::string CObjectLibrary::ResolvePath(const std::string& storedPath) const {
 bool CObjectLibrary::ReadIndex(const std::string& path, bool imagesElsewhere) {
   m_bImagesElsewhere = imagesElsewhere;
   m_bIndexLoaded = true;
+  m_protectedIndexPath.clear();
   Clear(true);
-  if (path.size() >= kMaxIndexPath) {
-    m_prompts.Notify(platform::FormatC(128, kIndexPathTooLong, static_cast<int>(kMaxIndexPath)));
+  const platform::FileContents contents = platform::ReadWholeFile(path);
+  if (contents.status == platform::FileContents::Status::Missing) return false;
+  if (contents.status != platform::FileContents::Status::Ok) {
+    m_protectedIndexPath = path;
+    const std::string reason = std::strerror(contents.error);
+    m_prompts.Notify(platform::FormatC(path.size() + reason.size() + 64, kCannotReadIndex, path.c_str(), reason.c_str()),
+                     PromptIcon::Exclamation);
     return false;
   }
-  const platform::FileContents contents = platform::ReadWholeFile(path);
-  if (contents.status != platform::FileContents::Status::Ok) return false;
   ReadIndexText(contents.text);
+  if (Count() == 0 && ClaimsEntries(contents.text)) {
+    m_protectedIndexPath = path;
+    m_prompts.Notify(Format(kIndexReadEmpty, path), PromptIcon::Exclamation);
+  }
   return true;
 }
 
 bool CObjectLibrary::ReadIndexText(const std::string& text) {
   Clear(true);
-  const auto sections = platform::IniDocument::Parse(text).SectionNames();
-  const bool hasSection = std::any_of(sections.begin(), sections.end(), [](const std::string& name) {
-    return strcasecmp(name.c_str(), kLibraryIndexSection) == 0;
-  });
-  if (!hasSection) return false;
+  if (!HasLibraryIndexSection(text)) return false;
   const LibraryIndex index = ParseLibraryIndex(text, m_nextID);
   m_nextID = index.nextID;
+  std::string unreadable;
   for (const IndexEntry& e : index.entries) {
-    AddNewEntry(e.imageFile, e.name, e.trained, e.distance, e.distanceUnit, e.trainedSize, e.soundFile, e.phrase,
-                false);
+    auto entry = MakeEntry(e.imageFile, e.name, e.trained, e.distance, e.distanceUnit, e.trainedSize, e.soundFile,
+                           e.phrase);
+    // The entry stays without its image: dropping it would give the newer entries the engine
+    // tags of others.
+    if (!m_bImagesElsewhere && !LoadImageFile(&entry->m_image, ResolvePath(e.imageFile), true, nullptr)) {
+      entry->m_image = CDib24Bitmap();
+      unreadable += (unreadable.empty() ? "" : "\n") + Format(kCouldNotReadImageFile, e.imageFile);
+    }
+    m_entries.push_back(std::move(entry));
   }
+  RefreshCombo();
+  if (!unreadable.empty()) m_prompts.Notify(unreadable);
   return true;
 }
 
 bool CObjectLibrary::WriteIndex(const std::string& path) const {
+  if (!m_protectedIndexPath.empty() && path == m_protectedIndexPath) {
+    LogPrintf("The object library file %s was not read at start; it is not written over.", path.c_str());
+    return false;
+  }
   LibraryIndex index;
   index.nextID = m_nextID;
   for (const auto& entry : m_entries) {
@@ -93,9 +113,10 @@ void CObjectLibrary::InsertEntry(std::unique_ptr<CObjectLibraryEntry> entry, boo
   RefreshCombo();
 }
 
-bool CObjectLibrary::AddNewEntry(const std::string& imageFile, const std::string& name, bool trained,
-                                 float distance, int unit, int trainedSize, const std::string& soundFile,
-                                 const std::string& phrase, bool atHead) {
+std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::MakeEntry(const std::string& imageFile, const std::string& name,
+                                                               bool trained, float distance, int unit,
+                                                               int trainedSize, const std::string& soundFile,
+                                                               const std::string& phrase) const {
   auto entry = std::make_unique<CObjectLibraryEntry>();
   entry->m_name = name;
   entry->m_imageFile = imageFile;
@@ -105,6 +126,13 @@ bool CObjectLibrary::AddNewEntry(const std::string& imageFile, const std::string
   entry->m_trainedSize = trainedSize;
   entry->m_soundFile = soundFile;
   entry->m_phrase = phrase;
+  return entry;
+}
+
+bool CObjectLibrary::AddNewEntry(const std::string& imageFile, const std::string& name, bool trained,
+                                 float distance, int unit, int trainedSize, const std::string& soundFile,
+                                 const std::string& phrase, bool atHead) {
+  auto entry = MakeEntry(imageFile, name, trained, distance, unit, trainedSize, soundFile, phrase);
   if (!FieldsAcceptable(*entry)) return false;
   if (!m_bImagesElsewhere) {
     if (!LoadImageFile(&entry->m_image, ResolvePath(imageFile), true, nullptr)) {
@@ -126,7 +154,7 @@ std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::NewEntryFromImage(const CDi
 }
 
 std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::ConfirmNewEntry(std::unique_ptr<CObjectLibraryEntry> entry) {
-  if (m_dialogs == nullptr || !m_dialogs->EditEntry(true, *entry)) {
+  if (m_dialogs == nullptr || !m_dialogs->EditEntry(true, *entry, -1)) {
     --m_nextID;
     return nullptr;
   }
@@ -164,7 +192,7 @@ bool CObjectLibrary::ModifySelected() {
   CObjectLibraryEntry* entry = GetSelectedEntry();
   if (entry == nullptr || m_dialogs == nullptr) return false;
   CObjectLibraryEntry edited = *entry;
-  if (!m_dialogs->EditEntry(false, edited) || !FieldsAcceptable(edited)) return false;
+  if (!m_dialogs->EditEntry(false, edited, IndexOf(entry)) || !FieldsAcceptable(edited)) return false;
   *entry = std::move(edited);
   RefreshCombo();
   return true;
@@ -192,9 +220,8 @@ bool CObjectLibrary::DeleteSelected() {
   if (m_prompts.MessageBox(ask) != PromptAnswer::Yes) return false;
   const std::string imageFile = entry->m_imageFile;
   DeleteEntry(index);
+  m_controls.SetSelection(kObjectLibraryCombo, -1);
   RefreshCombo();
-  const int count = Count();
-  m_controls.SetSelection(kObjectLibraryCombo, count == 0 ? -1 : std::min(index, count - 1));
   if (!m_bImagesElsewhere) {
     const MessageBoxRequest askFile{Format(kConfirmDeleteImageFile, imageFile), PromptIcon::Question,
                                     PromptButtons::YesNo};
@@ -240,6 +267,12 @@ int CObjectLibrary::FindByName(const std::string& name) const {
 int CObjectLibrary::UntrainedCount() const {
   return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
                                         [](const auto& entry) { return !entry->m_bTrained; }));
+}
+
+int CObjectLibrary::TrainableCount() const {
+  return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& entry) {
+    return !entry->m_bTrained && entry->m_image.Width() > 0 && entry->m_image.Height() > 0;
+  }));
 }
 
 void CObjectLibrary::MarkAllUntrained() {

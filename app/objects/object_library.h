@@ -21,9 +21,12 @@
 namespace orvo::app {
 
 inline constexpr int kObjectLibraryCombo = ids::kObjectLibrary;
-inline constexpr std::size_t kMaxIndexPath = 260;
 inline constexpr const char* kIndexPathTooLong =
     "Image library file name is too long, must be less than %d characters";
+inline constexpr const char* kCannotReadIndex = "Could not read object library file %s: %s.";
+inline constexpr const char* kIndexReadEmpty =
+    "The object library file %s holds no object that could be read. It is kept as it is, and no object "
+    "added now can be saved.";
 inline constexpr const char* kConfirmDeleteObject = "Are you sure you want to delete object %s?";
 inline constexpr const char* kConfirmDeleteImageFile = "Would you like to delete the object's image file,\n%s ?";
 inline constexpr const char* kCannotDeleteImageFile =
@@ -36,8 +39,9 @@ class ObjectDialogs {
  public:
   virtual ~ObjectDialogs() = default;
   // The Capture Object (capture) or Modify Object dialog on the entry's fields; true on OK
-  // with the fields copied back.
-  virtual bool EditEntry(bool capture, CObjectLibraryEntry& entry) = 0;
+  // with the fields copied back. `libraryIndex`: the object's place in the library (Modify),
+  // -1 for a new one.
+  virtual bool EditEntry(bool capture, CObjectLibraryEntry& entry, int libraryIndex) = 0;
   // The Add Object dialog: true on OK with a name and an image file filled in.
   virtual bool AddObject(CObjectLibraryEntry& entry) = 0;
 };
@@ -54,14 +58,20 @@ class CObjectLibrary {
   void SetDialogs(ObjectDialogs* dialogs) { m_dialogs = dialogs; }
 
   // --- The index file ---
-  // Clears the list and reads the index (entries whose image cannot be read are left out).
-  // False for a path of 260 characters or more (with its message) or a missing file.
+  // Clears the list and reads the index. An entry whose image cannot be read stays in its
+  // place (shown without its image, never trained from it), so every object keeps its engine
+  // tag; the files that could not be read are named in one message. False for a missing file
+  // and, with a message, for a file that cannot be read. A file that cannot be read, or that
+  // has text but gives no entry, is never written over afterwards (WriteIndex refuses it).
   bool ReadIndex(const std::string& path, bool imagesElsewhere);
   // Clears the list and reads the index from the text of an index file (or of a settings file
   // that holds the section); true when the text has the section.
   bool ReadIndexText(const std::string& text);
-  // Writes the index through a temporary file renamed over the old one; false on a file error.
+  // Writes the index through a temporary file renamed over the old one; false on a file error
+  // or for a file whose read failed (see ReadIndex), which is logged.
   bool WriteIndex(const std::string& path) const;
+  // The index file read last could not be read, or gave nothing though it holds text.
+  bool IndexProtected() const { return !m_protectedIndexPath.empty(); }
   bool IndexLoaded() const { return m_bIndexLoaded; }
   bool ImagesElsewhere() const { return m_bImagesElsewhere; }
 
@@ -85,7 +95,9 @@ class CObjectLibrary {
   // --- Changing ---
   // The Modify Object dialog on the selected entry; true when confirmed.
   bool ModifySelected();
-  // Asks, then deletes the selected entry (and, when asked, its image file). Deleting a trained
+  // Asks, then deletes the selected entry (and, when asked, its image file); afterwards no
+  // entry is selected, so that no behaviour edited meanwhile takes another object's name in
+  // the deleted one's place. Deleting a trained
   // entry makes every other one untrained (the engine cannot drop one model); deleting an
   // untrained one shifts the tags of the newer entries, so when any newer one is trained all
   // are made untrained too and the engine is rebuilt from the images.
@@ -107,6 +119,8 @@ class CObjectLibrary {
 
   // --- Training state ---
   int UntrainedCount() const;
+  // Untrained entries that have an image to train from.
+  int TrainableCount() const;
   void MarkAllUntrained();
   void MarkAllTrained();
   void MarkTrained(CObjectLibraryEntry* entry, int trainedSize);
@@ -119,6 +133,9 @@ class CObjectLibrary {
  private:
   bool FieldsAcceptable(const CObjectLibraryEntry& entry);
   void InsertEntry(std::unique_ptr<CObjectLibraryEntry> entry, bool atHead);
+  std::unique_ptr<CObjectLibraryEntry> MakeEntry(const std::string& imageFile, const std::string& name, bool trained,
+                                                 float distance, int unit, int trainedSize,
+                                                 const std::string& soundFile, const std::string& phrase) const;
 
   ControlHost& m_controls;
   Prompts& m_prompts;
@@ -128,6 +145,7 @@ class CObjectLibrary {
   int m_nextID = 1;
   bool m_bImagesElsewhere = false;
   bool m_bIndexLoaded = false;
+  std::string m_protectedIndexPath;  // an index file that must not be written over
 };
 
 }  // namespace orvo::app

@@ -32,7 +32,7 @@ CLiveVision::CLiveVision(LiveVisionEnvironment environment)
           [this] { return m_bLibraryChanging.load(); })),
       m_recognition(RecognitionEnvironment{m_env.prompts, m_library, m_env.progress, m_cameras.get(), m_env.engineFolder,
                                            m_env.programFolder + "objects/orvolib.bin", m_env.endDialog,
-                                           m_env.recognitionWanted, [this] { SaveImageLibraryIndex(); },
+                                           [this] { return RecognitionWanted(); }, [this] { SaveImageLibraryIndex(); },
                                            m_env.saveTrainingSettings, nullptr}) {
   if (!m_cameras) return;
   m_frames = std::make_unique<CCameraFrames>(CameraFramesEnvironment{
@@ -50,12 +50,24 @@ CLiveVision::~CLiveVision() {
   if (m_cameras) m_cameras->CloseCameras();
 }
 
+bool CLiveVision::RecognitionWanted() const {
+  return m_bRecognitionRequired.load() || (m_env.recognitionWanted && m_env.recognitionWanted());
+}
+
+void CLiveVision::SetRecognitionRequired(bool required) {
+  m_bRecognitionRequired.store(required);
+  if (required) Train(false, false);
+  if (m_cameras) m_cameras->SetRecognitionRequired(required);
+}
+
 bool CLiveVision::ReadLibraryIndex(const std::string& indexFile) {
   m_indexFile = indexFile;
   return m_library.ReadIndex(indexFile, false);
 }
 
 bool CLiveVision::MoveLibraryIndexFrom(const std::string& settingsFile) {
+  // An index file that is there but could not be read is not replaced.
+  if (m_library.IndexProtected()) return false;
   const platform::FileContents contents = platform::ReadWholeFile(settingsFile);
   if (contents.status != platform::FileContents::Status::Ok) return false;
   if (!m_library.ReadIndexText(contents.text) || m_library.Count() == 0) return false;
@@ -77,7 +89,8 @@ void CLiveVision::LoadEngineAndOpenCameras(bool report) {
     m_recognition.LoadRecognizerLibrary();
   }
   Train(false, false);
-  if (!m_cameras) return;
+  // The window closed while the library loaded or trained: no cameras any more.
+  if (!m_cameras || !m_recognition.IsLoaded()) return;
   m_cameras->OpenVisionCamera(report);
   m_recognition.SetVisionFrameWidth(m_cameras->VisionFrame().Width());
   m_cameras->OpenObstacleCamera(report);

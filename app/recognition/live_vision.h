@@ -60,6 +60,10 @@ class CLiveVision final : public VisionPart {
   void SetRecognitionOn(bool on) override {
     if (m_cameras) m_cameras->SetRecognitionOn(on);
   }
+  // Running behaviours need recognition whatever the recognition button says: training runs
+  // for them too. Training comes first, and the camera thread recognises after it.
+  void SetRecognitionRequired(bool required);
+  bool RecognitionRequired() const { return m_bRecognitionRequired.load(); }
 
   // Writes the index file; "Error writing to object library file." on failure.
   bool SaveImageLibraryIndex();
@@ -100,6 +104,8 @@ class CLiveVision final : public VisionPart {
  private:
   void Train(bool leaveRunning, bool force);
 
+  bool RecognitionWanted() const;
+
   LiveVisionEnvironment m_env;
   std::string m_indexFile;
   CObjectLibrary m_library;
@@ -107,6 +113,7 @@ class CLiveVision final : public VisionPart {
   CObjectRecognition m_recognition;
   std::unique_ptr<CCameraFrames> m_frames;
   std::atomic<bool> m_bLibraryChanging{false};
+  std::atomic<bool> m_bRecognitionRequired{false};
   std::function<void()> m_fillObjectNames;
   std::function<void(const CDib24Bitmap&)> m_onSnapshot;
 };

@@ -1,42 +1,52 @@
 #include "app/recognition/object_recognition.h"
 
 #include <cmath>
+#include <vector>
 
+#include "app/app_log.h"
 #include "app/recognition/engine_image.h"
+#include "platform/number_text.h"
 
 namespace orvo::app {
 
-// Marks the engine busy for its life; Acquired() is false when it already was.
+// Marks the engine busy for its life; Acquired() is false when it already was. An unload
+// asked for meanwhile happens when the scope ends.
 class CObjectRecognition::BusyScope {
  public:
-  explicit BusyScope(std::atomic<bool>& busy) : m_busy(busy), m_acquired(!busy.exchange(true)) {}
+  explicit BusyScope(CObjectRecognition& owner)
+      : m_owner(owner), m_acquired(!owner.m_bEngineBusy.exchange(true)) {}
   ~BusyScope() {
-    if (m_acquired) m_busy.store(false);
+    if (!m_acquired) return;
+    m_owner.m_bEngineBusy.store(false);
+    m_owner.UnloadIfAsked();
   }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
   bool Acquired() const { return m_acquired; }
 
  private:
-  std::atomic<bool>& m_busy;
+  CObjectRecognition& m_owner;
   bool m_acquired;
 };
 
 // Stops the vision thread for its life when it runs (unless told to leave it), and starts it
-// again at the end.
+// again at the end, unless the engine is to be unloaded by then (the window is closing).
 class CObjectRecognition::VisionPause {
  public:
-  VisionPause(VisionThreadControl* thread, bool leaveRunning)
-      : m_thread(leaveRunning ? nullptr : thread), m_wasRunning(m_thread != nullptr && m_thread->IsRunning()) {
+  VisionPause(const CObjectRecognition& owner, bool leaveRunning)
+      : m_owner(owner),
+        m_thread(leaveRunning ? nullptr : owner.m_env.visionThread),
+        m_wasRunning(m_thread != nullptr && m_thread->IsRunning()) {
     if (m_wasRunning) m_thread->Stop();
   }
   ~VisionPause() {
-    if (m_wasRunning) m_thread->Start();
+    if (m_wasRunning && !m_owner.m_bUnloadAsked) m_thread->Start();
   }
   VisionPause(const VisionPause&) = delete;
   VisionPause& operator=(const VisionPause&) = delete;
 
  private:
+  const CObjectRecognition& m_owner;
   VisionThreadControl* m_thread;
   bool m_wasRunning;
 };
@@ -71,31 +81,66 @@ CObjectRecognition::~CObjectRecognition() = default;
 
 bool CObjectRecognition::LoadRecognizer() {
   if (!m_binding.Load(m_env.engineFolder + "/" + kEngineLibraryName)) return false;
+  m_appliedLeaves = 0;
   SetSearchParamsBySize();
   return true;
 }
 
-void CObjectRecognition::UnloadRecognizer() { m_binding.Unload(); }
+void CObjectRecognition::UnloadRecognizer() {
+  if (m_bEngineBusy.load()) {
+    // A progress window's pump runs this under the operation: it ends first.
+    m_bUnloadAsked = true;
+    m_bCancelAsked = true;
+    return;
+  }
+  m_binding.Unload();
+  m_appliedLeaves = 0;
+}
+
+void CObjectRecognition::UnloadIfAsked() {
+  if (!m_bUnloadAsked) return;
+  m_bUnloadAsked = false;
+  m_binding.Unload();
+  m_appliedLeaves = 0;
+}
 
 bool CObjectRecognition::ReloadRecognizer() {
-  UnloadRecognizer();
+  // Also from inside training, which holds the busy flag.
+  m_binding.Unload();
+  m_appliedLeaves = 0;
   return LoadRecognizer();
 }
 
-int CObjectRecognition::SetSearchParamsBySize() {
+int CObjectRecognition::ApplySearchParams() {
   if (!IsLoaded()) return 0;
   const int leaves = m_env.library.Count() < 100 ? 100 : 400;
-  Functions().RecognizerSetSearchParams(leaves, 0.1f);
+  if (leaves != m_appliedLeaves) {
+    Functions().RecognizerSetSearchParams(leaves, 0.1f);
+    m_appliedLeaves = leaves;
+  }
   return leaves;
 }
 
+int CObjectRecognition::SetSearchParamsBySize(bool leaveRunning) {
+  if (!IsLoaded()) return 0;
+  const int leaves = m_env.library.Count() < 100 ? 100 : 400;
+  if (leaves == m_appliedLeaves) return leaves;
+  // The camera thread reads the parameters while it recognises.
+  VisionPause pause(*this, leaveRunning);
+  return ApplySearchParams();
+}
+
 bool CObjectRecognition::LoadRecognizerLibrary() {
-  BusyScope busy(m_bEngineBusy);
+  BusyScope busy(*this);
   if (!busy.Acquired() || !IsLoaded()) return false;
   std::unique_ptr<ProgressWindow> window;
   if (m_env.progress != nullptr) window = m_env.progress->Open(ProgressKind::LoadingModel);
   const bool loaded = Functions().RecognizerLoadLibrary(m_env.libraryFile.c_str(), OnLoadProgress, window.get()) != 0;
-  if (!loaded && m_env.library.UntrainedCount() < m_env.library.Count()) m_env.library.MarkAllUntrained();
+  if (!loaded && m_env.library.UntrainedCount() < m_env.library.Count()) {
+    LogPrintf("The recognition library file %s could not be loaded: the objects are trained again from their images.",
+              m_env.libraryFile.c_str());
+    m_env.library.MarkAllUntrained();
+  }
   return loaded;
 }
 
@@ -106,57 +151,96 @@ bool CObjectRecognition::SaveRecognizerLibrary() {
   return false;
 }
 
+void CObjectRecognition::DropStaleModels() {
+  CObjectLibrary& library = m_env.library;
+  if (!IsLoaded() || library.UntrainedCount() != library.Count() || Functions().RecognizerGetModelList() == nullptr) {
+    return;
+  }
+  VisionPause pause(*this, false);
+  ReloadRecognizer();
+}
+
 void CObjectRecognition::TrainRecognizer(bool leaveRunning, bool force) {
   CObjectLibrary& library = m_env.library;
-  if (library.ImagesElsewhere() || !m_env.recognitionWanted || !m_env.recognitionWanted()) return;
-  BusyScope busy(m_bEngineBusy);
+  if (library.ImagesElsewhere()) return;
+  BusyScope busy(*this);
   if (!busy.Acquired() || !IsLoaded()) return;
-  if (library.UntrainedCount() == 0 && !force) {
-    SetSearchParamsBySize();
+  if (!m_env.recognitionWanted || !m_env.recognitionWanted()) {
+    DropStaleModels();
+    return;
+  }
+  if (library.TrainableCount() == 0 && !force) {
+    // Only the models the engine holds: nothing to save.
+    if (library.UntrainedCount() == library.Count()) DropStaleModels();
+    SetSearchParamsBySize(leaveRunning);
     return;
   }
   {
-    VisionPause pause(m_env.visionThread, leaveRunning);
+    VisionPause pause(*this, leaveRunning);
+    // Stopping the vision thread handles messages: the window may be closing by now.
+    if (m_bUnloadAsked) return;
     if (library.UntrainedCount() == library.Count() && !ReloadRecognizer()) return;
     std::unique_ptr<ProgressWindow> window;
     if (m_env.progress != nullptr) {
       window = m_env.progress->Open(ProgressKind::Training);
-      window->SetRange(library.UntrainedCount());
+      window->SetRange(library.TrainableCount());
     }
-    const RecognizerFunctions& f = Functions();
-    const int count = library.Count();
-    int done = 0;
-    for (int index = 0; index < count; ++index) {
-      CObjectLibraryEntry* entry = library.GetEntry(index);
-      if (entry->m_bTrained) continue;
-      if (window) {
-        window->SetPosition(++done);
-        window->Pump();
-      }
-      if (library.Count() != count) {  // the library changed meanwhile: train it all next time
-        library.MarkAllUntrained();
-        break;
-      }
-      const int tag = library.TagOf(index);
-      int trainedSize = 0;
-      // The training image comes from the caller's pool and goes as soon as its model is made.
-      RecognizerImage* image =
-          f.RecognizerCreateImage(entry->m_image.Height(), entry->m_image.Width(), POOL_CALLER);
-      if (image != nullptr) {
-        FillEngineImage(entry->m_image, *image);
-        image->tag = tag;
-        f.RecognizerAddModel(image, 1);
-        trainedSize = TrainedSizeOf(f, tag);
-      }
-      f.RecognizerFreePool(POOL_CALLER);
-      library.MarkTrained(entry, trainedSize);
+    m_bCancelAsked = false;
+    TrainUntrained(window.get());
+    if (!m_bUnloadAsked) {
+      if (window) window->SetText(kSavingModelText);
+      SaveRecognizerLibrary();
+      if (m_env.saveLibraryIndex) m_env.saveLibraryIndex();
+      if (m_env.saveTrainingSettings) m_env.saveTrainingSettings();
     }
-    if (window) window->SetText(kSavingModelText);
-    SaveRecognizerLibrary();
-    if (m_env.saveLibraryIndex) m_env.saveLibraryIndex();
-    if (m_env.saveTrainingSettings) m_env.saveTrainingSettings();
+    // Set while the vision thread is still stopped (or waits for this call).
+    ApplySearchParams();
   }  // the window goes, and the vision thread starts again when it was stopped
-  SetSearchParamsBySize();
+}
+
+void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
+  CObjectLibrary& library = m_env.library;
+  const RecognizerFunctions& f = Functions();
+  const int count = library.Count();
+  std::vector<std::string> tooLarge;
+  int done = 0;
+  for (int index = 0; index < count; ++index) {
+    CObjectLibraryEntry* entry = library.GetEntry(index);
+    const CDib24Bitmap& image = entry->m_image;
+    // An entry without its image stays as it is: a model it has keeps its tag.
+    if (entry->m_bTrained || image.Width() <= 0 || image.Height() <= 0) continue;
+    if (window) {
+      window->SetPosition(++done);
+      window->Pump();
+      if (window->CancelRequested()) m_bCancelAsked = true;
+    }
+    if (m_bCancelAsked) break;  // the rest stays untrained
+    if (library.Count() != count) {  // the library changed meanwhile: train it all next time
+      library.MarkAllUntrained();
+      break;
+    }
+    if (image.Width() > kMaxTrainingImageSide || image.Height() > kMaxTrainingImageSide) {
+      tooLarge.push_back(entry->m_name);
+      continue;  // no model can be made: untrained, and said so
+    }
+    const int tag = library.TagOf(index);
+    int trainedSize = 0;
+    // The training image comes from the caller's pool and goes as soon as its model is made.
+    RecognizerImage* engineImage = f.RecognizerCreateImage(image.Height(), image.Width(), POOL_CALLER);
+    if (engineImage != nullptr) {
+      FillEngineImage(image, *engineImage);
+      engineImage->tag = tag;
+      f.RecognizerAddModel(engineImage, 1);
+      trainedSize = TrainedSizeOf(f, tag);
+    }
+    f.RecognizerFreePool(POOL_CALLER);
+    library.MarkTrained(entry, trainedSize);
+  }
+  if (m_bUnloadAsked) return;
+  for (const std::string& name : tooLarge) {
+    m_env.prompts.Notify(platform::FormatC(name.size() + 128, kImageTooLargeToTrain, name.c_str()),
+                         PromptIcon::Exclamation);
+  }
 }
 
 bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::string* errorText) {
@@ -164,12 +248,12 @@ bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::s
   CObjectLibrary& library = m_env.library;
   if (library.ImagesElsewhere()) return m_env.remoteFeatures && m_env.remoteFeatures(index, list);
   const CObjectLibraryEntry* entry = library.GetEntry(index);
-  BusyScope busy(m_bEngineBusy);
+  BusyScope busy(*this);
   if (entry == nullptr || !busy.Acquired() || !IsLoaded()) {
     *errorText = kNoFeaturesText;
     return false;
   }
-  VisionPause pause(m_env.visionThread, false);
+  VisionPause pause(*this, false);
   const CDib24Bitmap image = entry->m_image;
   const RecognizerFunctions& f = Functions();
   RecognizerImage* engineImage = f.RecognizerCreateImage(image.Height(), image.Width(), POOL_CALLER);

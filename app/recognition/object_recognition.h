@@ -6,8 +6,12 @@
 //
 // The engine is used by one caller at a time: a busy flag, set while any of these operations
 // runs (including while a progress window lets the GUI thread handle events), turns away a
-// call that would re-enter it. Training and feature queries stop the vision camera thread
-// first unless told otherwise. GUI thread only; EngineBusy may be read from any thread.
+// call that would re-enter it. An unload asked for meanwhile (the window closing) cancels
+// training and happens when the operation has ended. Training, feature queries and changes of
+// the search parameters stop the vision camera thread first unless told otherwise. The engine
+// never keeps a model whose tag could name another object: when every object is untrained and
+// training does not run, the engine is emptied. GUI thread only; EngineBusy may be read from
+// any thread.
 
 #include <atomic>
 #include <functional>
@@ -24,6 +28,10 @@ namespace orvo::app {
 inline constexpr const char* kErrorWritingLibrary = "Error writing library.";
 inline constexpr const char* kNoFeaturesText =
     "The object recognizer could not detect this object, so no features can be displayed.";
+// The engine takes images up to this many pixels on a side.
+inline constexpr int kMaxTrainingImageSide = 8192;
+inline constexpr const char* kImageTooLargeToTrain =
+    "The image of object %s is larger than 8192 pixels on a side, so the object cannot be recognized.";
 
 struct RecognitionEnvironment {
   Prompts& prompts;
@@ -50,6 +58,7 @@ class CObjectRecognition {
   // Opens and binds the engine, then sets the search parameters. False after the failure's
   // message box (the main window is then ended).
   bool LoadRecognizer();
+  // While the engine is busy: training is cancelled and the unload waits until it has ended.
   void UnloadRecognizer();
   // An empty engine: unloaded and loaded again.
   bool ReloadRecognizer();
@@ -58,17 +67,19 @@ class CObjectRecognition {
   bool EngineBusy() const { return m_bEngineBusy.load(); }
 
   // 100 leaves checked while the library has fewer than 100 objects, else 400; threshold 0.1.
-  // The number of leaves set (0 when no engine is loaded).
-  int SetSearchParamsBySize();
+  // The engine is told only when the number changes, with the vision thread stopped unless it
+  // waits for the caller (`leaveRunning`). The number of leaves (0 when no engine is loaded).
+  int SetSearchParamsBySize(bool leaveRunning = false);
   // Reads the recognition library file with the loading window; a file that cannot be read
   // makes every object untrained. False when it was not read.
   bool LoadRecognizerLibrary();
   // Writes the recognition library file; "Error writing library." on failure.
   bool SaveRecognizerLibrary();
-  // Trains the untrained objects (all of them, from an empty engine, when none is trained),
-  // saves the library file, the index and the training settings. `leaveRunning`: the vision
-  // thread is not stopped (it is waiting for this call); `force`: runs even when nothing is
-  // untrained.
+  // Trains the untrained objects that have an image (all of them, from an empty engine, when
+  // none is trained), saves the library file, the index and the training settings. The user
+  // may cancel in the progress window: what is done stays trained and saved, the rest stays
+  // untrained. `leaveRunning`: the vision thread is not stopped (it is waiting for this call);
+  // `force`: runs even when nothing is untrained.
   void TrainRecognizer(bool leaveRunning, bool force);
   // The features of object `index` for display; false with `errorText` when there are none.
   bool GetObjectFeatures(int index, CFeatureList* list, std::string* errorText);
@@ -81,9 +92,18 @@ class CObjectRecognition {
   class BusyScope;
   class VisionPause;
 
+  void TrainUntrained(ProgressWindow* window);
+  // Empties the engine when it may hold models of objects that are all untrained now.
+  void DropStaleModels();
+  int ApplySearchParams();
+  void UnloadIfAsked();
+
   RecognitionEnvironment m_env;
   CRecognizerBinding m_binding;
   std::atomic<bool> m_bEngineBusy{false};
+  bool m_bUnloadAsked = false;
+  bool m_bCancelAsked = false;
+  int m_appliedLeaves = 0;  // the engine's leaves as last set; 0: not set since it was loaded
   int m_visionFrameWidth = 320;
 };
 

@@ -21,6 +21,8 @@ class ProgressWindow {
   // Lets the GUI thread handle its pending events (painting, timers, queued messages), with
   // keyboard and mouse input dropped, so the window stays responsive during a long step.
   virtual void Pump() = 0;
+  // The user asked to stop (the window's Cancel button or its close box); seen after a Pump.
+  virtual bool CancelRequested() const { return false; }
 };
 
 enum class ProgressKind { Training, LoadingModel };

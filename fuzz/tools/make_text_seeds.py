@@ -126,3 +126,24 @@ write("mail_reply", "smtp-helo",
       b"221 bye\r\n")
 write("mail_reply", "smtp-starttls",
       b"\x01220 ready\r\n250-x\r\n250-STARTTLS\r\n250 SIZE\r\n220 go ahead\r\n")
+
+# Object library index: the settings fixtures (an older index lived in their section), an index
+# as the program writes it, an older one (oldest first, short lines), a count far beyond the
+# lines, and the same index in each line-end style.
+for f in fixtures:
+    write("library_index", f.stem, f.read_bytes())
+index = (b"[ImageLibrary]\r\nEntryCount=3\r\nNextID=4\r\nNewestFirst=1\r\n"
+         b"Entry0=cup|objects\\cup.bmp|1|sounds\\cup.wav|1.500|Meters|1234|a cup\r\n"
+         b"Entry1=\"Box|objects\\Box.bmp|0|sounds\\Box.wav|0.000|Centimeters|0|here\"\"\r\n"
+         b"Entry2=box|C:/pics/box.png|1|b.wav|30.250|Feet|99|\r\n")
+write("library_index", "written-crlf", index)
+write("library_index", "written-lf", index.replace(b"\r\n", b"\n"))
+write("library_index", "written-cr", index.replace(b"\r\n", b"\r"))
+write("library_index", "older",
+      b"[ImageLibrary]\nEntryCount=4\n"
+      b"Entry0=old|objects\\old.bmp|1|x.wav|2.000|Feet|50\n"
+      b"Entry1=mid|objects\\mid.bmp|1\nEntry2=gone|\n"
+      b"Entry3=new|objects\\new.bmp|1|n.wav|0.000|Furlongs|0|hello\n")
+write("library_index", "huge-count",
+      b"[ImageLibrary]\r\nEntryCount=2000000000\r\nNewestFirst=1\r\n"
+      b"Entry1999999999=last|objects\\l.bmp|1|l.wav|0|Meters|1|l\r\nentry7=seven|7.bmp\r\nEntry07=padded|p.bmp\r\n")

@@ -176,5 +176,40 @@ TEST_F(ObjectCommandsTest, ModifyRenamesTheObjectInTheOtherBehaviours) {
   EXPECT_TRUE(m_savedUnits.empty());
 }
 
+// Delete clears the deleted object's name in every behaviour, the editor's included, and leaves
+// no list pointing at the object that took its place.
+TEST_F(ObjectCommandsTest, DeleteClearsTheNameInEveryBehaviour) {
+  m_vision.SetObjectNameFiller([this] { m_behaviors.FillObjectNameCombo(); });
+  for (const char* name : {"Graffiti", "GrafPoster", "Aero"}) {  // oldest first
+    ASSERT_TRUE(SaveImageFile(BoxImage(), kImageBmp, m_folder.File(std::string("objects/") + name + ".bmp"), 75, 0, true,
+                              nullptr));
+    ASSERT_TRUE(m_vision.Library().AddNewEntry(std::string("objects\\") + name + ".bmp", name, false, 0, kCentimeters,
+                                               0, "", "", true));
+  }
+  m_behaviors.FillObjectNameCombo();
+  m_behaviors.Behavior(0).SightObjectName = "GrafPoster";
+  m_behaviors.Behavior(0).MoveTowardObjectName = "GrafPoster";
+  m_behaviors.Behavior(3).SightObjectName = "grafposter";
+  m_behaviors.Behavior(3).MoveTowardObjectName = "Aero";
+  m_behaviors.Behavior(6).MoveTowardObjectName = "GrafPoster";
+  m_behaviors.SelectBehavior(0);  // the editor shows behaviour 0: GrafPoster in both lists
+  ASSERT_EQ(m_host.GetSelection(kObjectLibraryCombo), 1);
+  ASSERT_EQ(m_host.GetSelection(ids::kMoveObjectName), 1);
+
+  m_prompts.Answer(PromptAnswer::Yes);
+  m_prompts.Answer(PromptAnswer::No);  // the image file stays
+  ASSERT_TRUE(m_commands.OnDeleteObject());
+  ASSERT_EQ(m_vision.Library().Count(), 2);
+  EXPECT_EQ(m_host.GetSelection(kObjectLibraryCombo), -1);
+  EXPECT_EQ(m_host.GetSelection(ids::kMoveObjectName), -1);
+  m_behaviors.StoreSelected();  // the editor's controls go back into behaviour 0
+  EXPECT_EQ(m_behaviors.Behavior(0).SightObjectName, "");
+  EXPECT_EQ(m_behaviors.Behavior(0).MoveTowardObjectName, "");
+  EXPECT_EQ(m_behaviors.Behavior(3).SightObjectName, "");
+  EXPECT_EQ(m_behaviors.Behavior(3).MoveTowardObjectName, "Aero");
+  EXPECT_EQ(m_behaviors.Behavior(6).MoveTowardObjectName, "");
+  EXPECT_EQ(ReadFileText(m_folder.File("objects/orvolib.ini")).find("GrafPoster"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvo::app

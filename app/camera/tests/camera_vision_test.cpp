@@ -6,7 +6,11 @@
 #include <mutex>
 
 #include "app/camera/tests/camera_fixture.h"
+#include "app/main_window/main_window_layout.h"
+#include "app/objects/object_library.h"
 #include "app/recognition/engine_image.h"
+#include "app/recognition/object_recognition.h"
+#include "app/tests/recording_control_host.h"
 
 namespace orvo::app {
 namespace {
@@ -388,6 +392,49 @@ TEST_F(CameraThreadTest, StopWhileTheThreadWaitsInItsMessages) {
   vision.CloseCameras();
   m_fixture.m_dispatcher.PumpMessages();
   EXPECT_GE(frames, 10);
+}
+
+// The recognition button toggled while the thread recognises, with the library growing past and
+// shrinking below 100 objects: the search parameters change only while the thread is stopped
+// (ThreadSanitizer sees the engine's parameters read and written otherwise).
+TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
+  CCameraVision vision(m_fixture.Environment());
+  testing::RecordingControlHost controls(MainWindowLayout());
+  CObjectLibrary library(controls, m_fixture.m_prompts, m_fixture.m_dir.Path() + "/");
+  CObjectRecognition recognition(RecognitionEnvironment{m_fixture.m_prompts, library, nullptr, &vision, ENGINE_FOLDER,
+                                                        m_fixture.m_dir.File("orvolib.bin"), [] {}, [] { return true; },
+                                                        nullptr, nullptr, nullptr});
+  ASSERT_TRUE(recognition.LoadRecognizer());
+  auto box = std::make_unique<CObjectLibraryEntry>();
+  box->m_name = "box";
+  box->m_image = LoadFrame("images/box.png");
+  library.AddEntry(std::move(box));
+  recognition.TrainRecognizer(false, false);
+  ASSERT_EQ(library.UntrainedCount(), 0);
+  m_fixture.m_engine = &recognition.Functions();
+  int frames = 0;
+  m_fixture.m_dispatcher.SetHandler(MessageKind::WM_VISION_FRAME, [&](GuiMessage&) -> std::intptr_t {
+    ++frames;
+    return 0;
+  });
+  vision.OpenVisionCamera(true);
+  for (int round = 0; round < 4; ++round) {
+    const int before = frames;
+    while (frames < before + 2) m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
+    if (round % 2 == 0) {
+      for (int i = 0; i < 100; ++i) {
+        library.AddEntry(std::make_unique<CObjectLibraryEntry>());
+        library.MarkTrained(library.GetEntry(0), 0);
+      }
+    } else {
+      while (library.Count() > 1) library.DeleteEntry(0);
+    }
+    recognition.TrainRecognizer(false, false);
+    EXPECT_TRUE(vision.VisionThreadRunning());
+  }
+  vision.CloseCameras();
+  m_fixture.m_dispatcher.PumpMessages();
+  m_fixture.m_engine = nullptr;
 }
 
 TEST_F(CameraThreadTest, ObstacleCameraThreadFeedsItsView) {

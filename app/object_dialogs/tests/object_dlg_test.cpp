@@ -339,6 +339,8 @@ TEST_F(ObjectDlgTest, TheLibraryEditsThroughTheService) {
                                  ResetHost();
                                  Open(request.mode, request.fields, request.image);
                                  EXPECT_EQ(H().GetText(kDistance), request.mode == ObjectDlgMode::Modify ? "10.000" : "");
+                                 // View Features asks the engine about the object at this place.
+                                 EXPECT_EQ(request.libraryIndex, request.mode == ObjectDlgMode::Modify ? 0 : -1);
                                  Type(kName, "Cup");
                                  Type(kDistance, "7");
                                  if (request.mode == ObjectDlgMode::Add) Type(kImageFile, "objects\\a.bmp");

@@ -89,6 +89,76 @@ TEST(LibraryIndex, LinesOfAnyLength) {
   EXPECT_EQ(ParseLibraryIndex(FormatLibraryIndex(index), 1).entries, index.entries);
 }
 
+// Blanks and quotes at the ends of a line's value would be taken off when it is read: such a
+// line is written in quotes, so the names and phrases read back as they were.
+TEST(LibraryIndex, BlanksAndQuotesAtTheEndsOfALineReadBack) {
+  LibraryIndex index;
+  index.entries = {{"\"Box", "objects\\box.bmp", false, "b.wav", 0.0f, kCentimeters, 0, "here\""},
+                   {"'a", "a.bmp", false, "", 0.0f, kCentimeters, 0, "b'"},
+                   {"c", "c.bmp", false, "", 0.0f, kCentimeters, 0, "ends in blanks  "},
+                   {"\"quoted\"", "q.bmp", false, "", 0.0f, kCentimeters, 0, "inside"}};
+  const std::string text = FormatLibraryIndex(index);
+  EXPECT_NE(text.find("Entry2=\"c|c.bmp|0||0.000|Centimeters|0|ends in blanks  \"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Entry3=\"quoted\"|q.bmp|"), std::string::npos);  // not enclosed: left as it is
+  EXPECT_EQ(ParseLibraryIndex(text, 1).entries, index.entries);
+}
+
+TEST(LibraryIndex, EveryLineEndStyleReadsTheSameEntries) {
+  const std::string lf = "[ImageLibrary]\nEntryCount=2\nNextID=4\nNewestFirst=1\n"
+                         "Entry0=cup|objects\\cup.bmp|1|s.wav|1.500|Meters|12|a cup\n"
+                         "Entry1=box|objects\\box.bmp|0|b.wav|0.000|Feet|0|the box\n";
+  const LibraryIndex expected = ParseLibraryIndex(lf, 1);
+  ASSERT_EQ(expected.entries.size(), 2u);
+  struct Case {
+    const char* name;
+    std::string lineEnd;
+  };
+  for (const Case& c : {Case{"CR LF", "\r\n"}, Case{"CR", "\r"}, Case{"LF", "\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const char ch : lf) text += ch == '\n' ? c.lineEnd : std::string(1, ch);
+    EXPECT_TRUE(HasLibraryIndexSection(text));
+    const LibraryIndex index = ParseLibraryIndex(text, 1);
+    EXPECT_EQ(index.nextID, 4);
+    EXPECT_EQ(index.entries, expected.entries);
+  }
+}
+
+// The work follows the lines the file holds: a count of two billion with two lines reads at
+// once, an entry beyond the count is not read, gaps are skipped, and a key is read once.
+TEST(LibraryIndex, OnlyTheEntriesPresentAreRead) {
+  const LibraryIndex index = ParseLibraryIndex(
+      "[ImageLibrary]\r\nEntryCount=2000000000\r\nNewestFirst=1\r\n"
+      "Entry1999999999=last|objects\\l.bmp|1|l.wav|0|Meters|1|l\r\n"
+      "entry7=seven|objects\\7.bmp|1|7.wav|0|Meters|1|7\r\n"
+      "Entry07=padded|objects\\p.bmp|1|p.wav|0|Meters|1|p\r\n"
+      "Entry7=again|objects\\a.bmp|1|a.wav|0|Meters|1|a\r\n",
+      1);
+  std::vector<std::string> names;
+  for (const IndexEntry& e : index.entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"seven", "last"}));
+
+  const LibraryIndex small = ParseLibraryIndex(
+      "[ImageLibrary]\nEntryCount=2\nEntry0=a|a.bmp\nEntry5=beyond|b.bmp\n", 1);
+  ASSERT_EQ(small.entries.size(), 1u);
+  EXPECT_EQ(small.entries[0].name, "a");
+}
+
+TEST(LibraryIndex, TextThatClaimsEntries) {
+  struct Case {
+    const char* text;
+    bool claims;
+  };
+  for (const Case& c : {Case{"", false}, Case{" \r\n\r\n", false},
+                        Case{"[ImageLibrary]\r\nEntryCount=0\r\nNextID=3\r\n", false},
+                        Case{"[ImageLibrary]\r\nEntryCount=3\r\n", true},
+                        Case{"[ImageLibrary]\r\nEntry0=a|a.bmp\r\n", true},
+                        Case{"garbage without a section", true}, Case{"[Other]\r\nEntryCount=0\r\n", true}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ClaimsEntries(c.text), c.claims);
+  }
+}
+
 TEST(DefaultNames, RemoveFileNameCharacters) {
   EXPECT_EQ(DefaultImageFile("a#b%c&d*e|f\\g:h\"i<j>k?l/m", "x"), "objects\\abcdefghijklm.bmp");
   EXPECT_EQ(DefaultSoundFile("..", "Object01"), "sounds\\Object01.wav");

@@ -21,8 +21,9 @@ using testing::ScriptedPrompts;
 
 class ScriptedDialogs final : public ObjectDialogs {
  public:
-  bool EditEntry(bool capture, CObjectLibraryEntry& entry) override {
+  bool EditEntry(bool capture, CObjectLibraryEntry& entry, int libraryIndex) override {
     captures.push_back(capture);
+    indexes.push_back(libraryIndex);
     if (!ok) return false;
     if (!newName.empty()) entry.m_name = newName;
     return true;
@@ -36,6 +37,7 @@ class ScriptedDialogs final : public ObjectDialogs {
   bool ok = true;
   std::string newName;
   std::vector<bool> captures;
+  std::vector<int> indexes;
   std::vector<CObjectLibraryEntry> adds;
 };
 
@@ -90,22 +92,102 @@ TEST_F(ObjectLibraryTest, IndexSurvivesARestart) {
   EXPECT_EQ(controls.ItemText(kObjectLibraryCombo, 0), "n2");
 }
 
-TEST_F(ObjectLibraryTest, ReadingRefusesLongPathsAndMissingFilesAndSkipsUnreadableImages) {
-  EXPECT_FALSE(library.ReadIndex(std::string(300, 'x'), false));
+// An entry whose image cannot be read keeps its place (and so every newer entry its engine tag)
+// and its training state; the unreadable files are named in one message; the index written
+// back is the one read.
+TEST_F(ObjectLibraryTest, EntriesWithUnreadableImagesKeepTheirPlace) {
   EXPECT_FALSE(library.ReadIndex(folder.File("objects/none.ini"), false));
-  platform::testing::WriteFileText(folder.File("objects/orvolib.ini"),
-                                   "[ImageLibrary]\r\nEntryCount=2\r\nNewestFirst=1\r\n"
-                                   "Entry0=lost|objects\\lost.bmp|0|s|0|Meters|0|p\r\n"
-                                   "Entry1=kept|objects\\a.bmp|1|s|0|Meters|5|p\r\n");
+  const std::string text =
+      "[ImageLibrary]\r\nEntryCount=3\r\nNextID=4\r\nNewestFirst=1\r\n"
+      "Entry0=lost|objects\\lost.bmp|0|s|0.000|Meters|0|p\r\n"
+      "Entry1=kept|objects\\a.bmp|1|s|0.000|Meters|5|p\r\n"
+      "Entry2=gone|objects\\gone.bmp|1|s|0.000|Meters|7|p\r\n";
+  platform::testing::WriteFileText(folder.File("objects/orvolib.ini"), text);
   EXPECT_TRUE(library.ReadIndex(folder.File("objects/orvolib.ini"), false));
-  ASSERT_EQ(library.Count(), 1);
-  EXPECT_EQ(library.GetEntry(0)->m_name, "kept");
-  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
-                                 "Image library file name is too long, must be less than 260 characters",
-                                 "Could not read image file objects\\lost.bmp."}));
+  ASSERT_EQ(library.Count(), 3);
+  EXPECT_EQ(library.GetEntry(0)->m_name, "lost");
+  EXPECT_EQ(library.GetEntry(1)->m_image.Width(), 8);
+  EXPECT_EQ(library.GetEntry(2)->m_name, "gone");
+  EXPECT_EQ(library.GetEntry(2)->m_image.Width(), 0);
+  EXPECT_TRUE(library.GetEntry(2)->m_bTrained);  // its model stays the engine's, under its tag
+  EXPECT_EQ(library.TrainableCount(), 0);
+  EXPECT_EQ(controls.ItemCount(kObjectLibraryCombo), 3);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Could not read image file objects\\lost.bmp.\n"
+                                                       "Could not read image file objects\\gone.bmp."}));
+  ASSERT_TRUE(library.WriteIndex(folder.File("objects/orvolib.ini")));
+  EXPECT_EQ(platform::testing::ReadFileText(folder.File("objects/orvolib.ini")), text);
   // Images kept on a robot are not read.
   EXPECT_TRUE(library.ReadIndex(folder.File("objects/orvolib.ini"), true));
-  EXPECT_EQ(library.Count(), 2);
+  EXPECT_EQ(library.Count(), 3);
+  EXPECT_EQ(prompts.Texts().size(), 1u);
+}
+
+// A long path reads and writes like any other; a path the system refuses fails both ways with
+// a message.
+TEST_F(ObjectLibraryTest, IndexPathsHaveNoLengthLimitOfTheirOwn) {
+  AddObjects(2);
+  std::string deep = folder.Path();
+  while (deep.size() < 400) {
+    deep += "/" + std::string(60, 'd');
+    ::mkdir(deep.c_str(), 0755);
+  }
+  const std::string longPath = deep + "/orvolib.ini";
+  ASSERT_TRUE(library.WriteIndex(longPath));
+  CObjectLibrary again(controls, prompts, folder.Path() + "/");
+  EXPECT_TRUE(again.ReadIndex(longPath, false));
+  EXPECT_EQ(again.Count(), 2);
+
+  const std::string refused = folder.File(std::string(300, 'x') + ".ini");
+  EXPECT_FALSE(library.WriteIndex(refused));
+  EXPECT_FALSE(again.ReadIndex(refused, false));
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Could not read object library file " + refused +
+                                                      ": File name too long."});
+  EXPECT_TRUE(again.IndexProtected());
+}
+
+// A read that fails, or that gives nothing from a file with text, never leads to a write over
+// the file: the next Add cannot replace it with the new entry alone.
+TEST_F(ObjectLibraryTest, AFileThatDidNotReadIsNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::string text;  // empty: a folder where the file should be
+    bool protect;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", "", true},
+      {"no section", "Entry0=a|objects\\a.bmp\r\n", true},
+      {"a count and no entries", "[ImageLibrary]\r\nEntryCount=5\r\n", true},
+      {"an empty index", "[ImageLibrary]\r\nEntryCount=0\r\nNextID=9\r\nNewestFirst=1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir place;
+    const std::string path = place.File("orvolib.ini");
+    if (c.text.empty()) {
+      ::mkdir(path.c_str(), 0755);
+    } else {
+      platform::testing::WriteFileText(path, c.text);
+    }
+    library.ReadIndex(path, false);
+    EXPECT_EQ(library.IndexProtected(), c.protect);
+    ASSERT_TRUE(library.AddNewEntry("objects\\a.bmp", "new", false, 0, kCentimeters, 0, "", "", true));
+    EXPECT_EQ(library.WriteIndex(path), !c.protect);
+    if (c.protect && !c.text.empty()) {
+      EXPECT_EQ(platform::testing::ReadFileText(path), c.text);
+    }
+  }
+}
+
+// Modify runs the dialog on a copy of the entry: the dialog still knows the entry's place, which
+// View Features asks the engine about.
+TEST_F(ObjectLibraryTest, ModifyTellsTheDialogTheEntrysPlace) {
+  AddObjects(3);
+  controls.SetSelection(kObjectLibraryCombo, 1);
+  dialogs.newName = "renamed";
+  ASSERT_TRUE(library.ModifySelected());
+  EXPECT_EQ(library.GetEntry(1)->m_name, "renamed");
+  ASSERT_TRUE(library.AddFromImage(CDib24Bitmap(4, 4), kInches));
+  EXPECT_EQ(dialogs.indexes, (std::vector<int>{1, -1}));
 }
 
 TEST_F(ObjectLibraryTest, BarInAnyFieldIsRefusedAtInput) {
@@ -153,7 +235,8 @@ TEST_F(ObjectLibraryTest, DeleteSelectedAsksAndDeletesTheImageFile) {
   prompts.Answer(PromptAnswer::Yes);
   EXPECT_TRUE(library.DeleteSelected());
   EXPECT_EQ(library.Count(), 2);
-  EXPECT_EQ(controls.GetSelection(kObjectLibraryCombo), 1);  // the one before the last
+  // No entry takes the deleted one's place in the list.
+  EXPECT_EQ(controls.GetSelection(kObjectLibraryCombo), -1);
   struct stat info {};
   EXPECT_NE(::stat(folder.File("objects/b.bmp").c_str(), &info), 0);
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Are you sure you want to delete object n0?",

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_log.h"
 #include "app/images/image_file.h"
 #include "app/main_window/main_window_layout.h"
 #include "app/recognition/engine_image.h"
 #include "app/recognition/live_vision.h"
+#include "app/recognition/object_recognition.h"
 #include "app/recognition/tests/recording_progress.h"
 #include "app/tests/recording_control_host.h"
 #include "app/tests/scripted_prompts.h"
@@ -220,7 +222,13 @@ TEST(Recognition, UnloadableLibraryFileRetrainsEverything) {
   Program restarted(folder.Path());
   ASSERT_TRUE(restarted.vision.ReadLibraryIndex(folder.File("objects/orvolib.ini")));
   ASSERT_EQ(restarted.vision.Library().UntrainedCount(), 0);
+  LogSetFile(folder.File("orvo.log"));
+  LogSetEnabled(true);
   restarted.vision.LoadEngineAndOpenCameras(true);
+  LogSetEnabled(false);
+  LogSetFile("");
+  // Said in the log, not silently.
+  EXPECT_NE(platform::testing::ReadFileText(folder.File("orvo.log")).find("could not be loaded"), std::string::npos);
   // The library could not be loaded: the object was trained again from its image.
   ASSERT_EQ(restarted.progress.windows.size(), 2u);
   EXPECT_EQ(restarted.progress.windows[1]->positions, std::vector<int>{1});
@@ -249,6 +257,206 @@ TEST(Recognition, BusyEngineTurnsAwayCallsWhileTheWindowPumps) {
   EXPECT_EQ(program.progress.windows.size(), windowsBefore + 1);  // no nested training window
   EXPECT_FALSE(program.vision.Recognition().EngineBusy());
   EXPECT_EQ(program.vision.Library().UntrainedCount(), 0);
+}
+
+// Trains the given test images as objects (the first oldest) in the program's folder.
+void TrainObjects(Program& program, const std::vector<std::string>& names) {
+  program.vision.LoadEngineAndOpenCameras(true);
+  for (const std::string& name : names) {
+    CDib24Bitmap image;
+    ASSERT_TRUE(LoadImageFile(&image, TestImage(name), true, nullptr));
+    const std::string stored = "objects\\" + name + ".bmp";
+    ASSERT_TRUE(SaveImageFile(image, kImageBmp, program.vision.Library().ResolvePath(stored), 75, 0, true, nullptr));
+    ASSERT_TRUE(program.vision.AddObjectFromFile(stored, name, 0, kCentimeters));
+  }
+  ASSERT_EQ(program.vision.Library().UntrainedCount(), 0);
+}
+
+// The name the engine's first match for `image` gives, as the detection list shows it; empty
+// when nothing is recognised.
+std::string RecognisedName(Program& program, const CDib24Bitmap& image) {
+  const std::vector<int> tags = program.Recognise(image);
+  if (tags.empty()) return {};
+  const CObjectLibrary& library = program.vision.Library();
+  const CObjectLibraryEntry* entry = library.GetEntry(library.Count() - 1 - tags.front());
+  return entry != nullptr ? entry->m_name : "<tag " + std::to_string(tags.front()) + ">";
+}
+
+CDib24Bitmap Image(const std::string& name) {
+  CDib24Bitmap image;
+  EXPECT_TRUE(LoadImageFile(&image, TestImage(name), true, nullptr));
+  return image;
+}
+
+// An object whose image is missing at start keeps its place: every poster is still recognised
+// under its own name, the start writes nothing, and the next Add keeps every entry.
+TEST(Recognition, MissingImageNeitherShiftsNamesNorLosesTheEntry) {
+  TempDir folder;
+  const std::vector<std::string> names = {"graf1.png", "aero1.jpg", "box.png"};
+  {
+    Program program(folder.Path());
+    TrainObjects(program, names);
+  }
+  ASSERT_EQ(::unlink(folder.File("objects/graf1.png.bmp").c_str()), 0);
+  const std::string index = platform::testing::ReadFileText(folder.File("objects/orvolib.ini"));
+
+  Program restarted(folder.Path());
+  ASSERT_TRUE(restarted.vision.ReadLibraryIndex(folder.File("objects/orvolib.ini")));
+  restarted.vision.LoadEngineAndOpenCameras(true);
+  EXPECT_EQ(restarted.prompts.Texts(), std::vector<std::string>{"Could not read image file objects\\graf1.png.bmp."});
+  ASSERT_EQ(restarted.vision.Library().Count(), 3);
+  for (const std::string& name : names) EXPECT_EQ(RecognisedName(restarted, Image(name)), name);
+  EXPECT_EQ(platform::testing::ReadFileText(folder.File("objects/orvolib.ini")), index);
+  ASSERT_EQ(restarted.progress.windows.size(), 1u);  // loading only: nothing to train
+
+  ASSERT_TRUE(restarted.vision.AddObjectFromFile(TestImage("Blender_Suzanne1.jpg"), "suzanne", 0, kCentimeters));
+  const std::string after = platform::testing::ReadFileText(folder.File("objects/orvolib.ini"));
+  for (const std::string& name : names) EXPECT_NE(after.find("=" + name + "|"), std::string::npos) << name;
+  for (const std::string& name : names) EXPECT_EQ(RecognisedName(restarted, Image(name)), name);
+}
+
+// Behaviours that need recognition have the objects trained with the recognition button off.
+TEST(Recognition, RequiredRecognitionTrainsWithTheButtonOff) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.recognitionOn = false;
+  program.vision.LoadEngineAndOpenCameras(true);
+  ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage("box.png"), "box", 0, kCentimeters));
+  EXPECT_EQ(program.vision.Library().UntrainedCount(), 1);
+  program.vision.SetRecognitionRequired(true);
+  EXPECT_EQ(program.vision.Library().UntrainedCount(), 0);
+  EXPECT_EQ(RecognisedName(program, Image("box.png")), "box");
+  ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage("graf1.png"), "graf", 0, kCentimeters));
+  EXPECT_EQ(program.vision.Library().UntrainedCount(), 0);
+  program.vision.SetRecognitionRequired(false);
+}
+
+// Deleting an object while recognition is off leaves no model whose tag names another object.
+TEST(Recognition, DeletedObjectIsNeverTakenForAnother) {
+  TempDir folder;
+  Program program(folder.Path());
+  TrainObjects(program, {"box.png", "graf1.png"});
+  program.recognitionOn = false;
+  program.controls.SetSelection(kObjectLibraryCombo, 1);  // the box, the older one
+  program.prompts.Answer(PromptAnswer::Yes);
+  program.prompts.Answer(PromptAnswer::No);  // the image file stays
+  ASSERT_TRUE(program.vision.OnDeleteObject());
+  ASSERT_EQ(program.vision.Library().Count(), 1);
+  EXPECT_EQ(RecognisedName(program, Image("box.png")), "");
+  // Switched on again: the other object is trained again under its new tag.
+  program.recognitionOn = true;
+  program.vision.TrainUntrainedObjects();
+  EXPECT_EQ(RecognisedName(program, Image("graf1.png")), "graf1.png");
+  EXPECT_EQ(RecognisedName(program, Image("box.png")), "");
+}
+
+// The window closing while training pumps (a signal, the close box): training stops at once,
+// the engine goes only after it, the vision thread is not started again and nothing is saved.
+// The engine alone over a library, with a vision thread stand-in and saves counted.
+struct EngineAlone {
+  explicit EngineAlone(ProgressWindows* windows)
+      : controls(MainWindowLayout()),
+        library(controls, prompts, folder.Path() + "/"),
+        recognition(RecognitionEnvironment{prompts, library, windows, &thread, ENGINE_FOLDER,
+                                           folder.File("objects/orvolib.bin"), [] {}, [] { return true; },
+                                           [this] { ++saves; }, [this] { ++saves; }, nullptr}) {
+    ::mkdir(folder.File("objects").c_str(), 0755);
+  }
+
+  TempDir folder;
+  RecordingControlHost controls;
+  ScriptedPrompts prompts;
+  FakeVisionThread thread;
+  CObjectLibrary library;
+  int saves = 0;
+  CObjectRecognition recognition;
+};
+
+TEST(Recognition, UnloadAskedDuringTrainingWaitsForIt) {
+  RecordingProgressWindows progress;
+  EngineAlone engine(&progress);
+  for (const std::string& name : kTrainingImages) {
+    ASSERT_TRUE(engine.library.AddNewEntry(TestImage(name), name, false, 0, kCentimeters, 0, "", "", true));
+  }
+  ASSERT_TRUE(engine.recognition.LoadRecognizer());
+  engine.thread.running = true;
+  progress.onPump = [&] {
+    if (progress.windows.back()->positions.size() == 2) engine.recognition.UnloadRecognizer();
+  };
+  engine.recognition.TrainRecognizer(false, false);
+  EXPECT_FALSE(engine.recognition.IsLoaded());
+  EXPECT_FALSE(engine.recognition.EngineBusy());
+  EXPECT_EQ(engine.library.UntrainedCount(), 3);  // the first one only
+  EXPECT_EQ(engine.saves, 0);
+  EXPECT_FALSE(FileExists(engine.folder.File("objects/orvolib.bin")));
+  EXPECT_EQ(engine.thread.journal, std::vector<std::string>{"stop"});
+  EXPECT_TRUE(progress.windows.back()->destroyed);
+}
+
+// Cancel in the training window: what was trained stays trained and saved, the rest untrained.
+TEST(Recognition, CancelledTrainingKeepsWhatWasDone) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.recognitionOn = false;
+  program.vision.LoadEngineAndOpenCameras(true);
+  for (const std::string& name : kTrainingImages) {
+    ASSERT_TRUE(program.vision.AddObjectFromFile(TestImage(name), name, 0, kCentimeters));
+  }
+  program.recognitionOn = true;
+  program.progress.onPump = [&] {
+    if (program.progress.windows.back()->positions.size() == 3) program.progress.windows.back()->cancel = true;
+  };
+  program.vision.TrainUntrainedObjects();
+  CObjectLibrary& library = program.vision.Library();
+  EXPECT_EQ(library.UntrainedCount(), 2);
+  EXPECT_TRUE(library.GetEntry(0)->m_bTrained);
+  EXPECT_TRUE(library.GetEntry(1)->m_bTrained);
+  EXPECT_EQ(RecognisedName(program, library.GetEntry(1)->m_image), library.GetEntry(1)->m_name);
+  const std::string index = platform::testing::ReadFileText(folder.File("objects/orvolib.ini"));
+  EXPECT_NE(index.find("Entry1=" + library.GetEntry(1)->m_name + "|" + TestImage(library.GetEntry(1)->m_name) + "|1|"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("Entry2=" + library.GetEntry(2)->m_name + "|" + TestImage(library.GetEntry(2)->m_name) + "|0|"),
+            std::string::npos)
+      << index;
+}
+
+// The camera thread reads the search parameters while it recognises: they change only while
+// it is stopped, and not at all when they stay the same.
+TEST(Recognition, SearchParametersChangeOnlyWhileTheVisionThreadIsStopped) {
+  EngineAlone engine(nullptr);
+  ASSERT_TRUE(engine.recognition.LoadRecognizer());
+  engine.thread.running = true;
+  engine.recognition.TrainRecognizer(false, false);  // the recognition button toggled: nothing changes
+  EXPECT_TRUE(engine.thread.journal.empty());
+  for (int i = 0; i < 100; ++i) {
+    auto entry = std::make_unique<CObjectLibraryEntry>();
+    entry->m_name = platform::FormatC(16, "o%d", i);
+    engine.library.AddEntry(std::move(entry));
+    engine.library.MarkTrained(engine.library.GetEntry(0), 0);
+  }
+  engine.recognition.TrainRecognizer(false, false);
+  EXPECT_EQ(engine.thread.journal, (std::vector<std::string>{"stop", "start"}));
+  EXPECT_EQ(engine.recognition.SetSearchParamsBySize(), 400);
+  EXPECT_EQ(engine.thread.journal.size(), 2u);
+}
+
+// An image the engine cannot take is said so and stays untrained.
+TEST(Recognition, ImageTooLargeForTheEngineIsReported) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.vision.LoadEngineAndOpenCameras(true);
+  program.recognitionOn = false;
+  auto entry = std::make_unique<CObjectLibraryEntry>();
+  entry->m_name = "wide";
+  entry->m_image.Create(kMaxTrainingImageSide + 1, 2);
+  program.vision.Library().AddEntry(std::move(entry));
+  program.recognitionOn = true;
+  program.vision.TrainUntrainedObjects();
+  EXPECT_FALSE(program.vision.Library().GetEntry(0)->m_bTrained);
+  EXPECT_EQ(program.prompts.Texts(),
+            std::vector<std::string>{
+                "The image of object wide is larger than 8192 pixels on a side, so the object cannot be recognized."});
 }
 
 TEST(Recognition, DistanceEstimate) {

@@ -15,6 +15,7 @@ class RecordingWindow final : public ProgressWindow {
     ++m_record->pumps;
     if (m_onPump) m_onPump();
   }
+  bool CancelRequested() const override { return m_record->cancel; }
 
  private:
   std::shared_ptr<ProgressRecord> m_record;

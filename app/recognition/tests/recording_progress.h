@@ -17,6 +17,7 @@ struct ProgressRecord {
   std::vector<std::string> texts;
   int pumps = 0;
   bool destroyed = false;
+  bool cancel = false;  // the user's Cancel, as the window reports it
 };
 
 class RecordingProgressWindows final : public ProgressWindows {

@@ -175,6 +175,28 @@ TEST_F(OrvoProgramTest, SigtermEndsAnOpenMessageBoxAndTheProgramWithTheMotorsOff
   ExpectMotorsOffOnce();
 }
 
+// A signal while the objects are trained at start: training stops, the engine goes only after
+// it, the program ends cleanly with the motors off, and the index keeps every object.
+TEST_F(OrvoProgramTest, SigtermWhileTrainingEndsCleanlyAndKeepsTheIndex) {
+  ASSERT_EQ(::mkdir(m_home.File("objects").c_str(), 0755), 0);
+  std::string index = "[ImageLibrary]\r\nEntryCount=24\r\nNextID=25\r\nNewestFirst=1\r\n";
+  const std::vector<std::string> images = {"graf1.png", "aero1.jpg", "box_in_scene.png", "Blender_Suzanne1.jpg"};
+  for (std::size_t i = 0; i < 24; ++i) {
+    const std::string& image = images[i % images.size()];
+    WriteFileText(m_home.File("objects/" + image), ReadFileText(ORVO_TESTDATA_DIR "/images/" + image));
+    const std::string name = "o" + std::to_string(i);
+    index += "Entry" + std::to_string(i) + "=" + name + "|objects\\" + image + "|0|sounds\\" + name +
+             ".wav|0.000|Centimeters|0|" + name + "\r\n";
+  }
+  WriteFileText(m_home.File("objects/orvolib.ini"), index);
+  auto program = Start();
+  ASSERT_FALSE(testing::WaitForWindow(*s_server, *program, "Training, please wait...", kStartLimit).empty());
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
+  EXPECT_EQ(ReadFileText(m_home.File("objects/orvolib.ini")), index);
+}
+
 TEST_F(OrvoProgramTest, BehaviorFileOnTheCommandLineIsOpenedAndNamedInTheTitle) {
   const std::string file = m_home.File("patrol.rbt");
   WriteFileText(file, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Patrol\r\n");
