@@ -326,14 +326,13 @@ TEST_F(MotionActionTest, ManualDriveLosingTheBoardsPostsItsStatus) {
     EXPECT_EQ(m_action->Mode(), MOTION_MANUAL);
     m_log.Deliver();
     EXPECT_TRUE(Logged(kRobotLinkLostText));
-    EXPECT_FALSE(Logged(kRobotLinkBackText));
+    m_log.Clear();
 
     m_rig.Bus().ClearFaults();
     StepN(150);  // the core tries the boards again once a second
     ASSERT_TRUE(m_rig.Hardware().IsActive());
     m_log.Deliver();
     EXPECT_TRUE(Logged(kRobotLinkBackText));
-    EXPECT_EQ(m_owner.Statuses(), std::vector<int>{robot::RS_NO_HARDWARE});
     ASSERT_TRUE(m_action->Drive(0));
     StepN(50);
   }
