@@ -1,5 +1,6 @@
 // The behaviour editor's exchange between the selected record and the controls of the main
 // window, control by control, and the lists it fills.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -7,6 +8,7 @@
 
 #include "app/main_window/control_ids.h"
 #include "app/objects/object_library.h"
+#include "behaviors/behavior_file_text.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/behavior_value_tables.h"
 #include "behaviors/distance_unit.h"
@@ -92,11 +94,10 @@ int ValueAt(const std::array<NamedValue, N>& table, int index, int none) {
   return index >= 0 && static_cast<std::size_t>(index) < N ? table[static_cast<std::size_t>(index)].value : none;
 }
 
+// Distances are shown and read in the C locale whatever the desktop's: "1.5" stays "1.500".
 std::string DistanceText(double value) {
   if (value == 0.0) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%3.3f", value);
-  return text;
+  return FormatFileDouble(value);
 }
 
 std::string TimeText(const CBehavior& record) {
@@ -301,8 +302,11 @@ bool CBehaviorSet::LoadFromEditor(CBehavior& record) {
   if (moveObject >= 0 || FindObject(record.MoveTowardObjectName) >= 0) {
     record.MoveTowardObjectName = ObjectNameAt(moveObject);
   }
-  record.MoveStopDistance = std::atof(m_controls.GetText(ids::kMoveStopDistance).c_str());
-  record.MoveDistance = std::atof(m_controls.GetText(ids::kMoveDistance).c_str());
+  // Text that is not a number keeps the value (OnKillFocus refuses it with a message).
+  if (const auto value = ParseDistanceText(m_controls.GetText(ids::kMoveStopDistance))) {
+    record.MoveStopDistance = *value;
+  }
+  if (const auto value = ParseDistanceText(m_controls.GetText(ids::kMoveDistance))) record.MoveDistance = *value;
   record.MoveStopDistanceUnits = m_controls.GetSelection(ids::kMoveStopUnits);
   record.MoveDirection = m_controls.GetSelection(ids::kMoveDirection);
   record.MoveDistanceUnits = m_controls.GetSelection(ids::kMoveDistanceUnits);
@@ -313,6 +317,39 @@ bool CBehaviorSet::LoadFromEditor(CBehavior& record) {
   return record != before;
 }
 
+std::optional<double> ParseDistanceText(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return 0.0;
+  // Sign, digits with at most one point, an optional exponent: nothing else.
+  std::size_t at = text.front() == '+' || text.front() == '-' ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] >= '0' && text[at] <= '9') {
+      ++digits;
+    } else if (text[at] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    std::size_t exponent = at + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    const std::size_t first = exponent;
+    while (exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') ++exponent;
+    if (exponent == first) return std::nullopt;
+    at = exponent;
+  }
+  if (at != text.size()) return std::nullopt;
+  const double value = ParseFileDouble(text);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 void CBehaviorSet::StoreSelected() {
   if (m_selectedBehavior >= 0) LoadFromEditor(Behavior(m_selectedBehavior));
 }
@@ -321,7 +358,15 @@ void CBehaviorSet::SelectBehavior(int slot) {
   if (slot < 0 || slot >= kBehaviorCount) return;
   StoreSelected();
   m_selectedBehavior = slot;
-  ShowInEditor(Behavior(slot));
+  CBehavior& record = Behavior(slot);
+  ShowInEditor(record);
+  // From here the record is what the editor shows. A value the controls cannot show (out of its
+  // range, more decimals than the edit has) changes on the first store; when the user has not
+  // changed the record, the saved copy takes the same form, so that merely looking at it is
+  // never an unsaved change.
+  const bool unchanged = record == m_savedBehaviors[static_cast<std::size_t>(slot)];
+  LoadFromEditor(record);
+  if (unchanged) m_savedBehaviors[static_cast<std::size_t>(slot)] = record;
   if (m_window != nullptr) m_window->RedrawTabStrip();
   UpdateConditionControls();
   UpdateActionControls();

@@ -6,6 +6,7 @@
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
 #include "app/objects/object_library.h"
+#include "behaviors/behavior_file_text.h"
 #include "behaviors/behavior_set.h"
 
 namespace orvo::behaviors {
@@ -284,8 +285,23 @@ void CBehaviorSet::OnTabNameKey(bool enter) {
 }
 
 void CBehaviorSet::OnKillFocus(int id) {
+  if ((id == ids::kMoveStopDistance || id == ids::kMoveDistance) && m_selectedBehavior >= 0) {
+    RefuseDistanceThatIsNoNumber(id);
+    return;
+  }
   if (!m_bEditingTabName || m_selectedBehavior < 0) return;
   if (id == ids::kTabNameEdits[m_selectedBehavior % kBehaviorsPerTab]) EndTabNameEdit();
+}
+
+void CBehaviorSet::RefuseDistanceThatIsNoNumber(int id) {
+  if (ParseDistanceText(m_controls.GetText(id))) return;
+  // The record still holds the last good value: shown again, then the message (whose box takes
+  // the focus, so the edit must already hold a number when that loss of focus arrives).
+  const CBehavior& record = Behavior(m_selectedBehavior);
+  const double value = id == ids::kMoveDistance ? record.MoveDistance : record.MoveStopDistance;
+  m_controls.SetText(id, value == 0.0 ? std::string() : FormatFileDouble(value));
+  m_prompts.Notify(kEnterNumberText);
+  m_controls.SetFocus(id);
 }
 
 void CBehaviorSet::EndTabNameEdit() {

@@ -44,16 +44,21 @@ enum class BehaviorFileError {
   SectionOutOfRange,   // section number outside 1 to the number of records
   SectionNotAscending,  // section number not greater than the one before
   UnknownKey,          // a key that is neither a field nor a legacy key of this version
+  CannotOpen,          // the file is missing, unreadable or not a regular file
+  ReadFailed,          // reading the file failed part way
 };
 
 struct BehaviorFileResult {
   BehaviorFileError error = BehaviorFileError::None;
   int line = 0;  // 1-based line of the failure; 0 when it concerns no line
+  int systemError = 0;  // errno of CannotOpen and ReadFailed
 
   bool Ok() const { return error == BehaviorFileError::None; }
+  explicit operator bool() const { return Ok(); }
 };
 
-// The failure as a short English text for logs and tests ("line 4: unknown key").
+// The failure as a short English text for logs and tests ("line 4: unknown key", "not a regular
+// file").
 std::string DescribeBehaviorFileResult(const BehaviorFileResult& result);
 
 // The file's bytes for these records; fields longer than 100000 characters are cut and each cut
@@ -71,9 +76,9 @@ BehaviorFileResult ParseBehaviorFile(std::string_view bytes, std::span<CBehavior
 bool WriteBehaviorFile(const std::string& path, std::span<const CBehavior> records,
                        bool activeFieldsOnly);
 
-// ParseBehaviorFile of the file at `path` (a stored path): false when it cannot be read or does
-// not parse, and the records are then untouched.
-bool ReadBehaviorFile(const std::string& path, std::span<CBehavior> records,
-                      bool& activeFieldsOnly);
+// ParseBehaviorFile of the file at `path` (a stored path), read line by line: a failure when it
+// is not a regular file, cannot be read or does not parse, and the records are then untouched.
+BehaviorFileResult ReadBehaviorFile(const std::string& path, std::span<CBehavior> records,
+                                    bool& activeFieldsOnly);
 
 }  // namespace orvo::behaviors

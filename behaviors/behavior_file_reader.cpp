@@ -1,7 +1,8 @@
 // Reading a behaviour set. The text is split into lines as a line-buffered reader of 101000
 // bytes sees them: a line that does not end with a line feed (the last one, or one too long to
-// fit) fails the read. Everything is read into a scratch set that replaces the caller's records
-// only when the whole text was good.
+// fit) fails the read. A file is read line by line, never whole, so a wrong file fails at its
+// first bad line. Everything is read into a scratch set that replaces the caller's records only
+// when the whole text was good.
 
 #include <string>
 #include <vector>
@@ -31,33 +32,84 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Hands out the lines of the text one at a time.
-class LineReader {
+// Where the lines come from: bytes in memory, or a file read through a bounded buffer so that
+// a huge or endless file costs no more than one line.
+class LineSource {
  public:
-  explicit LineReader(std::string_view text) : m_text(text) {}
+  virtual ~LineSource() = default;
+  virtual bool AtEnd() = 0;
+  // The next line without its line feed, at most `maxLength` bytes of it: None, or
+  // MissingLineFeed when there is no line feed within that length, or ReadFailed.
+  virtual BehaviorFileError Next(std::string_view& line, std::size_t maxLength) = 0;
+};
 
-  bool AtEnd() const { return m_at >= m_text.size(); }
-  int Number() const { return m_number; }
+class TextLines final : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : m_text(text) {}
 
-  // The next line without its line end (LF or CR LF); an error when it has no line feed within
-  // the line buffer or holds a NUL byte. At the end: an empty line without a line feed.
-  BehaviorFileError Next(std::string_view& line) {
-    ++m_number;
+  bool AtEnd() override { return m_at >= m_text.size(); }
+
+  BehaviorFileError Next(std::string_view& line, std::size_t maxLength) override {
     const std::size_t end = m_text.find('\n', m_at);
     const std::size_t stop = end == std::string_view::npos ? m_text.size() : end;
     line = m_text.substr(m_at, stop - m_at);
     m_at = end == std::string_view::npos ? m_text.size() : end + 1;
-    if (end == std::string_view::npos) return BehaviorFileError::MissingLineFeed;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // The buffer holds the line, its line feed and a NUL (CR LF counts as one line feed).
-    if (line.size() + 1 > kMaxBehaviorFileLine) return BehaviorFileError::MissingLineFeed;
-    if (line.find('\0') != std::string_view::npos) return BehaviorFileError::NulByte;
+    if (end == std::string_view::npos || line.size() > maxLength) return BehaviorFileError::MissingLineFeed;
     return BehaviorFileError::None;
   }
 
  private:
   std::string_view m_text;
   std::size_t m_at = 0;
+};
+
+class FileLines final : public LineSource {
+ public:
+  explicit FileLines(platform::LineFileReader& file) : m_file(file) {}
+
+  bool AtEnd() override { return m_file.AtEnd(); }
+
+  BehaviorFileError Next(std::string_view& line, std::size_t maxLength) override {
+    const platform::LineFileReader::Result result = m_file.Next(m_line, maxLength);
+    line = m_line;
+    switch (result) {
+      case platform::LineFileReader::Result::Line: return BehaviorFileError::None;
+      case platform::LineFileReader::Result::Failed: return BehaviorFileError::ReadFailed;
+      default: return BehaviorFileError::MissingLineFeed;
+    }
+  }
+
+ private:
+  platform::LineFileReader& m_file;
+  std::string m_line;
+};
+
+// Hands out the lines one at a time, as a line-buffered reader of 101000 bytes sees them.
+class LineReader {
+ public:
+  explicit LineReader(LineSource& source) : m_source(source) {}
+
+  bool AtEnd() { return m_source.AtEnd(); }
+  int Number() const { return m_number; }
+
+  // The next line without its line end (LF or CR LF); an error when it has no line feed within
+  // the line buffer or holds a NUL byte. At the end: an empty line without a line feed.
+  BehaviorFileError Next(std::string_view& line) {
+    ++m_number;
+    // The buffer holds the line, its line feed and a NUL (CR LF counts as one line feed), so a
+    // line of kMaxBehaviorFileLine bytes before its line feed fits only when one is a CR.
+    if (const BehaviorFileError error = m_source.Next(line, kMaxBehaviorFileLine);
+        error != BehaviorFileError::None) {
+      return error;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() + 1 > kMaxBehaviorFileLine) return BehaviorFileError::MissingLineFeed;
+    if (line.find('\0') != std::string_view::npos) return BehaviorFileError::NulByte;
+    return BehaviorFileError::None;
+  }
+
+ private:
+  LineSource& m_source;
   int m_number = 0;
 };
 
@@ -71,7 +123,7 @@ void SetField(const BehaviorField& row, std::string_view value, CBehavior& recor
 
 class SetParser {
  public:
-  SetParser(std::string_view bytes, std::size_t count) : m_lines(bytes), m_records(count) {}
+  SetParser(LineSource& source, std::size_t count) : m_lines(source), m_records(count) {}
 
   BehaviorFileResult Parse() {
     if (const BehaviorFileError error = ReadHeader(); error != BehaviorFileError::None) {
@@ -102,10 +154,11 @@ class SetParser {
   // without a line feed, so an empty or one-line text fails here too.
   BehaviorFileError ReadHeader() {
     std::string_view line;
-    if (m_lines.Next(line) != BehaviorFileError::None || line != kHeader) {
-      return BehaviorFileError::BadHeader;
-    }
-    const BehaviorFileError error = m_lines.Next(line);
+    BehaviorFileError error = m_lines.Next(line);
+    if (error == BehaviorFileError::ReadFailed) return error;
+    if (error != BehaviorFileError::None || line != kHeader) return BehaviorFileError::BadHeader;
+    error = m_lines.Next(line);
+    if (error == BehaviorFileError::ReadFailed) return error;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || line.substr(0, equals) != kVersionKey) {
       return BehaviorFileError::BadVersionLine;
@@ -176,13 +229,18 @@ std::string DescribeBehaviorFileResult(const BehaviorFileResult& result) {
     case BehaviorFileError::SectionOutOfRange: why = "section number out of range"; break;
     case BehaviorFileError::SectionNotAscending: why = "section number not ascending"; break;
     case BehaviorFileError::UnknownKey: why = "unknown key"; break;
+    case BehaviorFileError::CannotOpen: return platform::DescribeFileError(result.systemError);
+    case BehaviorFileError::ReadFailed: why = "cannot be read"; break;
   }
-  return "line " + std::to_string(result.line) + ": " + why;
+  std::string text = "line " + std::to_string(result.line) + ": " + why;
+  if (result.systemError != 0) text += " (" + platform::DescribeFileError(result.systemError) + ")";
+  return text;
 }
 
-BehaviorFileResult ParseBehaviorFile(std::string_view bytes, std::span<CBehavior> records,
-                                     bool& activeFieldsOnly) {
-  SetParser parser(bytes, records.size());
+namespace {
+
+BehaviorFileResult ParseLines(LineSource& source, std::span<CBehavior> records, bool& activeFieldsOnly) {
+  SetParser parser(source, records.size());
   const BehaviorFileResult result = parser.Parse();
   if (!result.Ok()) return result;
   for (std::size_t i = 0; i < records.size(); ++i) records[i] = parser.Records()[i];
@@ -190,11 +248,22 @@ BehaviorFileResult ParseBehaviorFile(std::string_view bytes, std::span<CBehavior
   return result;
 }
 
-bool ReadBehaviorFile(const std::string& path, std::span<CBehavior> records,
-                      bool& activeFieldsOnly) {
-  const platform::FileContents file = platform::ReadWholeFile(platform::NativePath(path));
-  if (file.status != platform::FileContents::Status::Ok) return false;
-  return ParseBehaviorFile(file.text, records, activeFieldsOnly).Ok();
+}  // namespace
+
+BehaviorFileResult ParseBehaviorFile(std::string_view bytes, std::span<CBehavior> records,
+                                     bool& activeFieldsOnly) {
+  TextLines source(bytes);
+  return ParseLines(source, records, activeFieldsOnly);
+}
+
+BehaviorFileResult ReadBehaviorFile(const std::string& path, std::span<CBehavior> records,
+                                    bool& activeFieldsOnly) {
+  platform::LineFileReader file(platform::NativePath(path));
+  if (!file.Opened()) return {BehaviorFileError::CannotOpen, 0, file.Error()};
+  FileLines source(file);
+  BehaviorFileResult result = ParseLines(source, records, activeFieldsOnly);
+  if (result.error == BehaviorFileError::ReadFailed) result.systemError = file.Error();
+  return result;
 }
 
 }  // namespace orvo::behaviors

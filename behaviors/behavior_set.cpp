@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/app_log.h"
 #include "app/main_window/control_ids.h"
 #include "app/objects/object_library.h"
 #include "behaviors/behavior_file.h"
@@ -28,6 +29,11 @@ std::string FileNameOf(const std::string& path) {
 // Two paths name the same file when their components are equal, letter case included.
 bool SamePath(const std::string& a, const std::string& b) {
   return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+std::string Capitalized(std::string text) {
+  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = static_cast<char>(text.front() - 32);
+  return text;
 }
 
 bool FileExists(const std::string& path) {
@@ -184,9 +190,12 @@ void CBehaviorSet::OpenBehaviorFile(const std::string& path) {
     return;
   }
   RememberFile(path);
-  if (!ReadBehaviorFile(path, m_behaviors, m_bActiveFieldsOnly)) {
+  if (const BehaviorFileResult result = ReadBehaviorFile(path, m_behaviors, m_bActiveFieldsOnly); !result) {
     NewBehaviorSet();
-    Notify(kErrorReadingFileText, path);
+    // The reason goes to the log and under the message: which line, and what was wrong with it.
+    const std::string reason = DescribeBehaviorFileResult(result);
+    app::LogPrintf("Error reading file %s: %s.", path.c_str(), reason.c_str());
+    m_prompts.Notify(Format(kErrorReadingFileText, path) + "\n\n" + Capitalized(reason) + ".");
     return;
   }
   const std::set<std::string> missing = CheckMissingObjects();

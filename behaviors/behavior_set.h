@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/colors/color_button.h"
@@ -57,6 +58,8 @@ inline constexpr const char* kSaveChangesQuestion =
 inline constexpr const char* kCantFindFileText = "Can't find file %s.";
 inline constexpr const char* kErrorReadingFileText = "Error reading file %s.";
 inline constexpr const char* kErrorWritingFileText = "Error writing to file %s.";
+// A distance edit that holds text other than a number.
+inline constexpr const char* kEnterNumberText = "Please enter a number.";
 inline constexpr const char* kReplaceFileQuestion = "%s already exists.\nDo you want to replace it?";
 inline constexpr const char* kMissingObjectsHead =
     "The behavior file refers to the following image(s) which are not part\nof the current object "
@@ -71,6 +74,10 @@ inline constexpr const char* kAllFilesFilterName = "All Files";
 inline constexpr int kSaveDone = 1;
 inline constexpr int kSaveCancelled = 2;
 inline constexpr int kNothingToSave = 7;
+
+// The value of a distance edit: empty text is 0; otherwise the whole text, blanks aside, must be
+// a decimal number in the C locale ("2.5", "-1", "1e2"): nothing otherwise ("2,5", "2x").
+std::optional<double> ParseDistanceText(std::string_view text);
 
 class CBehaviorSet : public app::BehaviorPart {
  public:
@@ -155,7 +162,8 @@ class CBehaviorSet : public app::BehaviorPart {
   void OnSelectionChange(int id);
   // A colour became the move target: "% of screen" and no object.
   void SetMoveTargetToColor();
-  // A control lost the focus (the tab-name edits end their edit).
+  // A control lost the focus (the tab-name edits end their edit; a distance edit that holds
+  // no number gets its value back, with a message).
   void OnKillFocus(int id);
   // The Reset command (1014).
   void OnReset();
@@ -196,6 +204,7 @@ class CBehaviorSet : public app::BehaviorPart {
   void RememberFile(const std::string& path);
   std::optional<std::string> ChooseSavePath();
   void OnOpen();
+  void RefuseDistanceThatIsNoNumber(int id);
   void Notify(const char* format, const std::string& path);
   void FillSequenceList(const CBehavior& record);
   int FindObject(const std::string& name) const;

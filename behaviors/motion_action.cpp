@@ -43,10 +43,16 @@ CMotionAction::CMotionAction(MotionActionOwner& owner, const ManualDriveSettings
                              MotionActionParts parts)
     : m_owner(owner), m_motionPage(motionPage), m_parts(parts) {
   Register();
+  // The robot's link in the log: when a drive or a motion ends because the boards no longer
+  // answer, the user can see when they answer again.
+  m_parts.robot->SetLinkCallback([](bool connected) {
+    app::LogPrintf("%s", connected ? kRobotLinkBackText : kRobotLinkLostText);
+  });
 }
 
 CMotionAction::~CMotionAction() {
   // Unregistering waits for a delivery in progress, so it runs without the lock.
+  m_parts.robot->SetLinkCallback({});
   m_parts.robot->SetCompletionCallback(nullptr, nullptr);
   CMotionAction::Stop();
 }
@@ -141,7 +147,7 @@ int CMotionAction::StartBehaviorMotion(const CBehavior& record, int frameWidth, 
   std::lock_guard lock(m_lock);
   StopLocked();
   app::LogPrintf("Starting robot motion");
-  m_behaviorName = record.Name;
+  m_behaviorName = record.GetDisplayName();  // an unnamed behaviour by the name its tab shows
 
   record.ApplyMotionSettings(*m_parts.robot);
   SetCollisionDetection(record.MotionDetectCollisions != 0, record.MotionDetectBumpSensitivity);

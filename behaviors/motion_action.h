@@ -72,6 +72,10 @@ enum DriveBits : unsigned {
   DRIVE_BACKWARD = 8,
 };
 
+// The application log's lines about the robot's link.
+inline constexpr const char* kRobotLinkLostText = "The robot hardware does not answer.";
+inline constexpr const char* kRobotLinkBackText = "The robot hardware answers again.";
+
 class CMotionAction final : public BehaviorMotion {
  public:
   static constexpr double kDefaultObjectStopDistance = 60.96;  // [cm], two feet

@@ -1,12 +1,10 @@
 #include "platform/text_file.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/unique_fd.h"
 
 namespace orvo::platform {
 namespace {
@@ -24,7 +22,52 @@ void SyncFolder(const std::string& folder) {
   if (dir) ::fsync(dir.Get());
 }
 
+// The path a write must replace: the end of the chain when `path` is a symbolic link (a link
+// to a file not yet there names the file to create). False (errno ELOOP) for a loop.
+bool FollowLinks(std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) >= target.size()) continue;  // grew meanwhile: again
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 }  // namespace
+
+std::string DescribeFileError(int error) {
+  switch (error) {
+    case kNotRegularFileError: return "not a regular file";
+    case kFileTooLargeError: return "the file is too large";
+    default: return std::strerror(error);
+  }
+}
+
+UniqueFd OpenRegularFileForReading(const std::string& path) {
+  // Checked before the open: opening some devices already acts (a serial line raises its
+  // control lines), and opening a FIFO for reading would wait for a writer.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return UniqueFd();
+  if (!S_ISREG(info.st_mode)) {
+    errno = kNotRegularFileError;
+    return UniqueFd();
+  }
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return fd;
+  // The name may have been swapped for something else between the two looks.
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    errno = kNotRegularFileError;
+    return UniqueFd();
+  }
+  return fd;
+}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -38,13 +81,19 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-FileContents ReadWholeFile(const std::string& path) {
+FileContents ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   FileContents result;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    result.error = errno;
-    result.status = errno == ENOENT ? FileContents::Status::Missing : FileContents::Status::Failed;
+  const auto fail = [&result](int error) {
+    result.error = error;
+    result.status = error == ENOENT ? FileContents::Status::Missing : FileContents::Status::Failed;
+    result.text.clear();
     return result;
+  };
+  UniqueFd fd = OpenRegularFileForReading(path);
+  if (!fd) return fail(errno);
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) == 0 && static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    return fail(kFileTooLargeError);
   }
   char buffer[8192];
   for (;;) {
@@ -52,23 +101,74 @@ FileContents ReadWholeFile(const std::string& path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      result.error = errno;
-      result.status = FileContents::Status::Failed;
-      result.text.clear();
-      return result;
+      return fail(errno);
     }
+    // A file that grows while it is read is held to the same cap.
+    if (result.text.size() + static_cast<std::size_t>(n) > maxBytes) return fail(kFileTooLargeError);
     result.text.append(buffer, static_cast<std::size_t>(n));
   }
   result.status = FileContents::Status::Ok;
   return result;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents,
+LineFileReader::LineFileReader(const std::string& path) : m_fd(OpenRegularFileForReading(path)) {
+  if (!m_fd) m_error = errno;
+  m_buffer.resize(std::size_t{64} << 10);
+}
+
+bool LineFileReader::Fill() {
+  if (m_at < m_size) return true;
+  if (!m_fd || m_failed) return false;
+  m_at = m_size = 0;
+  for (;;) {
+    const ssize_t n = ::read(m_fd.Get(), m_buffer.data(), m_buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      m_error = errno;
+      m_failed = true;
+      return false;
+    }
+    m_size = static_cast<std::size_t>(n);
+    return n > 0;
+  }
+}
+
+bool LineFileReader::AtEnd() { return !Fill() && !m_failed; }
+
+LineFileReader::Result LineFileReader::Next(std::string& line, std::size_t maxLength) {
+  line.clear();
+  bool any = false;
+  while (Fill()) {
+    any = true;
+    const char* start = m_buffer.data() + m_at;
+    const std::size_t available = m_size - m_at;
+    const void* feed = std::memchr(start, '\n', available);
+    const std::size_t length = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
+                                               : available;
+    if (line.size() + length > maxLength) {
+      m_fd.Close();  // the rest is never read
+      m_at = m_size = 0;
+      return Result::TooLong;
+    }
+    line.append(start, length);
+    m_at += length;
+    if (feed != nullptr) {
+      ++m_at;
+      return Result::Line;
+    }
+  }
+  if (m_failed) return Result::Failed;
+  return any ? Result::LastLine : Result::End;
+}
+
+bool WriteFileAtomically(const std::string& linkOrPath, std::string_view contents,
                          NewFileMode newFileMode) {
-  if (path.empty()) {
+  if (linkOrPath.empty()) {
     errno = ENOENT;
     return false;
   }
+  std::string path = linkOrPath;
+  if (!FollowLinks(path)) return false;
   mode_t mode = static_cast<mode_t>(newFileMode);
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;

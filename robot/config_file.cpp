@@ -1,7 +1,11 @@
 #include "robot/config_file.h"
 
+#include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ini_profile.h"
 #include "platform/number_text.h"
@@ -17,6 +21,36 @@ struct Registry {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<ConfigFile>> files;  // by exact path
 };
+
+struct Problems {
+  std::mutex lock;
+  std::function<void(const std::string&)> reporter;
+  std::vector<std::string> kept;  // reported before there was a reporter
+};
+
+Problems& ProblemSink() {
+  static Problems problems;
+  return problems;
+}
+
+void Report(const std::string& line) {
+  Problems& problems = ProblemSink();
+  std::function<void(const std::string&)> reporter;
+  {
+    std::lock_guard lock(problems.lock);
+    if (!problems.reporter) {
+      problems.kept.push_back(line);
+      return;
+    }
+    reporter = problems.reporter;
+  }
+  reporter(line);
+}
+
+bool InRange(double value, const ValueRange& range) {
+  const double checked = range.eitherSign ? std::fabs(value) : value;
+  return checked >= range.low && checked <= range.high;  // false for NaN
+}
 
 Registry& Files() {
   static Registry registry;
@@ -115,6 +149,30 @@ double ConfigFile::Read(const ConfigKey<double>& key) {
   double value = key.fallback;
   GetDouble(key.section, key.key, value);
   return value;
+}
+
+double ConfigFile::Read(const ConfigKey<double>& key, const ValueRange& range) {
+  std::string text;
+  if (!GetString(key.section, key.key, text)) return key.fallback;
+  const double value = platform::ParseDouble(text);
+  // Text that is no number reads as 0 by the rules of GetDouble, and is refused as one.
+  if (InRange(value, range)) return value;
+  Report(std::filesystem::path(m_path).filename().string() + ": [" + key.section + "] " + key.key + "=" + text +
+         " is outside " + (range.eitherSign ? "+/-" : "") + platform::FormatC(32, "%g", range.low) + " to " +
+         platform::FormatC(32, "%g", range.high) + "; the default " + platform::FormatC(32, "%g", key.fallback) +
+         " is used.");
+  return key.fallback;
+}
+
+void ConfigFile::SetProblemReporter(std::function<void(const std::string& line)> reporter) {
+  Problems& problems = ProblemSink();
+  std::vector<std::string> kept;
+  {
+    std::lock_guard lock(problems.lock);
+    problems.reporter = reporter;
+    if (reporter) kept = std::exchange(problems.kept, {});
+  }
+  for (const std::string& line : kept) reporter(line);
 }
 
 std::string ConfigFile::Read(const ConfigKey<std::string_view>& key) {

@@ -3,6 +3,7 @@
 // time, each false when the key is missing so that the caller keeps its built-in default. There
 // is one object per path for the whole process; every user asks for it by name.
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ class ConfigFile {
   int Read(const ConfigKey<int>& key);
   double Read(const ConfigKey<double>& key);
   std::string Read(const ConfigKey<std::string_view>& key);
+  // The key's value when it lies within `range`; otherwise (NaN and infinities too) its default,
+  // and a line naming the file, the key, the value and the range is reported.
+  double Read(const ConfigKey<double>& key, const ValueRange& range);
+
+  // Where reported lines go (the application log); until one is set they are kept and handed
+  // to it when it comes. Empty: kept again. Any thread.
+  static void SetProblemReporter(std::function<void(const std::string& line)> reporter);
 
  private:
   explicit ConfigFile(std::string path);

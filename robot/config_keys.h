@@ -15,6 +15,15 @@ struct ConfigKey {
   T fallback;
 };
 
+// The sane values of a number: a value outside them (or not a number) is refused with a
+// reported line and the key's default is used. With `eitherSign` the range bounds the
+// magnitude and the sign is free (a wheel's direction of rotation).
+struct ValueRange {
+  double low;
+  double high;
+  bool eitherSign = false;
+};
+
 namespace config {
 
 inline constexpr double kDegree = 3.14159265358979323846 / 180.0;  // [rad]
@@ -41,10 +50,18 @@ inline constexpr ConfigKey<bool> kLoopbackCheck{"hardware", "loopback_check", tr
 inline constexpr ConfigKey<bool> kLogMove{"hardware", "log_move", false};
 inline constexpr ConfigKey<double> kFov{"hardware", "fov", 62.0};  // [degrees]
 
+// What the robot can work with: a zero, negative or endless value stops the hardware or the
+// arrow keys without a word.
+inline constexpr ValueRange kWheelBaseRange{1.0, 500.0};                  // [cm]
+inline constexpr ValueRange kPositionFactorRange{1.0, 1.0e6, true};       // [counts/cm]
+inline constexpr ValueRange kDefaultAccelRange{1.0, 1000.0};              // [cm/s^2]
+
 // [control]
 inline constexpr ConfigKey<std::string_view> kActiveController{"control", "active_controller",
                                                                ""};  // none
 inline constexpr ConfigKey<double> kControlInterval{"control", "control_interval", 0.01};  // [s]
+// STOP waits up to one interval: more than a second is no control.
+inline constexpr ValueRange kControlIntervalRange{0.001, 1.0};  // [s]
 
 // [debug]: developer switches and the start values of the debug controllers.
 inline constexpr ConfigKey<bool> kBeerRun{"debug", "beer_run", false};

@@ -57,7 +57,7 @@ ControlLoop::ControlLoop(CRobot& robot, double intervalSeconds, ControlTimer* ti
 ControlLoop::~ControlLoop() { Stop(); }
 
 double ControlLoop::ConfiguredInterval(const std::string& configFile) {
-  return ConfigFile::Open(configFile)->Read(config::kControlInterval);
+  return ConfigFile::Open(configFile)->Read(config::kControlInterval, config::kControlIntervalRange);
 }
 
 bool ControlLoop::Start() {

@@ -36,11 +36,23 @@ bool CRobot::ControlStep(RobotState* state, std::string* report) {
   const bool result = StepLocked(lock, *state, report);
   std::vector<Notice> notices = std::move(m_pending);
   m_pending.clear();
+  const std::vector<bool> linkChanges = std::exchange(m_linkChanges, {});
   const bool deactivate = std::exchange(m_deactivatePending, false);
   lock.unlock();
   // The hardware's release waits for the line to settle: never with the robot mutex held.
   if (deactivate) m_hardware->Deactivate();
   Deliver(notices);
+  if (!linkChanges.empty()) {
+    std::lock_guard delivery(m_deliveryLock);
+    std::function<void(bool)> callback;
+    {
+      std::lock_guard relock(m_mutex);
+      callback = m_linkCallback;
+    }
+    for (bool connected : linkChanges) {
+      if (callback) callback(connected);
+    }
+  }
   return result;
 }
 
@@ -129,6 +141,7 @@ bool CRobot::Reactivate(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   if (!activated) return false;
   HwLog("Hardware activated again\n");
+  m_linkChanges.push_back(true);
   m_activationTried = false;
   m_failureCount = 0;
   m_battery.Reset();
@@ -298,6 +311,12 @@ void CRobot::CountFailure(RobotState& state) {
   state.status = RS_NO_HARDWARE;
   m_effective = nullptr;
   m_deactivatePending = true;
+  m_linkChanges.push_back(false);
+  // The wheels of a finished manual drive were still running on its speeds: its issuer learns
+  // that the drive has ended, as a running command's would.
+  if (m_running == nullptr && m_drivingSequence != 0) {
+    Queue(m_completion, state, std::exchange(m_drivingSequence, 0));
+  }
 }
 
 void CRobot::WriteReport(const RobotState& state, std::string* report) {
@@ -362,6 +381,9 @@ void CRobot::Complete(RobotState& state) {
 
 void CRobot::NotifyCompletion() {
   const bool commandRan = m_running != nullptr;
+  const bool stillDriving = m_shared.status == RS_SUCCESS && Is(m_running, kMoveVw) &&
+                            (m_shared.curVelL != 0.0 || m_shared.curVelR != 0.0);
+  m_drivingSequence = stillDriving ? m_runningSequence : 0;
   m_running = nullptr;
   m_effective = nullptr;
   m_owner = {};

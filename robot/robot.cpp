@@ -77,7 +77,7 @@ CRobot::CRobot(RobotServices services)
   m_disregardLowRobotBattery = config->Read(config::kDisregardLowRobotBattery);
   m_disregardChargingLaptop = config->Read(config::kDisregardChargingLaptop);
   m_logBattery = config->Read(config::kLogBattery);
-  m_defaultAccel = config->Read(config::kDefaultAccel);
+  m_defaultAccel = config->Read(config::kDefaultAccel, config::kDefaultAccelRange);
 
   std::string activeController;
   const bool errand = config->Read(config::kBeerRun);
@@ -126,6 +126,7 @@ RobotStatus CRobot::RunCommand(int index, const char* logName, const CommandOpti
   std::lock_guard lock(m_mutex);
   const RobotStatus ownership = AcquireOwnership(options.owner);
   if (ownership != RS_SUCCESS) return ownership;
+  m_drivingSequence = 0;
   ResetAvoidance();
   if (!SelectControllerLocked(MotionController::GetNameByIndex(index)) || !setUp ||
       !setUp(*m_running)) {
@@ -328,6 +329,12 @@ void CRobot::SetCompletionCallback(RobotCallback fn, void* context) {
   m_completion = {fn, context};
 }
 
+void CRobot::SetLinkCallback(std::function<void(bool connected)> fn) {
+  std::lock_guard delivery(m_deliveryLock);
+  std::lock_guard lock(m_mutex);
+  m_linkCallback = std::move(fn);
+}
+
 void CRobot::SetProgressCallback(RobotCallback fn, void* context) {
   std::lock_guard delivery(m_deliveryLock);
   std::lock_guard lock(m_mutex);
@@ -343,8 +350,12 @@ bool CRobot::Registered(const Callback& callback) {
 }
 
 void CRobot::Queue(const Callback& callback, const RobotState& state) {
+  Queue(callback, state, m_runningSequence);
+}
+
+void CRobot::Queue(const Callback& callback, const RobotState& state, CommandSequence sequence) {
   if (callback.fn == nullptr) return;
-  m_pending.push_back({callback, m_runningSequence, state});
+  m_pending.push_back({callback, sequence, state});
 }
 
 void CRobot::Deliver(std::vector<Notice>& notices) {

@@ -176,6 +176,9 @@ class CRobot {
   // change the callbacks while holding a lock that a callback takes.
   void SetCompletionCallback(RobotCallback fn, void* context);
   void SetProgressCallback(RobotCallback fn, void* context);
+  // Told, after the control step that found it, that the hardware was lost (false) or has been
+  // activated again (true); empty unregisters. The same rules as the two above.
+  void SetLinkCallback(std::function<void(bool connected)> fn);
 
   // ---- queries (from the published snapshot) ---------------------------------------------------
   void GetPose(double* x, double* y, double* theta) const;
@@ -273,6 +276,7 @@ class CRobot {
 
   // Notices and the snapshot.
   void Queue(const Callback& callback, const RobotState& state);
+  void Queue(const Callback& callback, const RobotState& state, CommandSequence sequence);
   void Deliver(std::vector<Notice>& notices);
   bool Registered(const Callback& callback);
   void Publish();
@@ -312,9 +316,14 @@ class CRobot {
   CommandOwner m_owner;
   CommandSequence m_runningSequence = 0;
   CommandSequence m_lastSequence = 0;
+  // A manual drive (MoveVW) that reached its speeds has ended, but the wheels keep them: its
+  // sequence, so that a loss of the hardware while they run is reported to its issuer. 0: none.
+  CommandSequence m_drivingSequence = 0;
   Callback m_completion;
   Callback m_progress;
   std::vector<Notice> m_pending;
+  std::vector<bool> m_linkChanges;  // collected under m_mutex, delivered after it
+  std::function<void(bool)> m_linkCallback;
   BatteryMonitor m_battery;
   int m_batteryStep = 0;
   std::uint32_t m_previousCycleMs = 0;

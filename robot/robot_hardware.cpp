@@ -35,9 +35,9 @@ RobotHardware::Layout RobotHardware::ReadLayout(const std::string& configFile) {
   Layout layout;
   layout.leftBoard = config->Read(config::kLeftMotorBoard);
   layout.rightBoard = config->Read(config::kRightMotorBoard);
-  layout.leftFactor = config->Read(config::kLeftMotorPositionFactor);
-  layout.rightFactor = config->Read(config::kRightMotorPositionFactor);
-  layout.wheelBase = config->Read(config::kWheelBase);
+  layout.leftFactor = config->Read(config::kLeftMotorPositionFactor, config::kPositionFactorRange);
+  layout.rightFactor = config->Read(config::kRightMotorPositionFactor, config::kPositionFactorRange);
+  layout.wheelBase = config->Read(config::kWheelBase, config::kWheelBaseRange);
   return layout;
 }
 

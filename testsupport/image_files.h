@@ -15,7 +15,13 @@ struct RgbPixels {
   std::vector<std::uint8_t> rgb;
 };
 
-// Decodes a PNG or JPEG file (chosen by its signature); nullopt when the file is missing or bad.
+// The largest picture decoded, as the program's image layer takes it: a file may declare any
+// size in a few bytes, and its pixels are allocated before they are read.
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
+
+// Decodes a PNG or JPEG file (chosen by its signature); nullopt when the file is missing or bad,
+// or declares a picture larger than the limits above (checked before decoding).
 std::optional<RgbPixels> LoadRgb(const std::string& path);
 
 // Full path of a file in the project's test-data folder, e.g. TestDataPath("images/box.png").

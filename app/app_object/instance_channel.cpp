@@ -107,7 +107,30 @@ bool SendAll(int fd, std::string_view data) {
   return true;
 }
 
+// Reads until the text holds `stop` or the peer closes its side, at most `limit` bytes, adding
+// to `text`; false on time-out, error or a longer text.
+bool ReadUntil(int fd, char stop, std::size_t limit, Clock::time_point deadline, std::string& text, bool& closed) {
+  char buffer[64];
+  closed = false;
+  while (text.find(stop) == std::string::npos) {
+    if (!WaitReadable(fd, -1, deadline)) return false;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      closed = true;
+      return true;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > limit) return false;
+  }
+  return true;
+}
+
 // The later copy's side: hands the file over; nullopt when the running copy did not answer.
+// The window's answer comes first; the file's may wait for the user (the running copy may be
+// asking a question): when it does not come in time, the file was handed over all the same and
+// the answer is kCopyDataPending.
 std::optional<std::intptr_t> HandOver(const std::string& socketFile, const std::string& file,
                                       std::chrono::milliseconds timeout) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -120,12 +143,19 @@ std::optional<std::intptr_t> HandOver(const std::string& socketFile, const std::
   std::string request(kRequestHeader);
   request += file;
   if (!SendAll(fd.Get(), request) || ::shutdown(fd.Get(), SHUT_WR) != 0) return std::nullopt;
-  const std::optional<std::string> reply = ReadToEnd(fd.Get(), -1, 64, Clock::now() + timeout);
-  if (!reply) return std::nullopt;
+  constexpr std::size_t kMaxReply = 64;
+  std::string reply;
+  bool closed = false;
+  if (!ReadUntil(fd.Get(), ' ', kMaxReply, Clock::now() + timeout, reply, closed)) return std::nullopt;
   char* end = nullptr;
-  const long exclusion = std::strtol(reply->c_str(), &end, 10);
-  if (end == reply->c_str() || exclusion != kAppExclusionAnswer) return std::nullopt;
-  return std::strtol(end, nullptr, 10);
+  const long exclusion = std::strtol(reply.c_str(), &end, 10);
+  if (end == reply.c_str() || exclusion != kAppExclusionAnswer) return std::nullopt;
+  const std::size_t copyDataAt = static_cast<std::size_t>(end - reply.c_str());
+  if (file.empty()) return 0;
+  if (!closed && !ReadUntil(fd.Get(), '\n', kMaxReply, Clock::now() + timeout, reply, closed)) {
+    return kCopyDataPending;
+  }
+  return std::strtol(reply.c_str() + copyDataAt, nullptr, 10);
 }
 
 }  // namespace
@@ -207,11 +237,13 @@ void InstanceServer::Answer(int connection, const std::stop_token& stop) {
 
   const std::intptr_t exclusion =
       m_dispatcher.Send(GuiMessage(MessageKind::WM_APP_EXCLUSION), stop).value_or(0);
+  // The window's answer goes at once: opening the file may first ask the user a question.
+  if (!SendAll(connection, std::to_string(exclusion) + " ")) return;
   std::intptr_t copyData = 0;
   if (exclusion == kAppExclusionAnswer && !path.empty()) {
     copyData = m_dispatcher.Send(GuiMessage(MessageKind::WM_COPYDATA, path), stop).value_or(0);
   }
-  SendAll(connection, std::to_string(exclusion) + " " + std::to_string(copyData) + "\n");
+  SendAll(connection, std::to_string(copyData) + "\n");
 }
 
 SingleInstance CheckSingleInstance(const std::string& programFolder, const std::string& file,

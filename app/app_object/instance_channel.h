@@ -8,7 +8,8 @@
 //   request  "orvo 1\n" followed by the file's full path (nothing when no file was named)
 //   reply    "<exclusion> <copydata>\n": the answer to WM_APP_EXCLUSION (kAppExclusionAnswer
 //            from a running main window) and the answer to WM_COPYDATA (1 when the file was
-//            opened, 0 otherwise or when no file was named)
+//            opened, 0 otherwise or when no file was named). "<exclusion> " is sent as soon as
+//            it is known, the rest once the file is open (after any question to the user).
 // Both sides check the peer's credentials (SO_PEERCRED): a peer of another user is refused.
 // The running copy's GUI thread answers through the GUI dispatcher: WM_APP_EXCLUSION brings
 // the main window to the front; WM_COPYDATA (text: the path, wParam: 0) offers the file.
@@ -29,6 +30,10 @@ namespace orvo::app {
 // What a running main window answers to WM_APP_EXCLUSION: the message's own number.
 inline constexpr std::intptr_t kAppExclusionAnswer =
     static_cast<std::intptr_t>(platform::MessageKind::WM_APP_EXCLUSION);
+
+// The copy-data answer of a file handed over while the running copy was still busy with it
+// (asking the user whether to save the set it has, for instance).
+inline constexpr std::intptr_t kCopyDataPending = -1;
 
 // How long a later copy waits for the running copy's answer before taking it as hung.
 inline constexpr std::chrono::milliseconds kInstanceAnswerTimeout{5000};
@@ -93,7 +98,8 @@ enum class InstanceCheck {
 struct SingleInstance {
   InstanceCheck check = InstanceCheck::OnlyCopy;
   std::unique_ptr<InstanceServer> server;
-  std::intptr_t copyDataAnswer = 0;  // HandedOver: the running copy's answer for the file
+  std::intptr_t copyDataAnswer = 0;  // HandedOver: the running copy's answer for the file, or
+                                     // kCopyDataPending
 };
 
 // Takes the instance lock of the program folder, or hands `file` (empty: none) to the copy

@@ -49,6 +49,9 @@ std::string CRobotControlApp::RunningCopyReport() const {
   }
   const std::string& file = m_commandLine.File();
   if (file.empty()) return running + "; it was brought to the front";
+  if (m_instance.copyDataAnswer == kCopyDataPending) {
+    return running + "; it was brought to the front and was handed " + file + ", which it opens once it is free";
+  }
   if (m_instance.copyDataAnswer == 0) return running + "; it was brought to the front but did not open " + file;
   return running + "; it was brought to the front and opened " + file;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/objects/distance_unit.h"
+#include "platform/number_text.h"
 
 namespace orvo::app {
 
@@ -58,16 +59,17 @@ std::optional<std::string> DetectionListLine(const DetectionEvent& event, const 
   if (!found) return std::nullopt;
   const CObjectLibraryEntry* entry = found->entry;
   const ObjectEventGeometry& g = found->geometry;
-  char line[512];
+  // The distance in the C locale, as every number of the window.
+  constexpr std::size_t kLineCapacity = 512;
   if (found->estimate != 0.0f) {
-    std::snprintf(line, sizeof line, "%s (%d/%d %d%%) (%lld,%lld,%3.1f %s)", entry->m_name.c_str(), event.Matched(),
-                  event.Total(), g.percent, static_cast<long long>(g.centreX), static_cast<long long>(g.centreY),
-                  static_cast<double>(found->estimate), DistanceUnitName(entry->m_distanceUnit).c_str());
-  } else {
-    std::snprintf(line, sizeof line, "%s (%d/%d %d%%) (%lld,%lld)", entry->m_name.c_str(), event.Matched(),
-                  event.Total(), g.percent, static_cast<long long>(g.centreX), static_cast<long long>(g.centreY));
+    return platform::FormatC(kLineCapacity, "%s (%d/%d %d%%) (%lld,%lld,%3.1f %s)", entry->m_name.c_str(),
+                             event.Matched(), event.Total(), g.percent, static_cast<long long>(g.centreX),
+                             static_cast<long long>(g.centreY), static_cast<double>(found->estimate),
+                             DistanceUnitName(entry->m_distanceUnit).c_str());
   }
-  return std::string(line);
+  return platform::FormatC(kLineCapacity, "%s (%d/%d %d%%) (%lld,%lld)", entry->m_name.c_str(), event.Matched(),
+                           event.Total(), g.percent, static_cast<long long>(g.centreX),
+                           static_cast<long long>(g.centreY));
 }
 
 std::optional<ObjectSighting> ObjectSightingOf(const DetectionEvent& event, const CObjectLibrary& library,

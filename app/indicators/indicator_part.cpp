@@ -10,6 +10,7 @@
 #include "app/main_window/control_ids.h"
 #include "app/main_window/main_dlg.h"
 #include "app/remote_packet_types.h"
+#include "platform/number_text.h"
 #include "behaviors/motion_action.h"
 #include "platform/gui_dispatcher.h"
 #include "platform/little_endian.h"
@@ -40,11 +41,8 @@ unsigned KeyBit(int key) {
   }
 }
 
-std::string PositionText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%3.1f", value);
-  return text;
-}
+// In the C locale, as every number of the window.
+std::string PositionText(double value) { return platform::FormatC(64, "%3.1f", value); }
 
 }  // namespace
 

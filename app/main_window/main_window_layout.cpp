@@ -89,9 +89,10 @@ constexpr std::array kLayout = {
   ControlSpec{1131, K::FocusRadio, "Fixed move", R(704, 199, 14, 14), C(722, 199, 817, 216), kMoveTypeGroup},
   ControlSpec{1013, K::ColorButton, "", R(820, 118, 105, 20)},
   ControlSpec{1113, K::DropListCombo, "", R(820, 143, 105, 20), {}, 0, 200},
-  ControlSpec{1153, K::Edit, "", R(820, 169, 28, 20)},
+  // The distance edits reach left into their captions' room, wide enough for "100.000".
+  ControlSpec{1153, K::Edit, "", R(784, 169, 64, 20)},
   ControlSpec{1154, K::DropListCombo, "", R(853, 169, 72, 20), {}, 0, 120},
-  ControlSpec{1133, K::Edit, "", R(819, 214, 28, 20)},
+  ControlSpec{1133, K::Edit, "", R(783, 214, 64, 20)},
   ControlSpec{1135, K::DropListCombo, "", R(852, 214, 72, 20), {}, 0, 120},
   ControlSpec{1134, K::DropListCombo, "", R(819, 239, 105, 20), {}, 0, 120},
   // Actions: play a sound or speak.

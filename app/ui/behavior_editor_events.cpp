@@ -29,6 +29,10 @@ BehaviorEditorEvents::BehaviorEditorEvents(QtControlHost& controls, behaviors::C
   for (int id : ids::kTabNameEdits) {
     if (QWidget* edit = controls.Widget(id); edit != nullptr) edit->installEventFilter(this);
   }
+  // The distance edits refuse text that is not a number when they lose the focus.
+  for (int id : {ids::kMoveStopDistance, ids::kMoveDistance}) {
+    if (QWidget* edit = controls.Widget(id); edit != nullptr) edit->installEventFilter(this);
+  }
 }
 
 bool BehaviorEditorEvents::eventFilter(QObject* object, QEvent* event) {
@@ -39,7 +43,7 @@ bool BehaviorEditorEvents::eventFilter(QObject* object, QEvent* event) {
     m_set.OnKillFocus(id);
     return false;
   }
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress && id != ids::kMoveStopDistance && id != ids::kMoveDistance) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
       m_set.OnTabNameKey(key != Qt::Key_Escape);

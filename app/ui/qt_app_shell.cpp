@@ -32,9 +32,11 @@
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
 #include "behaviors/motion_action.h"
+#include "app/app_log.h"
 #include "robot/bump_detector.h"
 #include "robot/color_tracker.h"
 #include "robot/object_tracker.h"
+#include "robot/config_file.h"
 #include "robot/robot.h"
 #include "vision/obstacle_detector.h"
 
@@ -116,6 +118,11 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
+  // Refused values of config.txt go to the application log, those found before it was open too.
+  robot::ConfigFile::SetProblemReporter([](const std::string& line) { LogPrintf("%s", line.c_str()); });
+  struct ReporterReset {
+    ~ReporterReset() { robot::ConfigFile::SetProblemReporter({}); }
+  } reporterReset;
   CLiveVision& vision = assembly.Vision();
   ObjectDialogsWindow objectDialogs(
       &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },

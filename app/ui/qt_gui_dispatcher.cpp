@@ -1,6 +1,9 @@
 #include "app/ui/qt_gui_dispatcher.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
@@ -12,10 +15,32 @@ namespace {
 
 const QEvent::Type kGuiMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// Drops keyboard and mouse input while it is installed on the application.
+// Drops keyboard and mouse input while it is installed on the application: the windows that
+// were there when the wait began must not act while it lasts. A modal dialog or popup opened
+// since (a message box shown by a message handled in the wait) gets its input: Qt's own
+// modality then keeps the input from every other window, and without it the dialog could
+// never be answered.
 class InputDropper final : public QObject {
  public:
-  bool eventFilter(QObject*, QEvent* event) override {
+  InputDropper()
+      : m_modalAtStart(QApplication::activeModalWidget()), m_popupAtStart(QApplication::activePopupWidget()) {}
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (!IsInput(event)) return false;
+    return !ForNewWindow(QApplication::activeModalWidget(), m_modalAtStart, target) &&
+           !ForNewWindow(QApplication::activePopupWidget(), m_popupAtStart, target);
+  }
+
+ private:
+  // True when `window` opened since the wait began and `target` is part of it.
+  static bool ForNewWindow(const QWidget* window, const QWidget* atStart, const QObject* target) {
+    if (window == nullptr || window == atStart) return false;
+    if (const auto* widget = qobject_cast<const QWidget*>(target)) return widget->window() == window;
+    if (const auto* handle = qobject_cast<const QWindow*>(target)) return handle == window->windowHandle();
+    return false;
+  }
+
+  static bool IsInput(const QEvent* event) {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -30,6 +55,9 @@ class InputDropper final : public QObject {
         return false;
     }
   }
+
+  const QWidget* m_modalAtStart;
+  const QWidget* m_popupAtStart;
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // object of the GUI thread; a sent message waits for its handler's result, or until the
 // sender's stop flag is raised (a message not yet handled is then withdrawn) or the
 // dispatcher closes. PumpMessages lets Qt deliver everything queued except keyboard and mouse
-// input, which it drops, for waits on the GUI thread.
+// input for the windows already open, which it drops, for waits on the GUI thread; a modal
+// dialog opened during the pump (by a message it handles) gets its input.
 //
 // Create it on the GUI thread (the QApplication's) and destroy it there after the threads that
 // post or send to it have stopped; messages still queued are then freed unhandled.

@@ -5,6 +5,7 @@
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
 #include "behaviors/tests/behavior_set_fixture.h"
+#include "platform/tests/comma_locale.h"
 
 namespace orvo::behaviors::testing {
 namespace {
@@ -144,6 +145,56 @@ TEST_F(EditorTest, StoringWhatIsShown) {
     CBehavior record;
     c.fill(record);
     c.check(ShowAndStore(set, record));
+  }
+}
+
+// Under a desktop locale whose decimal point is a comma, distances are still shown and read with
+// a point; text that is not a number is refused with a message and never cut to a number.
+TEST_F(EditorTest, DistancesIgnoreTheLocaleAndRefuseOtherText) {
+  platform::testing::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.Active()) << "no comma-decimal locale could be made";
+  CBehavior record;
+  record.MoveDistance = 1.5;
+  record.MoveStopDistance = 80.0;
+  set.SelectBehavior(0);
+  set.Behavior(1) = record;
+  set.SelectBehavior(1);
+  EXPECT_EQ(controls.GetText(ids::kMoveDistance), "1.500");
+  EXPECT_EQ(controls.GetText(ids::kMoveStopDistance), "80.000");
+
+  struct Case {
+    const char* typed;
+    double stored;         // what the record holds afterwards
+    const char* shown;     // what the edit shows after it lost the focus
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2.5", 2.5, "2.5", false},
+      {" 3 ", 3.0, " 3 ", false},
+      {"-0.25", -0.25, "-0.25", false},
+      {"1e1", 10.0, "1e1", false},
+      {"", 0.0, "", false},
+      {"2,5", 0.0, "", true},  // refused: the last good value (0) stays
+      {"7", 7.0, "7", false},
+      {"2,5", 7.0, "7.000", true},
+      {"abc", 7.0, "7.000", true},
+      {"12x", 7.0, "7.000", true},
+      {".", 7.0, "7.000", true},
+      {"1e", 7.0, "7.000", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::size_t shownBefore = prompts.Texts().size();
+    controls.SetText(ids::kMoveDistance, c.typed);
+    set.StoreSelected();  // a store before the focus moves never cuts the text to a number
+    EXPECT_DOUBLE_EQ(set.Behavior(1).MoveDistance, c.stored);
+    set.OnKillFocus(ids::kMoveDistance);
+    EXPECT_EQ(controls.GetText(ids::kMoveDistance), c.shown);
+    const std::vector<std::string> texts = prompts.Texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(shownBefore), texts.end()),
+              c.refused ? std::vector<std::string>{kEnterNumberText} : std::vector<std::string>{});
+    set.StoreSelected();
+    EXPECT_DOUBLE_EQ(set.Behavior(1).MoveDistance, c.stored);
   }
 }
 

@@ -1,7 +1,13 @@
 // Reading behaviour files: one hand-written file per version 2 to 7 against records written by
 // hand from the format, and one small text per reason a read fails.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -9,6 +15,9 @@
 
 #include "behaviors/behavior_file.h"
 #include "behaviors/tests/behavior_test_support.h"
+#include "platform/tests/temp_dir.h"
+#include "platform/text_file.h"
+#include "platform/unique_fd.h"
 
 namespace orvo::behaviors {
 namespace {
@@ -281,6 +290,63 @@ TEST(BehaviorFileRead, EveryFailureLeavesTheRecordsAlone) {
     EXPECT_EQ(result.line, c.line);
     EXPECT_TRUE(activeOnly);
     EXPECT_TRUE(set == before);
+  }
+}
+
+// A file is read line by line, and fails where its bytes fail, just as the same bytes in memory.
+TEST(BehaviorFileRead, FilesFailAsTheirBytesDo) {
+  platform::testing::TempDir dir;
+  for (const FailureCase& c : FailureCases()) {
+    SCOPED_TRACE(c.name);
+    platform::testing::WriteFileText(dir.File("bad.rbt"), c.bytes);
+    std::vector<CBehavior> set = NewSet(MAX_BEHAVIORS);
+    set[2].Name = "kept";
+    bool activeOnly = true;
+    const BehaviorFileResult result = ReadBehaviorFile(dir.File("bad.rbt"), set, activeOnly);
+    EXPECT_EQ(result.error, c.error) << DescribeBehaviorFileResult(result);
+    EXPECT_EQ(result.line, c.line);
+    EXPECT_EQ(set[2].Name, "kept");
+  }
+}
+
+// What is not a regular file is refused before it is read: a pipe without a writer would block
+// the window forever, /dev/zero would never end; a huge wrong file fails at its first line.
+TEST(BehaviorFileRead, OnlyRegularFilesAreRead) {
+  platform::testing::TempDir dir;
+  const std::string fifo = dir.File("pipe.rbt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir.File("huge.rbt");
+  {
+    platform::UniqueFd fd(::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::ftruncate(fd.Get(), off_t{1} << 30), 0);  // 1 GB of NUL bytes, sparse
+  }
+  struct Case {
+    const char* what;
+    std::string path;
+    BehaviorFileError error;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"named pipe", fifo, BehaviorFileError::CannotOpen, "not a regular file"},
+      {"endless device", "/dev/zero", BehaviorFileError::CannotOpen, "not a regular file"},
+      {"folder", dir.Path(), BehaviorFileError::CannotOpen, "not a regular file"},
+      {"missing file", dir.File("none.rbt"), BehaviorFileError::CannotOpen, "No such file or directory"},
+      {"1 GB without a line feed", huge, BehaviorFileError::BadHeader, "line 1: not \"[Behaviors]\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CBehavior> set = NewSet(3);
+    set[1].Name = "kept";
+    bool activeOnly = false;
+    auto read = std::async(std::launch::async, [&] { return ReadBehaviorFile(c.path, set, activeOnly); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read blocked";
+      platform::UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));  // releases it
+    }
+    const BehaviorFileResult result = read.get();
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(DescribeBehaviorFileResult(result), c.description);
+    EXPECT_EQ(set[1].Name, "kept");
   }
 }
 

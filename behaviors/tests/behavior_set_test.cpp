@@ -1,6 +1,12 @@
 // The set commands on real files in a temporary folder: open, save, save as, the save question
 // and their messages.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "app/main_window/control_ids.h"
 #include "behaviors/behavior_file.h"
@@ -83,7 +89,8 @@ TEST_F(SetCommandTest, UnreadableFileGivesUntitledNewSet) {
   set.OpenBehaviorFile(File("good.rbt"));
   WriteFileText(File("bad.rbt"), "[Behaviours]\r\nVersion=7\r\n");
   set.OpenBehaviorFile(File("bad.rbt"));
-  EXPECT_EQ(prompts.Texts().back(), "Error reading file " + File("bad.rbt") + ".");
+  EXPECT_EQ(prompts.Texts().back(),
+            "Error reading file " + File("bad.rbt") + ".\n\nLine 1: not \"[Behaviors]\".");
   EXPECT_EQ(set.Behavior(0), CBehavior());
   EXPECT_TRUE(set.BehaviorFileName().empty());
   EXPECT_EQ(window.lastFile, File("bad.rbt"));
@@ -288,6 +295,81 @@ TEST_F(SetCommandTest, VisitingEverySlotChangesNothing) {
   EXPECT_EQ(set.Behavior(3).SequenceAfter, 2);
   EXPECT_EQ(set.Behavior(4).SightObjectName, "ghost");
   EXPECT_EQ(set.Behavior(5).MoveTowardObjectName, "ghost");
+}
+
+// What cannot be read says why, in the message and in the log; a pipe or a device never blocks.
+TEST_F(SetCommandTest, UnreadableFilesSayWhy) {
+  ASSERT_EQ(::mkfifo(File("pipe.rbt").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string bytes;  // written to `path` unless empty
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"named pipe", File("pipe.rbt"), "", "Not a regular file"},
+      {"endless device", "/dev/zero", "", "Not a regular file"},
+      {"unknown key", File("key.rbt"), "[Behaviors]\r\nVersion=7\r\n[Behavior 2]\r\nColour=5\r\n",
+       "Line 4: unknown key"},
+      {"section out of order", File("order.rbt"), "[Behaviors]\nVersion=7\n[Behavior 3]\n[Behavior 2]\n",
+       "Line 4: section number not ascending"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.bytes.empty()) WriteFileText(c.path, c.bytes);
+    LogCapture log;
+    auto open = std::async(std::launch::async, [&] { set.OpenBehaviorFile(c.path); });
+    ASSERT_EQ(open.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "Open blocked";
+    open.get();
+    log.Deliver();
+    EXPECT_EQ(prompts.Texts().back(), "Error reading file " + c.path + ".\n\n" + c.reason + ".");
+    std::string logged = c.reason;
+    logged.front() = static_cast<char>(std::tolower(logged.front()));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error reading file " + c.path + ": " + logged + "."});
+    EXPECT_FALSE(set.IsBehaviorSetModified());
+  }
+}
+
+// Values the editor cannot show as they are (out of range, more decimals than it shows): after
+// Open the set is unchanged until the user changes it, and the file is not rewritten.
+TEST_F(SetCommandTest, OpeningOutOfRangeValuesChangesNothing) {
+  const std::string text =
+      "[Behaviors]\r\nVersion=7\r\n"
+      "[Behavior 1]\r\nSoundLevel=9\r\nTimeModifier=7\r\nMoveDistance=1.23456\r\nRecordDuration=44\r\n"
+      "[Behavior 2]\r\nTimeRepeatInterval=17\r\nMoveDirection=12\r\nMoveStopDistance=-0.0004\r\n";
+  WriteFileText(File("odd.rbt"), text);
+  set.OpenBehaviorFile(File("odd.rbt"));
+  ASSERT_TRUE(prompts.Texts().empty());
+  EXPECT_EQ(set.QuerySaveBehaviors(std::nullopt), kNothingToSave);
+  set.SelectBehavior(1);  // looking at another odd behaviour, and back
+  set.SelectBehavior(0);
+  EXPECT_EQ(set.QuerySaveBehaviors(std::nullopt), kNothingToSave);
+  set.OpenBehaviorFile(File("odd.rbt"));
+  EXPECT_TRUE(prompts.Boxes().empty());
+  EXPECT_EQ(ReadFileText(File("odd.rbt")), text);
+
+  // A real change is still a change.
+  controls.SetText(ids::kSendTo, "me@example.org");
+  prompts.Answer(PromptAnswer::No);
+  EXPECT_EQ(set.QuerySaveBehaviors(std::nullopt), kNothingToSave);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{kSaveChangesQuestion});
+}
+
+// Save over a symbolic link writes the file it leads to and keeps the link.
+TEST_F(SetCommandTest, SaveThroughALinkKeepsTheLink) {
+  std::filesystem::create_directory(File("sets"));
+  WriteSampleSet(File("sets/real.rbt"));
+  ASSERT_EQ(::symlink("sets/real.rbt", File("link.rbt").c_str()), 0);
+  set.OpenBehaviorFile(File("link.rbt"));
+  controls.SetText(ids::kSendTo, "me@example.org");
+  set.OnCommand(ids::kSave);
+  EXPECT_TRUE(std::filesystem::is_symlink(File("link.rbt")));
+  std::vector<CBehavior> read = NewSet(kBehaviorCount);
+  bool activeOnly = false;
+  ASSERT_TRUE(ReadBehaviorFile(File("sets/real.rbt"), read, activeOnly));
+  EXPECT_EQ(read[0].SendTo, "me@example.org");
+  EXPECT_EQ(read[0].Name, "Patrol");
+  EXPECT_FALSE(set.IsBehaviorSetModified());
 }
 
 }  // namespace

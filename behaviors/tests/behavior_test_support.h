@@ -28,6 +28,8 @@ class LogCapture final : public app::LogWindow {
   // The messages logged so far, without their time stamps.
   std::vector<std::string> Lines() const { return m_lines; }
   void Clear() { m_lines.clear(); }
+  // Delivers the lines logged by other threads.
+  void Deliver() { m_dispatcher.PumpMessages(); }
 
   void ShowLogLine(std::string_view line) override;
   void ClearLogWindow() override {}

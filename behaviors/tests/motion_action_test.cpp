@@ -265,6 +265,20 @@ TEST_F(MotionActionTest, CompletionsGiveResultDoneAndTexts) {
   EXPECT_TRUE(m_owner.Statuses().empty());
 }
 
+// An unnamed behaviour is named in the log lines as its tab shows it.
+TEST_F(MotionActionTest, UnnamedBehaviourIsLoggedByItsTabName) {
+  ASSERT_TRUE(m_rig.Ready());
+  CBehavior walk = Fixed(DIRECTION_FORWARD, 500, UNIT_CENTIMETERS);
+  walk.Name.clear();
+  walk.m_slot = 2;
+  ASSERT_EQ(m_action->StartBehaviorMotion(walk, kFrameWidth, kFrameHeight), robot::RS_SUCCESS);
+  StepN(3);
+  m_rig.Power().Set(true, 80);
+  ASSERT_TRUE(StepUntilDone(50));
+  EXPECT_TRUE(Logged("Error completing robot motion: " +
+                     robot::RobotStatusBehaviorText(robot::RS_LAPTOP_CHARGING, "Behavior 3")));
+}
+
 TEST_F(MotionActionTest, SecondMotionIsNotEndedByTheFirstsPreemption) {
   ASSERT_TRUE(m_rig.Ready());
   ASSERT_EQ(m_action->StartBehaviorMotion(Fixed(DIRECTION_FORWARD, 10, UNIT_METERS), kFrameWidth,
@@ -292,6 +306,36 @@ TEST_F(MotionActionTest, ManualDriveEndedByTheChargerPostsItsStatus) {
   EXPECT_EQ(m_owner.Statuses(), std::vector<int>{robot::RS_CHARGER_PLUGGED_IN});
   EXPECT_EQ(m_action->Mode(), MOTION_MANUAL);
   EXPECT_TRUE(m_owner.Events().empty());
+}
+
+// The boards stop answering while an arrow key drives, before and after the wheels reached their
+// speeds: the drive ends with its status at once, as a behaviour motion does, not at the next
+// drive; the loss and the return of the link are logged.
+TEST_F(MotionActionTest, ManualDriveLosingTheBoardsPostsItsStatus) {
+  ASSERT_TRUE(m_rig.Ready());
+  for (int stepsBeforeLoss : {2, 60}) {
+    SCOPED_TRACE(stepsBeforeLoss);
+    m_owner.Clear();
+    m_log.Clear();
+    ASSERT_TRUE(m_action->Drive(DRIVE_FORWARD));
+    StepN(stepsBeforeLoss);
+    ASSERT_TRUE(m_owner.Statuses().empty());
+    for (int board : {0, 1}) m_rig.Bus().InjectFault({sim::FaultKind::BoardAbsent, board, std::nullopt, -1, 0});
+    StepN(20);
+    EXPECT_EQ(m_owner.Statuses(), std::vector<int>{robot::RS_NO_HARDWARE});
+    EXPECT_EQ(m_action->Mode(), MOTION_MANUAL);
+    m_log.Deliver();
+    EXPECT_TRUE(Logged(kRobotLinkLostText));
+    m_log.Clear();
+
+    m_rig.Bus().ClearFaults();
+    StepN(150);  // the core tries the boards again once a second
+    ASSERT_TRUE(m_rig.Hardware().IsActive());
+    m_log.Deliver();
+    EXPECT_TRUE(Logged(kRobotLinkBackText));
+    ASSERT_TRUE(m_action->Drive(0));
+    StepN(50);
+  }
 }
 
 TEST_F(MotionActionTest, SwitchesFollowTheBehaviourAndAreClearedAtTheEnd) {

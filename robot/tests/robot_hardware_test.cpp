@@ -236,8 +236,10 @@ TEST_F(RobotHardwareTest, ActivationOutcomes) {
        Joined({ActivationOf(1),
                {"2:GetVersion", "2:Reset", "2:GetHostIOError", "2:SetLimitSwitchMode",
                 "2:SetMotorCommand"}})},
-      {"wheel base of 0", "wheel_base=0\n", none, false, {}},
-      {"position factor of 0", "left_motor_position_factor=0\n", none, false, {}},
+      // Refused with a report (robot_config_test): the defaults are used.
+      {"wheel base of 0", "wheel_base=0\n", none, true, Joined({ActivationOf(1), ActivationOf(0)})},
+      {"position factor of 0", "left_motor_position_factor=0\n", none, true,
+       Joined({ActivationOf(1), ActivationOf(0)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

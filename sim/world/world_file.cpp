@@ -223,7 +223,7 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& fold
 std::optional<World> LoadWorld(const std::string& path, std::string& error) {
   const platform::FileContents file = platform::ReadWholeFile(path);
   if (file.status != platform::FileContents::Status::Ok) {
-    error = "cannot read the world file '" + path + "'";
+    error = "cannot read the world file '" + path + "': " + platform::DescribeFileError(file.error);
     return std::nullopt;
   }
   const std::string& text = file.text;

@@ -1,7 +1,12 @@
 #include "image_files.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +33,73 @@ TEST(ImageFilesTest, DecodesPngAndJpegFixtures) {
     EXPECT_EQ(image->height, c.height);
     EXPECT_EQ(image->rgb.size(), static_cast<size_t>(c.width) * c.height * 3);
   }
+}
+
+// CRC-32 of PNG chunks (ISO 3309).
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+}
+
+// A fixture whose header claims another size: PNG's IHDR (with its CRC), JPEG's frame header.
+std::string WithDeclaredSize(const std::string& file, std::uint32_t width, std::uint32_t height) {
+  std::string bytes = ReadBytes(TestDataPath(file));
+  if (bytes.compare(12, 4, "IHDR") == 0) {
+    PutBigEndian(bytes, 16, width, 4);
+    PutBigEndian(bytes, 20, height, 4);
+    PutBigEndian(bytes, 29, Crc32(bytes.substr(12, 17)), 4);
+    return bytes;
+  }
+  for (std::size_t at = 2; at + 9 < bytes.size();) {  // JPEG markers up to the frame header
+    const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      PutBigEndian(bytes, at + 5, height, 2);
+      PutBigEndian(bytes, at + 7, width, 2);
+      return bytes;
+    }
+    at += 2 + ((static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]));
+  }
+  ADD_FAILURE() << "no size in " << file;
+  return bytes;
+}
+
+// A few bytes may declare a huge picture: it is refused before any pixel is allocated.
+TEST(ImageFilesTest, HugeDeclaredSizesAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* file;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"images/box.png", 100000, 100000},
+      {"images/box.png", 16385, 1},
+      {"images/graf1.png", 10000, 10000},
+      {"images/aero1.jpg", 65000, 65000},
+      {"images/Blender_Suzanne1.jpg", 65000, 65000},
+      {"images/aero1.jpg", 9000, 9000},
+  };
+  const std::string path = ::testing::TempDir() + "huge-" + std::to_string(::getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << WithDeclaredSize(c.file, c.width, c.height);
+    }
+    EXPECT_FALSE(LoadRgb(path).has_value());
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ImageFilesTest, GreyPngHasEqualChannels) {

@@ -93,6 +93,30 @@ TEST_F(InstanceChannelTest, LaterCopyHandsItsFileToTheRunningOne) {
   EXPECT_EQ(seen, (std::vector<std::string>{"front", "file 0 /data/patrol.rbt", "front"}));
 }
 
+// The running copy asks a question before it opens the file (save the set it has?): the later
+// copy is told at once that the window answered and the file was handed over.
+TEST_F(InstanceChannelTest, FileHandedToACopyThatAsksFirstIsReportedHandedOver) {
+  PlainLoopDispatcher gui;
+  SingleInstance first = CheckSingleInstance(m_program.Path(), "", gui);
+  ASSERT_EQ(first.check, InstanceCheck::OnlyCopy);
+  PlainLoopDispatcher unused;
+  std::future<SingleInstance> later;
+  gui.SetHandler(MessageKind::WM_APP_EXCLUSION, [](GuiMessage&) -> std::intptr_t { return kAppExclusionAnswer; });
+  gui.SetHandler(MessageKind::WM_COPYDATA, [&](GuiMessage&) -> std::intptr_t {
+    later.wait();  // the user answers only after the later copy has given up waiting
+    return 1;
+  });
+  later = std::async(std::launch::async, [&] {
+    return CheckSingleInstance(m_program.Path(), "/data/patrol.rbt", unused, std::chrono::milliseconds(300));
+  });
+  while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    gui.WaitAndPump(std::chrono::milliseconds(10));
+  }
+  const SingleInstance result = later.get();
+  EXPECT_EQ(result.check, InstanceCheck::HandedOver);
+  EXPECT_EQ(result.copyDataAnswer, kCopyDataPending);
+}
+
 TEST_F(InstanceChannelTest, RunningCopyWithoutAWindowYetDoesNotAnswer) {
   PlainLoopDispatcher gui;
   SingleInstance first = CheckSingleInstance(m_program.Path(), "", gui);

@@ -7,7 +7,12 @@
 #include <QKeyEvent>
 #include <QTextBrowser>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,28 @@ TEST_F(HelpWindowTest, EveryTopicHasItsPage) {
   EXPECT_TRUE(m_help.Browser()->toPlainText().contains("Avoidance"));
   EXPECT_TRUE(m_prompts.Boxes().empty());
   EXPECT_FALSE(m_help.ShowPage(std::string(ORVO_HELP_DIR) + "/missing.html"));
+}
+
+// The pages lead to each other: every link names a page that is there, and the contents page
+// reaches the guides a new user learns from.
+TEST(HelpPagesTest, EveryLinkLeadsToAPage) {
+  std::set<std::string> linkedFromContents;
+  for (const auto& entry : std::filesystem::directory_iterator(ORVO_HELP_DIR)) {
+    if (entry.path().extension() != ".html") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    constexpr std::string_view kHref = "href=\"";
+    for (std::size_t at = page.find(kHref); at != std::string::npos; at = page.find(kHref, at)) {
+      at += kHref.size();
+      const std::string target = page.substr(at, page.find_first_of("\"#", at) - at);
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(ORVO_HELP_DIR) / target))
+          << entry.path().filename() << " links to " << target;
+      if (entry.path().filename() == "index.html") linkedFromContents.insert(target);
+    }
+  }
+  for (const char* guide : {"objects.html", "behaviors.html"}) EXPECT_EQ(linkedFromContents.count(guide), 1u) << guide;
 }
 
 }  // namespace

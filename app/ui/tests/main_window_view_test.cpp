@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -218,6 +221,25 @@ TEST_F(MainWindowViewTest, FocusFrameIsDrawnAroundTheFocusedButtonsLabel) {
   for (int x = label.x; x < label.Right(); ++x) black += Rgb(after.pixel(x, label.y)) == 0 ? 1 : 0;
   EXPECT_GE(black, label.width / 2 - 1);
   EXPECT_EQ(Rgb(before.pixel(label.x, label.y)) == 0, false);
+}
+
+// The distance edits show a distance whole: "80.000" must not scroll to ".000".
+TEST_F(MainWindowViewTest, DistanceEditsShowTheirWholeValue) {
+  for (int id : {ids::kMoveStopDistance, ids::kMoveDistance}) {
+    auto* edit = qobject_cast<QLineEdit*>(m_view.Controls().Widget(id));
+    ASSERT_NE(edit, nullptr) << id;
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = edit->rect();
+    frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    // The line edit keeps 2 pixels of its own on each side of the text.
+    const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width() -
+                     margins.left() - margins.right() - 4;
+    for (const char* text : {"80.000", "100.000", "-25.500"}) {
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), room) << id << " " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "app/ui/qt_gui_dispatcher.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include <atomic>
 #include <future>
@@ -91,6 +96,63 @@ TEST(QtGuiDispatcherTest, PumpingDropsKeyboardAndMouseInput) {
   QApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
   QApplication::processEvents();  // outside a pump input is delivered
   EXPECT_EQ(widget.input, 1);
+}
+
+// A message handled in the pump may show a modal dialog (an error box, the save question); the
+// user must be able to answer it, by key or by mouse, while the window behind it stays deaf.
+TEST(QtGuiDispatcherTest, ModalDialogOpenedInThePumpGetsItsInput) {
+  struct Case {
+    const char* what;
+    std::function<void(QDialog&, QPushButton&)> answer;
+    int result;
+  };
+  const Case cases[] = {
+      {"Escape key", [](QDialog& dialog, QPushButton&) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&dialog, &escape);
+       }, QDialog::Rejected},
+      {"mouse click on OK", [](QDialog&, QPushButton& ok) {
+         const QPointF at(ok.width() / 2.0, ok.height() / 2.0);
+         const QPointF global = ok.mapToGlobal(at);
+         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(&ok, &press);
+         QApplication::sendEvent(&ok, &release);
+       }, QDialog::Accepted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QtGuiDispatcher dispatcher;
+    InputCounter window;
+    window.show();
+    int result = -1;
+    int windowInputDuringDialog = -1;
+    bool answered = true;
+    dispatcher.SetHandler(MessageKind::WM_API_EVENTS, [&](GuiMessage&) -> std::intptr_t {
+      QDialog dialog;
+      QPushButton ok("OK", &dialog);
+      ok.setGeometry(10, 10, 80, 30);
+      QObject::connect(&ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+      QTimer::singleShot(0, &dialog, [&] {
+        // Input meant for the window behind stays dropped.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(&window, &key);
+        windowInputDuringDialog = window.input;
+        c.answer(dialog, ok);
+        if (dialog.isVisible()) {  // the input was dropped: close it so the test ends
+          answered = false;
+          dialog.done(99);
+        }
+      });
+      result = dialog.exec();
+      return 0;
+    });
+    dispatcher.Post(GuiMessage(MessageKind::WM_API_EVENTS));
+    EXPECT_EQ(dispatcher.PumpMessages(), 1u);
+    EXPECT_TRUE(answered) << "the dialog did not get its input";
+    EXPECT_EQ(result, answered ? c.result : 99);
+    EXPECT_EQ(windowInputDuringDialog, 0);
+  }
 }
 
 }  // namespace

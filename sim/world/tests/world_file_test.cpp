@@ -53,10 +53,13 @@ TEST(WorldFile, ErrorsNameTheSectionAndKey) {
   }
 }
 
-TEST(WorldFile, AMissingFileIsNamed) {
+TEST(WorldFile, AFileThatCannotBeReadIsNamedWithTheReason) {
   std::string error;
   EXPECT_FALSE(LoadWorld("/nonexistent/room.world", error));
-  EXPECT_EQ(error, "cannot read the world file '/nonexistent/room.world'");
+  EXPECT_EQ(error, "cannot read the world file '/nonexistent/room.world': No such file or directory");
+  // A device never ends: it is refused, not read.
+  EXPECT_FALSE(LoadWorld("/dev/zero", error));
+  EXPECT_EQ(error, "cannot read the world file '/dev/zero': not a regular file");
 }
 
 }  // namespace
