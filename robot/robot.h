@@ -123,6 +123,9 @@ class CRobot {
   static constexpr int kBatteryEvery = 6;                   // steps
   static constexpr double kObjectLostTimeout = 60.0;        // [s] of GotoObject
   static constexpr double kTargetMarkingTimeout = 120.0;    // [s]
+  // The obstacle controller hands over to target_marker once the floor ahead has been free
+  // for this long; it goes on turning its side until then.
+  static constexpr std::uint32_t kFreeBeforeHandOverMs = 1500;
 
   // The process-wide core, made on first use (which makes and activates the hardware).
   static CRobot* Instance();
@@ -323,6 +326,8 @@ class CRobot {
   std::uint64_t m_cycleMsSum = 0;
   int m_failureCount = 0;
   std::uint32_t m_avoidanceStart = 0;  // timer ms; 0: none
+  std::uint32_t m_freeSince = 0;       // timer ms since the floor is free while avoiding; 0: none
+  bool m_markingTimed = false;         // target_marker's turn-only time runs in this episode
   double m_controlInterval = 0.0;      // [s]
   bool m_stopWheelsPending = false;    // a failed selection left the wheels as they were
   bool m_deactivatePending = false;    // the hardware was lost in this step
