@@ -266,7 +266,7 @@ void CRobot::ControlCycle(RobotState& state, std::string* report) {
   m_shared = state;
   Publish();
   if (IsFinal(state.status)) Complete(state);
-  if (state.status < RS_SUCCESS && m_running != nullptr) Queue(m_progress, m_shared);
+  if (state.status < RS_SUCCESS && m_running != nullptr) QueueProgress(m_shared);
 }
 
 void CRobot::ReadOdometry(RobotState& state) {
@@ -385,7 +385,7 @@ void CRobot::NotifyCompletion() {
   m_running = nullptr;
   m_effective = nullptr;
   m_owner = {};
-  if (commandRan) Queue(m_completion, m_shared);
+  if (commandRan) QueueCompletion(m_shared);
   m_runningSequence = 0;
   m_shared.status = RS_IDLE;
   m_shared.controller = nullptr;

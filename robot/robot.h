@@ -12,7 +12,8 @@
 // robot_state.h and robot_status_text.h.
 //
 // Notices. Two callbacks can be registered: completion (a command ended: its final status, or
-// 3 when a newer command preempted it) and progress (a status below 8 while a command runs).
+// 3 when a newer command preempted it) and progress (a status below 8 while a command runs);
+// the demonstration errand registers a pair of its own.
 // Every notice carries the command's sequence number, so that a late notice for an older
 // command is recognised. Notices are collected while the robot mutex is held and delivered
 // afterwards, by the control step on the control thread, in the order they arose: a callback
@@ -179,6 +180,10 @@ class CRobot {
   // change the callbacks while holding a lock that a callback takes.
   void SetCompletionCallback(RobotCallback fn, void* context);
   void SetProgressCallback(RobotCallback fn, void* context);
+  // The demonstration errand's own pair, kept apart from the two above (same rules): its thread
+  // and the program's motion action command the same core, and each must get its notices. Every
+  // notice goes to both pairs; each picks its own commands by their sequence numbers.
+  void SetErrandCallbacks(RobotCallback completion, RobotCallback progress, void* context);
 
   // ---- queries (from the published snapshot) ---------------------------------------------------
   void GetPose(double* x, double* y, double* theta) const;
@@ -276,6 +281,8 @@ class CRobot {
 
   // Notices and the snapshot.
   void Queue(const Callback& callback, const RobotState& state);
+  void QueueCompletion(const RobotState& state);
+  void QueueProgress(const RobotState& state);
   void Deliver(std::vector<Notice>& notices);
   bool Registered(const Callback& callback);
   void Publish();
@@ -317,6 +324,8 @@ class CRobot {
   CommandSequence m_lastSequence = 0;
   Callback m_completion;
   Callback m_progress;
+  Callback m_errandCompletion;
+  Callback m_errandProgress;
   std::vector<Notice> m_pending;
   BatteryMonitor m_battery;
   int m_batteryStep = 0;
