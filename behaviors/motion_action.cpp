@@ -106,7 +106,7 @@ void CMotionAction::SetCollisionDetection(bool on, int sensitivity) {
 }
 
 bool CMotionAction::Drive(unsigned bits) {
-  Register();  // the demonstration errand may have taken the callback
+  Register();  // another part of the program may have registered since
   std::lock_guard lock(m_lock);
   if (m_mode == MOTION_BEHAVIOR) return false;
   robot::CRobot& robot = *m_parts.robot;

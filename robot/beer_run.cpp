@@ -52,8 +52,7 @@ BeerRun::~BeerRun() {
   m_wake.Set();
   if (m_thread.joinable()) m_thread.join();
   // No notice reaches the errand once it is gone.
-  m_robot.SetCompletionCallback(nullptr, nullptr);
-  m_robot.SetProgressCallback(nullptr, nullptr);
+  m_robot.SetErrandCallbacks(nullptr, nullptr, nullptr);
 }
 
 void BeerRun::Start(FinishFunction finish, void* context) {
@@ -127,8 +126,25 @@ void BeerRun::Check(RobotStatus result) {
   if (result != RS_SUCCESS) Stop();
 }
 
-void BeerRun::OnCompletion(RobotState* state, CommandSequence, void* context) {
+void BeerRun::Command(const std::function<RobotStatus(const CommandOptions&)>& command) {
+  RobotStatus result = RS_FAILED;
+  {
+    std::lock_guard lock(m_sequenceLock);
+    CommandSequence sequence = 0;
+    result = command(CommandOptions{nullptr, &sequence});
+    m_sequence = sequence;
+  }
+  Check(result);
+}
+
+bool BeerRun::IsOwn(CommandSequence sequence) {
+  std::lock_guard lock(m_sequenceLock);
+  return sequence != 0 && sequence == m_sequence;
+}
+
+void BeerRun::OnCompletion(RobotState* state, CommandSequence sequence, void* context) {
   auto* self = static_cast<BeerRun*>(context);
+  if (!self->IsOwn(sequence)) return;  // another part of the program commanded the robot
   if (state->status == RS_SUCCESS) {
     self->m_wake.Set();
   } else if (state->status >= RS_FAILED) {
@@ -138,9 +154,9 @@ void BeerRun::OnCompletion(RobotState* state, CommandSequence, void* context) {
   }
 }
 
-void BeerRun::OnProgress(RobotState* state, CommandSequence, void* context) {
+void BeerRun::OnProgress(RobotState* state, CommandSequence sequence, void* context) {
   auto* self = static_cast<BeerRun*>(context);
-  if (state->status != RS_LOST_TARGET) return;
+  if (state->status != RS_LOST_TARGET || !self->IsOwn(sequence)) return;
   self->m_state.store(BR_FIND);
   self->m_wake.Set();
   state->status = RS_EXECUTING;
@@ -152,8 +168,7 @@ void BeerRun::Thread() {
   if (FILE* file = std::fopen(m_logPath.c_str(), "w")) std::fclose(file);
   ConfigFile& config = *ConfigFile::Open(m_configFile);
   config.Read(config::kBeerRunType);
-  m_robot.SetCompletionCallback(&BeerRun::OnCompletion, this);
-  m_robot.SetProgressCallback(&BeerRun::OnProgress, this);
+  m_robot.SetErrandCallbacks(&BeerRun::OnCompletion, &BeerRun::OnProgress, this);
   m_tracker.SetObjectName("");
 
   for (;;) {
@@ -259,21 +274,27 @@ void BeerRun::ApproachMarker(const std::string& name, double faceThreshold,
         // A full turn to find the marker: the facing ends with a failure once it has turned
         // by the search rotation without a sighting, and a rotation of 0 or -180 made it fail
         // at the first step before the camera's first report.
-        Check(m_robot.FaceObject(name.c_str(), faceThreshold, faceMinBearing, a,
-                                 kMarkerSearchRotation));
+        Command([&](const CommandOptions& own) {
+          return m_robot.FaceObject(name.c_str(), faceThreshold, faceMinBearing, a,
+                                    kMarkerSearchRotation, own);
+        });
         break;
       case BR_APPROACH_FAST:
         m_state.compare_exchange_strong(state, BR_APPROACH);
-        Check(m_robot.GotoObject(name.c_str(), stopDistance, stopThreshold,
-                                 m_settings.markerFastMaxSpeed, kSearchTime));
+        Command([&](const CommandOptions& own) {
+          return m_robot.GotoObject(name.c_str(), stopDistance, stopThreshold,
+                                    m_settings.markerFastMaxSpeed, kSearchTime, own);
+        });
         if (!second && !m_stopFlag.load() && m_host != nullptr) {
           m_host->PlaySound("wav/seefridge1.wav", false);
         }
         break;
       case BR_APPROACH:
         m_state.compare_exchange_strong(state, BR_REACHED);
-        Check(m_robot.GotoObject(name.c_str(), slowStopDistance, slowStopThreshold,
-                                 m_settings.markerSlowSpeed, kSearchTime));
+        Command([&](const CommandOptions& own) {
+          return m_robot.GotoObject(name.c_str(), slowStopDistance, slowStopThreshold,
+                                    m_settings.markerSlowSpeed, kSearchTime, own);
+        });
         break;
       default:
         break;
@@ -291,17 +312,21 @@ void BeerRun::FetchDrink(const std::string& drink) {
     switch (state) {
       case BR_FIND:
         m_state.compare_exchange_strong(state, BR_APPROACH);
-        Check(m_robot.FaceObject(drink.c_str(), m_settings.beerFaceSpeed,
-                                 m_settings.beerFaceThres, -45.0, 45.0));
+        Command([&](const CommandOptions& own) {
+          return m_robot.FaceObject(drink.c_str(), m_settings.beerFaceSpeed,
+                                    m_settings.beerFaceThres, -45.0, 45.0, own);
+        });
         break;
       case BR_APPROACH:
         m_state.compare_exchange_strong(state, BR_BACKUP);
-        Check(m_robot.DockObject(drink.c_str(), 0.0, 0.0));
+        Command([&](const CommandOptions& own) {
+          return m_robot.DockObject(drink.c_str(), 0.0, 0.0, own);
+        });
         break;
       case BR_BACKUP:
         if (!Pause(kBeforeBackupMs)) return;
         m_state.compare_exchange_strong(state, BR_RETURN);
-        Check(m_robot.Move(kBackupDistance));
+        Command([&](const CommandOptions& own) { return m_robot.Move(kBackupDistance, own); });
         break;
       default:
         break;
@@ -315,7 +340,7 @@ void BeerRun::FinalTurn() {
   LogState();
   int state = m_state.load();
   m_state.compare_exchange_strong(state, BR_DRUNK);
-  Check(m_robot.Rotate(m_settings.finalTurnAngle));
+  Command([&](const CommandOptions& own) { return m_robot.Rotate(m_settings.finalTurnAngle, own); });
   WaitForWake();
 }
 

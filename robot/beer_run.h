@@ -9,13 +9,15 @@
 // Sightings: while it waits for a drink the object tracker's object name is empty, and the
 // camera side reports every recognised object to the tracker then (ObjectTracker::Update).
 //
-// It takes over the robot core's completion and progress callbacks: a success wakes the
+// It registers the robot core's errand callbacks (apart from the ones the program's motion
+// action registers) and heeds only the notices of its own latest command: a success wakes the
 // thread for the next step, a lost target during an approach sends it back to facing the
 // marker, a failure or any other final status stops the run. Stop ends a run; the destructor
 // also ends the thread and joins it.
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,6 +95,12 @@ class BeerRun {
   bool WaitForWake();
   // A command's result: anything but acceptance stops the run.
   void Check(RobotStatus result);
+  // Issues one of the errand's commands (given the options to pass) and keeps its number, under
+  // the lock that its notices take, so that a notice that comes at once is known as the
+  // errand's own; then Check.
+  void Command(const std::function<RobotStatus(const CommandOptions&)>& command);
+  // The notice is about the errand's latest command.
+  bool IsOwn(CommandSequence sequence);
   bool WaitForDrinkTaken();
   void ReachFirstMarkerAndFetch(const std::string& drink);
   void ApproachMarker(const std::string& name, double faceThreshold, double faceMinBearing,
@@ -124,6 +132,8 @@ class BeerRun {
   bool m_quit = false;
   std::thread m_thread;
   std::mutex m_logLock;
+  std::mutex m_sequenceLock;
+  CommandSequence m_sequence = 0;  // of the errand's latest command; guarded by m_sequenceLock
 };
 
 }  // namespace orvo::robot

@@ -59,7 +59,12 @@ void ColorTracker::Update(const std::vector<vision::ColorBlob>& blobs, int frame
 
 ColorTrack ColorTracker::Get() const {
   std::lock_guard lock(m_lock);
-  return m_track;
+  ColorTrack track = m_track;
+  if (track.detected &&
+      static_cast<std::uint32_t>(m_clock.TimerMs() - track.timeStamp) > kLostAfterMs) {
+    track.detected = false;
+  }
+  return track;
 }
 
 void ColorTracker::Reset() {

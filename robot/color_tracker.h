@@ -32,6 +32,9 @@ struct ColorTrack {
 class ColorTracker {
  public:
   static constexpr double kAssumedDistance = 200.0;  // [cm]
+  // The camera side reports only the frames in which the colour is found: a sighting older
+  // than this no longer counts as detected.
+  static constexpr std::uint32_t kLostAfterMs = 1000;
 
   // The process-wide tracker, with config.txt [hardware] fov, the system clock and the
   // process-wide target record.
@@ -46,6 +49,7 @@ class ColorTracker {
   // One frame's blobs in a frame `frameWidth` pixels wide. An empty list only clears
   // `detected`.
   void Update(const std::vector<vision::ColorBlob>& blobs, int frameWidth);
+  // The track; `detected` only while the last sighting is at most kLostAfterMs old.
   ColorTrack Get() const;
   void Reset();
 

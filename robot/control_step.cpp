@@ -220,15 +220,35 @@ void CRobot::ChooseEffectiveController(bool avoidanceOn, bool nearTarget) {
   double speed = 0.0;
   double turn = 0.0;
   const int avoidance = m_avoidance.load();
-  if (m_services.obstacleSensor->GetSteering(&speed, &turn)) {
+  const bool obstacleAhead = m_services.obstacleSensor->GetSteering(&speed, &turn);
+  if (obstacleAhead) m_freeSince = 0;
+  if (!obstacleAhead && avoidance == AS_AVOIDING) {
+    // The obstacle controller goes on turning until the floor has been free for a while, so
+    // that the robot does not leave with the obstacle at the very edge of its view.
+    const std::uint32_t now = std::max<std::uint32_t>(m_clock.TimerMs(), 1);
+    if (m_freeSince == 0) m_freeSince = now;
+    if (static_cast<std::uint32_t>(now - m_freeSince) < kFreeBeforeHandOverMs) {
+      m_effective = obstacle;
+      return;
+    }
+  }
+  if (obstacleAhead) {
     if (avoidance != AS_AVOIDING && avoidance != AS_TARGET_MARKING && m_avoidanceStart == 0) {
       m_avoidanceStart = std::max<std::uint32_t>(m_clock.TimerMs(), 1);
+      // A new episode: the obstacle controller picks its side afresh, and target_marker's
+      // turn-only time starts at the episode's first hand-over.
+      obstacle->Start(&m_shared);
+      m_markingTimed = false;
     }
     m_avoidance.store(AS_AVOIDING);
     m_effective = obstacle;
   } else if (avoidance == AS_AVOIDING) {
-    if (auto* marking = dynamic_cast<TargetMarking*>(targetMarker)) {
+    // Restarting the turn-only time at every hand-over would keep target_marker turning in
+    // place for good while the obstacle comes and goes at the edge of the picture.
+    auto* marking = dynamic_cast<TargetMarking*>(targetMarker);
+    if (marking != nullptr && !m_markingTimed) {
       marking->SetTimeout(kTargetMarkingTimeout);
+      m_markingTimed = true;
     }
     m_avoidance.store(AS_TARGET_MARKING);
     m_effective = targetMarker;
@@ -259,7 +279,7 @@ void CRobot::ControlCycle(RobotState& state, std::string* report) {
   m_shared = state;
   Publish();
   if (IsFinal(state.status)) Complete(state);
-  if (state.status < RS_SUCCESS && m_running != nullptr) Queue(m_progress, m_shared);
+  if (state.status < RS_SUCCESS && m_running != nullptr) QueueProgress(m_shared);
 }
 
 void CRobot::ReadOdometry(RobotState& state) {
@@ -387,7 +407,7 @@ void CRobot::NotifyCompletion() {
   m_running = nullptr;
   m_effective = nullptr;
   m_owner = {};
-  if (commandRan) Queue(m_completion, m_shared);
+  if (commandRan) QueueCompletion(m_shared);
   m_runningSequence = 0;
   m_shared.status = RS_IDLE;
   m_shared.controller = nullptr;

@@ -150,7 +150,7 @@ RobotStatus CRobot::AcquireOwnership(const CommandOwner* owner) {
   if (m_running != nullptr) {
     // The preempted command's owner learns that it ended.
     m_shared.status = RS_PREEMPTED;
-    Queue(m_completion, m_shared);
+    QueueCompletion(m_shared);
     m_running = nullptr;
     m_runningSequence = 0;
     Publish();
@@ -341,12 +341,20 @@ void CRobot::SetProgressCallback(RobotCallback fn, void* context) {
   m_progress = {fn, context};
 }
 
+void CRobot::SetErrandCallbacks(RobotCallback completion, RobotCallback progress, void* context) {
+  std::lock_guard delivery(m_deliveryLock);
+  std::lock_guard lock(m_mutex);
+  m_errandCompletion = {completion, context};
+  m_errandProgress = {progress, context};
+}
+
 bool CRobot::Registered(const Callback& callback) {
   std::lock_guard lock(m_mutex);
   const auto same = [&](const Callback& current) {
     return current.fn == callback.fn && current.context == callback.context;
   };
-  return same(m_completion) || same(m_progress);
+  return same(m_completion) || same(m_progress) || same(m_errandCompletion) ||
+         same(m_errandProgress);
 }
 
 void CRobot::Queue(const Callback& callback, const RobotState& state) {
@@ -356,6 +364,16 @@ void CRobot::Queue(const Callback& callback, const RobotState& state) {
 void CRobot::Queue(const Callback& callback, const RobotState& state, CommandSequence sequence) {
   if (callback.fn == nullptr) return;
   m_pending.push_back({callback, sequence, state});
+}
+
+void CRobot::QueueCompletion(const RobotState& state) {
+  Queue(m_completion, state);
+  Queue(m_errandCompletion, state);
+}
+
+void CRobot::QueueProgress(const RobotState& state) {
+  Queue(m_progress, state);
+  Queue(m_errandProgress, state);
 }
 
 void CRobot::Deliver(std::vector<Notice>& notices) {

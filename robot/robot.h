@@ -12,7 +12,8 @@
 // robot_state.h and robot_status_text.h.
 //
 // Notices. Two callbacks can be registered: completion (a command ended: its final status, or
-// 3 when a newer command preempted it) and progress (a status below 8 while a command runs).
+// 3 when a newer command preempted it) and progress (a status below 8 while a command runs);
+// the demonstration errand registers a pair of its own.
 // Every notice carries the command's sequence number, so that a late notice for an older
 // command is recognised. Notices are collected while the robot mutex is held and delivered
 // afterwards, by the control step on the control thread, in the order they arose: a callback
@@ -123,6 +124,9 @@ class CRobot {
   static constexpr int kBatteryEvery = 6;                   // steps
   static constexpr double kObjectLostTimeout = 60.0;        // [s] of GotoObject
   static constexpr double kTargetMarkingTimeout = 120.0;    // [s]
+  // The obstacle controller hands over to target_marker once the floor ahead has been free
+  // for this long; it goes on turning its side until then.
+  static constexpr std::uint32_t kFreeBeforeHandOverMs = 1500;
 
   // The process-wide core, made on first use (which makes and activates the hardware).
   static CRobot* Instance();
@@ -179,6 +183,10 @@ class CRobot {
   // Told, after the control step that found it, that the hardware was lost (false) or has been
   // activated again (true); empty unregisters. The same rules as the two above.
   void SetLinkCallback(std::function<void(bool connected)> fn);
+  // The demonstration errand's own pair, kept apart from the two above (same rules): its thread
+  // and the program's motion action command the same core, and each must get its notices. Every
+  // notice goes to both pairs; each picks its own commands by their sequence numbers.
+  void SetErrandCallbacks(RobotCallback completion, RobotCallback progress, void* context);
 
   // ---- queries (from the published snapshot) ---------------------------------------------------
   void GetPose(double* x, double* y, double* theta) const;
@@ -277,6 +285,8 @@ class CRobot {
   // Notices and the snapshot.
   void Queue(const Callback& callback, const RobotState& state);
   void Queue(const Callback& callback, const RobotState& state, CommandSequence sequence);
+  void QueueCompletion(const RobotState& state);
+  void QueueProgress(const RobotState& state);
   void Deliver(std::vector<Notice>& notices);
   bool Registered(const Callback& callback);
   void Publish();
@@ -321,6 +331,8 @@ class CRobot {
   CommandSequence m_drivingSequence = 0;
   Callback m_completion;
   Callback m_progress;
+  Callback m_errandCompletion;
+  Callback m_errandProgress;
   std::vector<Notice> m_pending;
   std::vector<bool> m_linkChanges;  // collected under m_mutex, delivered after it
   std::function<void(bool)> m_linkCallback;
@@ -332,6 +344,8 @@ class CRobot {
   std::uint64_t m_cycleMsSum = 0;
   int m_failureCount = 0;
   std::uint32_t m_avoidanceStart = 0;  // timer ms; 0: none
+  std::uint32_t m_freeSince = 0;       // timer ms since the floor is free while avoiding; 0: none
+  bool m_markingTimed = false;         // target_marker's turn-only time runs in this episode
   double m_controlInterval = 0.0;      // [s]
   bool m_stopWheelsPending = false;    // a failed selection left the wheels as they were
   bool m_deactivatePending = false;    // the hardware was lost in this step

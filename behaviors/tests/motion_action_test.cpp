@@ -5,20 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "behaviors/behavior_types.h"
 #include "behaviors/distance_unit.h"
 #include "behaviors/motion_action.h"
 #include "behaviors/tests/behavior_test_support.h"
 #include "behaviors/tests/recording_motion_owner.h"
+#include "robot/beer_run.h"
 #include "robot/bump_detector.h"
 #include "robot/controllers/goto_color_controller.h"
 #include "robot/controllers/object_goal_controller.h"
 #include "robot/robot_status_text.h"
 #include "robot/tests/robot_rig.h"
+#include "robot/tests/sighting_world.h"
 #include "vision/obstacle_detector.h"
 
 namespace orvo::behaviors {
@@ -382,6 +389,80 @@ TEST_F(MotionActionTest, TrackerFeedsOnlyForTheRunningTarget) {
   EXPECT_FALSE(m_rig.Colors().Get().detected);
   m_action->UpdateColorTarget(kRed, blobs, kFrameWidth);
   EXPECT_TRUE(m_rig.Colors().Get().detected);
+}
+
+}  // namespace
+}  // namespace orvo::behaviors
+
+namespace orvo::behaviors {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's order: the robot core starts the demonstration errand, whose thread registers
+// for the core's notices, and the motion action made afterwards registers for its own. The
+// errand still gets the notices of its commands and runs a whole pass, and the motion action
+// those of its own commands afterwards.
+TEST(MotionActionWithErrand, EachGetsTheNoticesOfItsOwnCommands) {
+  RobotRig rig;
+  ASSERT_TRUE(rig.Ready());
+  robot::testing::SightingWorld world(rig);
+  world.objects["Fridge"] = {160.0, 0.0};
+  world.objects["Cola"] = {130.0, 20.0};
+  world.objects["Bookshelf"] = {200.0, 30.0};
+  const std::string log = rig.ConfigPath() + ".brlog.txt";
+  robot::BeerRun run(rig.Robot(), rig.Objects(), rig.ConfigPath(), nullptr, log, 0.001);
+  run.Start(nullptr, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // The errand's thread has registered once it logs its wait state.
+  while (std::chrono::steady_clock::now() < deadline &&
+         ReadAll(log).find(">>>>>>>>> Wait state") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ManualDriveSettings page;
+  testing::RecordingMotionOwner owner;
+  robot::BumpDetector bumps;
+  vision::ObstacleDetector obstacles;
+  MotionActionParts parts;
+  parts.robot = &rig.Robot();
+  parts.objectTracker = &rig.Objects();
+  parts.colorTracker = &rig.Colors();
+  parts.collisions = &bumps;
+  parts.obstacles = &obstacles;
+  CMotionAction action(owner, page, parts);
+
+  int steps = 0;
+  while (std::chrono::steady_clock::now() < deadline && run.Running() &&
+         ReadAll(log).find("adr: 255\n>>>>>>>>> Wait state") == std::string::npos) {
+    if (steps++ % 3 == 0) world.Report();
+    rig.Step();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const std::string text = ReadAll(log);
+  EXPECT_NE(text.find("breaking out of getbeermarker\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("adr: 255\n>>>>>>>>> Wait state"), std::string::npos) << text;
+  EXPECT_TRUE(owner.Events().empty());  // none of the errand's notices reached the action
+
+  // Between passes the motion action's own motion ends with its own notice.
+  CBehavior b;
+  b.Name = "Walk";
+  b.ActionMove = 1;
+  b.MoveType = MOVE_FIXED;
+  b.MoveDirection = DIRECTION_FORWARD;
+  b.MoveDistance = 20;
+  b.MoveDistanceUnits = UNIT_CENTIMETERS;
+  ASSERT_EQ(action.StartBehaviorMotion(b, kFrameWidth, kFrameHeight), robot::RS_SUCCESS);
+  for (int i = 0; i < 3000 && !action.IsDone(); ++i) rig.Step();
+  EXPECT_TRUE(action.IsDone());
+  const auto events = owner.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], "move done");
+  EXPECT_EQ(run.State(), robot::BR_WAIT);  // the action's notice did not wake the errand
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 // bump (BumpController, status 7 while it works): after a collision, drives both wheels back at
 // the velocities they had, for one second, then stops with 12.
 // obstacle (ObstacleController, status 5): steers by the obstacle detector's steering while an
-// obstacle is in view.
+// obstacle is in view, turning to one side for a whole avoidance episode.
 // target_marker (TargetMarking, status 6): turns back toward the last target position (the
-// target record) once the obstacle is gone: in place for its first 4 s, then also driving at
-// 8 cm/s, and ends (8) within 5 degrees of the target's bearing.
+// target record) once the obstacle is gone: in place for its first 4 s (counted from the first
+// hand-over of an avoidance episode), then also driving at 8 cm/s, and ends (8) within 5
+// degrees of the target's bearing.
 //
 // None has tuning keys or parameters. Without locks of their own: stepped with the robot mutex
 // held.
@@ -53,10 +54,16 @@ class ObstacleController final : public MotionController {
   // wheels stop.
   void SetSensor(ObstacleSensor* sensor) { m_sensor = sensor; }
   bool Step(RobotState* state) override;
+  // Forgets the side it turned to: the control step starts it at each avoidance episode.
   void Start(RobotState* state) override;
 
  private:
   ObstacleSensor* m_sensor = nullptr;
+  // The side of the episode's first turn (+1 left, -1 right, 0 none yet). The detector's word
+  // flips between LEFT and RIGHT with a few degrees of heading in front of an obstacle; the
+  // turn keeps the first side until the episode ends, so the robot goes round one way.
+  int m_side = 0;
+  double m_lastTurn = 0.0;
 };
 
 class TargetMarking final : public MotionController {

@@ -81,6 +81,20 @@ TEST_F(GoalLoopTest, FaceColorAndGotoColor) {
   EXPECT_NEAR(m_world.DistanceTo(200.0, -120.0), 63.0, 8.0);
 }
 
+// The camera side feeds the colour tracker only the frames in which the colour is found: a
+// colour that vanishes after one sighting must still count as lost, so that facing it fails
+// after its full search turn instead of turning for good.
+TEST_F(GoalLoopTest, FaceColorSeenOnceThenGoneFailsAfterAFullTurn) {
+  m_world.patch = {200.0, -120.0, true};  // about 31 degrees to the right
+  ASSERT_EQ(m_rig.Robot().FaceColor(5, -180, 180, 360), RS_SUCCESS);
+  m_world.Report();
+  const std::uint64_t start = m_rig.Clock().NowMs();
+  ASSERT_TRUE(m_rig.StepUntilCompletion(6000));  // one minute
+  EXPECT_EQ(LastCompletion(), RS_FAILED);
+  // A full turn at 10 degrees/s once the sighting is a second old.
+  EXPECT_NEAR((m_rig.Clock().NowMs() - start) * 0.001, 37.0, 3.0);
+}
+
 TEST_F(GoalLoopTest, FollowsAPosterThatMoves) {
   m_world.objects["poster"] = {200.0, 0.0};
   ASSERT_EQ(m_rig.Robot().FollowObject("poster", 50, 8), RS_SUCCESS);

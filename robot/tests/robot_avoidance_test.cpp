@@ -122,8 +122,18 @@ TEST_F(RobotAvoidanceTest, AvoidThenRefindTheTargetThenGoOn) {
   EXPECT_TRUE(robot.IsAvoidingObstacle());
   EXPECT_EQ(robot.GetAvoidanceState(), AS_AVOIDING);
 
+  // The floor is free: the obstacle controller goes on turning for a while, and hands over
+  // only when no obstacle has come back in that time.
   m_obstacles.obstacle = false;
-  state = m_rig.Step();
+  EXPECT_EQ(Effective(m_rig.Step()), "obstacle");
+  EXPECT_EQ(Effective(m_rig.Step(CRobot::kFreeBeforeHandOverMs / 2)), "obstacle");
+  m_obstacles.obstacle = true;
+  EXPECT_EQ(Effective(m_rig.Step()), "obstacle");
+  m_obstacles.obstacle = false;
+  EXPECT_EQ(Effective(m_rig.Step()), "obstacle");  // the free time starts again here
+  EXPECT_EQ(Effective(m_rig.Step(CRobot::kFreeBeforeHandOverMs - 10)), "obstacle");
+  EXPECT_TRUE(robot.IsAvoidingObstacle());
+  state = m_rig.Step(10);
   EXPECT_EQ(Effective(state), "target_marker");
   EXPECT_EQ(state.status, RS_REACQUIRING);
   EXPECT_FALSE(robot.IsAvoidingObstacle());
@@ -159,7 +169,8 @@ TEST_F(RobotAvoidanceTest, AnObstacleForOverTwoMinutesEndsTheCommandWithTen) {
   // minutes count from the first obstacle of the episode.
   for (int i = 0; i < 60; ++i) m_rig.Step(1000);
   m_obstacles.obstacle = false;
-  EXPECT_EQ(Effective(m_rig.Step()), "target_marker");
+  EXPECT_EQ(Effective(m_rig.Step()), "obstacle");
+  EXPECT_EQ(Effective(m_rig.Step(CRobot::kFreeBeforeHandOverMs)), "target_marker");
   m_obstacles.obstacle = true;
   while (m_rig.Clock().NowMs() + 1000 - start <= CRobot::kAvoidanceTimeoutMs) m_rig.Step(1000);
   EXPECT_EQ(m_rig.Notices().CompletionCount(), 0u);
@@ -281,7 +292,9 @@ TEST(RobotVisionAvoidanceTest, FramesFedToTheObstacleDetectorSteerTheControlStep
   EXPECT_EQ(state.status, RS_AVOIDING);
   EXPECT_TRUE(robot.IsAvoidingObstacle());
   feed(false);
-  EXPECT_EQ(std::string(rig.Step().controller->Name()), "target_marker");
+  EXPECT_EQ(std::string(rig.Step().controller->Name()), "obstacle");
+  EXPECT_EQ(std::string(rig.Step(CRobot::kFreeBeforeHandOverMs).controller->Name()),
+            "target_marker");
   EXPECT_EQ(robot.GetAvoidanceState(), AS_TARGET_MARKING);
   detector.SetAvoidanceEnabled(false);
 }

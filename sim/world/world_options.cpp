@@ -33,14 +33,16 @@ const char* const kWorldUsage =
     "  --odometry-noise F     relative random error of the wheels' travel (0..0.5)\n"
     "  --camera-noise N       sensor noise of the cameras in grey levels (0..64)\n"
     "  --motion-blur N        pictures averaged per frame while moving (1..8)\n"
-    "  --seed N               seed of slip, noise and sensor noise\n";
+    "  --seed N               seed of slip, noise and sensor noise\n"
+    "  --pose-log FILE        write the robot's true pose 10 times a second to FILE (or a pipe):\n"
+    "                         seconds since the start, x and y in cm, heading in degrees\n";
 
 bool TakeWorldOption(int argc, char** argv, int& i, WorldCommandLine& options,
                      std::string& error) {
   const std::string_view arg(argv[i]);
   const bool known = arg == "--world" || arg == "--camera-socket" || arg == "--config" ||
                      arg == "--slip" || arg == "--odometry-noise" || arg == "--camera-noise" ||
-                     arg == "--motion-blur" || arg == "--seed";
+                     arg == "--motion-blur" || arg == "--seed" || arg == "--pose-log";
   if (!known) return false;
   if (i + 1 >= argc) {
     error = std::string(arg) + " needs a value";
@@ -54,6 +56,8 @@ bool TakeWorldOption(int argc, char** argv, int& i, WorldCommandLine& options,
     options.socketPath = value;
   } else if (arg == "--config") {
     options.configFile = value;
+  } else if (arg == "--pose-log") {
+    options.poseLog = value;
   } else if (arg == "--slip") {
     good = ParseNumber(value, options.slip.slip, 0.0, 0.5);
   } else if (arg == "--odometry-noise") {
@@ -88,7 +92,8 @@ std::unique_ptr<WorldService> StartWorld(const WorldCommandLine& options, const 
     socketPath = std::string(runtime && *runtime ? runtime : "/tmp") + "/orvo-motorsim-" +
                  std::to_string(::getpid()) + ".camera";
   }
-  return WorldService::Start(std::move(*world), bus, simulation, socketPath, error);
+  return WorldService::Start(std::move(*world), bus, simulation, socketPath, error,
+                             options.poseLog);
 }
 
 }  // namespace orvo::sim::world

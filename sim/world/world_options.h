@@ -13,6 +13,7 @@ struct WorldCommandLine {
   std::string worldFile;   // empty: no room
   std::string socketPath;  // empty: a name of the process's own in the runtime folder
   std::string configFile;  // the robot's config.txt (geometry); empty: built-in geometry
+  std::string poseLog;     // file (or pipe) for the robot's true pose; empty: none
   WheelSlip slip;
   RenderEffects effects;
 };

@@ -1,8 +1,13 @@
 #pragma once
 // The room in real time for the program orvo-motorsim: the body follows the boards' wheels every
-// 10 ms on a thread of its own, and the cameras are served on a Unix socket.
+// 10 ms on a thread of its own, and the cameras are served on a Unix socket. On request the
+// robot's true pose is written out every 100 ms, one line each: seconds since the start, x and y
+// [cm], heading [degrees], so that a user or a check sees where the robot really is (the
+// program's own position is counted from the wheels, which go on turning against a wall).
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,11 +23,14 @@ namespace orvo::sim::world {
 class WorldService {
  public:
   static constexpr int kUpdateMs = 10;
+  static constexpr int kPoseEvery = 10;  // updates per pose line
 
-  // Null, with the reason in `error`, when the camera socket cannot be made.
+  // Null, with the reason in `error`, when the camera socket or the pose file cannot be made.
+  // `poseLog` names the file (or pipe) for the true pose; empty: none.
   static std::unique_ptr<WorldService> Start(World world, const BoardBus& bus,
                                              const SimulationOptions& options,
-                                             const std::string& socketPath, std::string& error);
+                                             const std::string& socketPath, std::string& error,
+                                             const std::string& poseLog = {});
   // Stops serving the cameras (their streams end), then the updates.
   ~WorldService();
   WorldService(const WorldService&) = delete;
@@ -34,6 +42,7 @@ class WorldService {
  private:
   WorldService(World world, const BoardBus& bus, const SimulationOptions& options);
   void Run();
+  void WritePose(std::chrono::steady_clock::time_point start);
 
   WorldSimulation m_simulation;
   SimulationClock m_clock;
@@ -42,6 +51,7 @@ class WorldService {
   std::condition_variable m_stopped;
   bool m_stop = false;  // guarded by m_lock
   std::thread m_updater;
+  std::FILE* m_poseLog = nullptr;  // written by the updater only
 };
 
 }  // namespace orvo::sim::world

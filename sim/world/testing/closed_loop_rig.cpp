@@ -7,7 +7,8 @@ namespace orvo::sim::world::testing {
 std::string DefaultWorldPath() { return ORVO_DEFAULT_WORLD; }
 
 ClosedLoopRig::ClosedLoopRig(ClosedLoopOptions options)
-    : m_robot(robot::testing::RigOptions{options.config, false, options.collisionSensor}), m_clock(m_robot.Clock(), true) {
+    : m_robot(robot::testing::RigOptions{options.config, false, options.collisionSensor,
+                                         options.obstacleSensor}), m_clock(m_robot.Clock(), true) {
   if (!m_robot.Ready()) {
     m_error = "the robot stack could not be made";
     return;

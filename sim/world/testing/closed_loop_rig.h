@@ -26,6 +26,7 @@ struct ClosedLoopOptions {
   WheelSlip slip;
   RenderEffects effects;
   robot::CollisionSensor* collisionSensor = nullptr;  // null: the process-wide collision detector
+  robot::ObstacleSensor* obstacleSensor = nullptr;    // null: the process-wide obstacle detector
 };
 
 class ClosedLoopRig {

@@ -5,8 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,42 @@ TEST(WorldProgram, ServesTheRoomsCamerasOnThePrintedSocket) {
   EXPECT_FALSE(std::filesystem::exists(socketPath));
   std::uint8_t more;
   EXPECT_EQ(::recv(camera.Get(), &more, 1, 0), 0);  // the stream ended
+}
+
+// --pose-log: the robot's true pose, a line every 100 ms: seconds, x, y, heading.
+TEST(WorldProgram, WritesTheTruePoseToTheNamedFile) {
+  platform::testing::TempDir folder;
+  const std::string poseLog = folder.Path() + "/pose.txt";
+  Program program({"--world", testing::DefaultWorldPath(), "--camera-socket",
+                   folder.Path() + "/camera.sock", "--pose-log", poseLog});
+  ASSERT_TRUE(program.Started());
+  EXPECT_FALSE(program.NextLine().empty());  // the boards' port
+  EXPECT_FALSE(program.NextLine().empty());  // the camera socket
+  std::vector<std::array<double, 4>> lines;
+  for (int attempt = 0; attempt < 500 && lines.size() < 3; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines.clear();
+    std::ifstream in(poseLog);
+    std::array<double, 4> line{};
+    while (in >> line[0] >> line[1] >> line[2] >> line[3]) lines.push_back(line);
+  }
+  EXPECT_EQ(program.Finish(SIGTERM), 0);
+  ASSERT_GE(lines.size(), 3u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The default room's start pose; the robot stands still.
+    EXPECT_DOUBLE_EQ(lines[i][1], 0.0);
+    EXPECT_DOUBLE_EQ(lines[i][2], -100.0);
+    EXPECT_DOUBLE_EQ(lines[i][3], 90.0);
+    if (i > 0) {
+      EXPECT_GT(lines[i][0], lines[i - 1][0]);
+    }
+  }
+  // A file that cannot be written stops the program at once.
+  Program unwritable({"--world", testing::DefaultWorldPath(), "--pose-log",
+                      folder.Path() + "/missing/pose.txt"});
+  ASSERT_TRUE(unwritable.Started());
+  EXPECT_EQ(unwritable.Finish(), 1);
 }
 
 TEST(WorldProgram, ABadWorldFileStopsItAtOnce) {
