@@ -62,8 +62,8 @@ bool CPhotoAction::TakePhoto(CBehavior& record) {
   }
 
   if (captured) {
-    const std::string path = MakeRecordFilePath(record, RecordKind::Photo, m_env.programFolder,
-                                                m_env.fromPeer && m_env.fromPeer());
+    const std::string path =
+        MakeRecordFilePath(record, RecordKind::Photo, m_env.programFolder, m_env.fromPeer && m_env.fromPeer());
     app::LogPrintf("Saving photo as %s", path.c_str());
     if (!app::SaveImageFile(cameras->VisionFrame(), record.PhotoFormat, path, record.PhotoJpgQuality,
                             record.PhotoJpgSmoothing, true, nullptr)) {

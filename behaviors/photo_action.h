@@ -32,7 +32,8 @@ inline constexpr const char* kPhotoSubject = "Photo from Orvo";
 inline constexpr const char* kVideoSubject = "Video from Orvo";
 
 // Queues a mail with one attachment and starts sending; null while email is off.
-using RecordMailer = std::function<bool(const std::string& to, const std::string& subject, const std::string& attachment)>;
+using RecordMailer =
+    std::function<bool(const std::string& to, const std::string& subject, const std::string& attachment)>;
 
 struct PhotoEnvironment {
   platform::GuiDispatcher& dispatcher;

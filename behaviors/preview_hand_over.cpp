@@ -30,8 +30,8 @@ bool CPreviewHandOver::Offer(const CapturePreviewFrame& frame) {
   auto payload = std::make_unique<app::FramePayload>();
   app::CDib24Bitmap& copy = payload->frame;
   copy.Create(frame.width, frame.height);
-  const std::size_t row = std::min<std::size_t>(static_cast<std::size_t>(frame.stride),
-                                                static_cast<std::size_t>(copy.RowBytes()));
+  const std::size_t row =
+      std::min<std::size_t>(static_cast<std::size_t>(frame.stride), static_cast<std::size_t>(copy.RowBytes()));
   for (int y = 0; y < frame.height; ++y) {
     std::memcpy(copy.Bits() + static_cast<std::size_t>(y) * copy.RowBytes(),
                 frame.bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride), row);

@@ -69,8 +69,8 @@ std::string MakeRecordFilePath(CBehavior& record, RecordKind kind, const std::st
   NameParts parts = SplitName(name);
   if (parts.folder.empty() || parts.folder.front() != '/') parts.folder = programFolder;
   if (parts.base.empty()) parts.base = defaultBase;
-  const bool extensionKept = photo ? platform::EqualsIgnoringCase(parts.extension, extension)
-                                   : parts.extension == extension;
+  const bool extensionKept =
+      photo ? platform::EqualsIgnoringCase(parts.extension, extension) : parts.extension == extension;
   if (!extensionKept) parts.extension = extension;
   return parts.folder + parts.base + sequence + parts.extension;
 }

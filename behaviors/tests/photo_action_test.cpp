@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/camera/tests/camera_fixture.h"
-#include "behaviors/record_file_names.h"
 #include "app/images/image_file.h"
+#include "behaviors/record_file_names.h"
 #include "behaviors/tests/file_log.h"
 
 namespace orvo::behaviors {
@@ -47,10 +47,8 @@ TEST(RecordFileNamesTest, NamesFromRecordAndDefault) {
       {"extension other than .avi", RecordKind::Video, 1, "clip.mp4", 0, 0, false, "/home/robot/orvo/clip.avi", 4,
        false},
       {"empty base name", RecordKind::Video, 1, "/tmp/.avi", 1, 0, false, "/tmp/video4.avi", 5, false},
-      {"peer: full path", RecordKind::Video, 1, "/etc/cron.d/job", 1, 0, true, "/home/robot/orvo/video4.avi", 5,
-       true},
-      {"peer: parent folder", RecordKind::Video, 1, "..\\..\\x.avi", 0, 0, true, "/home/robot/orvo/video.avi", 4,
-       true},
+      {"peer: full path", RecordKind::Video, 1, "/etc/cron.d/job", 1, 0, true, "/home/robot/orvo/video4.avi", 5, true},
+      {"peer: parent folder", RecordKind::Video, 1, "..\\..\\x.avi", 0, 0, true, "/home/robot/orvo/video.avi", 4, true},
       {"peer: plain name", RecordKind::Video, 1, "yard", 1, 0, true, "/home/robot/orvo/yard4.avi", 5, false},
       {"never cut", RecordKind::Video, 1, "/tmp/" + longName + "/" + longName, 0, 0, false,
        "/tmp/" + longName + "/" + longName + ".avi", 4, false},
@@ -96,10 +94,12 @@ struct ReadBack {
 };
 
 ReadBack ReadWithPillow(const std::string& path) {
-  const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                              "im = Image.open(sys.argv[1]).convert('RGB'); "
-                              "sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); "
-                              "sys.stdout.buffer.write(im.tobytes())\" '" + path + "'";
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+      "im = Image.open(sys.argv[1]).convert('RGB'); "
+      "sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); "
+      "sys.stdout.buffer.write(im.tobytes())\" '" +
+      path + "'";
   ReadBack image;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return image;
@@ -124,8 +124,8 @@ std::string CameraFrameRgb(const std::string& device, int preset, int width, int
   std::string rgb;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = frame.TopRow(y);
-    for (int x = 0; x < width; ++x) rgb += {static_cast<char>(row[3 * x + 2]), static_cast<char>(row[3 * x + 1]),
-                                            static_cast<char>(row[3 * x])};
+    for (int x = 0; x < width; ++x)
+      rgb += {static_cast<char>(row[3 * x + 2]), static_cast<char>(row[3 * x + 1]), static_cast<char>(row[3 * x])};
   }
   return rgb;
 }
@@ -149,7 +149,8 @@ class PhotoActionTest : public ::testing::Test {
   }
 
   // A still picture (no motion) in the camera's own pixel order, so that every frame is the same.
-  ScopedEnv m_camera{"ORVO_SYNTHETIC_CAMERA", "sizes=320x240,160x120,176x144;pattern=square;motion=0;format=bgr24;fps=30"};
+  ScopedEnv m_camera{"ORVO_SYNTHETIC_CAMERA",
+                     "sizes=320x240,160x120,176x144;pattern=square;motion=0;format=bgr24;fps=30"};
   CameraFixture m_fixture{SyntheticCameras};
   app::CCameraVision m_cameras{m_fixture.Environment()};
   testing::FileLog m_log;
@@ -270,7 +271,8 @@ TEST_F(PhotoActionTest, MailedWhenEmailIsThere) {
   EXPECT_TRUE(mailed.empty());
   record.RecordEmailAddress = "owner@example.org";
   EXPECT_TRUE(photo.TakePhoto(record));
-  EXPECT_EQ(mailed, (std::vector<std::string>{"owner@example.org", "Photo from Orvo", m_fixture.m_dir.File("photo.jpg")}));
+  EXPECT_EQ(mailed,
+            (std::vector<std::string>{"owner@example.org", "Photo from Orvo", m_fixture.m_dir.File("photo.jpg")}));
   EXPECT_TRUE(m_log.Has("Sending photo to owner@example.org"));
 }
 

@@ -49,8 +49,8 @@ TEST(PhotoRoomTest, OwnAndOtherResolutionShowTheRoom) {
   CameraFixture fixture(RoomVisionCamera);
   fixture.m_page.Set(0).resolutionPreset = CVideoCapture::CR_320X240;
   app::CCameraVision cameras(fixture.Environment());
-  CPhotoAction photo(PhotoEnvironment{fixture.m_dispatcher, &cameras, fixture.m_dir.Path() + "/", nullptr, nullptr,
-                                      nullptr, nullptr});
+  CPhotoAction photo(
+      PhotoEnvironment{fixture.m_dispatcher, &cameras, fixture.m_dir.Path() + "/", nullptr, nullptr, nullptr, nullptr});
   cameras.OpenVisionCamera(false);
   ASSERT_TRUE(cameras.VisionThreadRunning()) << fixture.m_prompts.Texts().size();
 
@@ -59,7 +59,8 @@ TEST(PhotoRoomTest, OwnAndOtherResolutionShowTheRoom) {
     int width, height;
   };
   std::vector<std::pair<Case, std::string>> taken;
-  for (const Case c : {Case{0, 320, 240}, Case{CVideoCapture::CR_640X480, 640, 480}, Case{CVideoCapture::CR_160X120, 160, 120}}) {
+  for (const Case c :
+       {Case{0, 320, 240}, Case{CVideoCapture::CR_640X480, 640, 480}, Case{CVideoCapture::CR_160X120, 160, 120}}) {
     CBehavior record;
     record.RecordSaveToFile = 1;
     record.RecordFileName = "room";

@@ -48,7 +48,8 @@ TEST(PreviewHandOverTest, StreamingThreadsAgainstTheGuiThread) {
   CPreviewHandOver handOver(dispatcher, [&](app::CDib24Bitmap frame) {
     ++shown;
     for (int y = 0; y < frame.Height(); ++y) {
-      for (int x = 0; x < frame.RowBytes(); ++x) intact = intact && frame.Bits()[y * frame.RowBytes() + x] == frame.Bits()[0];
+      for (int x = 0; x < frame.RowBytes(); ++x)
+        intact = intact && frame.Bits()[y * frame.RowBytes() + x] == frame.Bits()[0];
     }
   });
   handOver.SetShowing(true);

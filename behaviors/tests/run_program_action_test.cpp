@@ -117,9 +117,12 @@ TEST(RunProgramWordsTest, SplitsArgumentsAndProgram) {
   };
   for (const Case& c : cases) EXPECT_EQ(SplitArgumentWords(c.arguments), c.words) << c.arguments;
   EXPECT_EQ(ProgramPath("\"C:\\Program Files\\x.exe\""), "C:/Program Files/x.exe");
-  for (const auto& [text, url] : std::vector<std::pair<std::string, bool>>{
-           {"https://example.org/", true}, {"mailto:a@b.c", true}, {"C:/x", false}, {"file.txt", false},
-           {"x:", false}, {"1ab:c", false}}) {
+  for (const auto& [text, url] : std::vector<std::pair<std::string, bool>>{{"https://example.org/", true},
+                                                                           {"mailto:a@b.c", true},
+                                                                           {"C:/x", false},
+                                                                           {"file.txt", false},
+                                                                           {"x:", false},
+                                                                           {"1ab:c", false}}) {
     EXPECT_EQ(IsUrl(text), url) << text;
   }
 }

@@ -35,7 +35,8 @@ class Views final : public app::CameraViewSink {
 
 class VideoActionTest : public ::testing::Test {
  protected:
-  explicit VideoActionTest(const char* camera = "sizes=320x240,640x480;fps=15;realtime=0") : m_camera("ORVO_SYNTHETIC_CAMERA", camera) {
+  explicit VideoActionTest(const char* camera = "sizes=320x240,640x480;fps=15;realtime=0")
+      : m_camera("ORVO_SYNTHETIC_CAMERA", camera) {
     m_fixture.m_page.Set(0).resolutionPreset = CVideoCapture::CR_320X240;
     CBehavior& record = m_records[1];
     record.RecordSaveToFile = 1;
@@ -51,11 +52,11 @@ class VideoActionTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(SyntheticCameras().empty());
-    m_actions = std::make_unique<CLaunchRecordActions>(LaunchRecordEnvironment{
-        {m_fixture.m_dispatcher, &m_cameras, m_fixture.m_dir.Path() + "/",
-         [this](int slot) { return slot >= 0 && slot < 2 ? &m_records[slot] : nullptr; }, [] { return true; },
-         [] { return false; }, nullptr},
-        &m_views});
+    m_actions = std::make_unique<CLaunchRecordActions>(
+        LaunchRecordEnvironment{{m_fixture.m_dispatcher, &m_cameras, m_fixture.m_dir.Path() + "/",
+                                 [this](int slot) { return slot >= 0 && slot < 2 ? &m_records[slot] : nullptr; },
+                                 [] { return true; }, [] { return false; }, nullptr},
+                                &m_views});
     m_cameras.OpenVisionCamera(false);
     ASSERT_TRUE(m_cameras.VisionThreadRunning());
   }
@@ -111,7 +112,7 @@ TEST_F(VideoActionTest, FiveSecondClip) {
   EXPECT_EQ(Video().GetResult(), 1);
   EXPECT_TRUE(m_log.Has("Saving video as " + Clip()));
   EXPECT_TRUE(m_log.Has("Successfully finished recording video"));
-  EXPECT_FALSE(m_cameras.VisionThreadRunning());  // still with the recording until handed on
+  EXPECT_FALSE(m_cameras.VisionThreadRunning());   // still with the recording until handed on
   EXPECT_FALSE(m_actions->HandOnFinishedVideo());  // no mail: email is not set up
   EXPECT_TRUE(m_log.Has("Cannot send video, outgoing email is not fully configured"));
   EXPECT_FALSE(Video().IsFinished());
@@ -152,7 +153,8 @@ TEST_F(VideoActionTest, OwnResolutionOrTheRecordsAndAFailedStart) {
   record.RecordFileName = std::string(300, 'v');
   RecordToTheEnd();
   EXPECT_EQ(Video().GetResult(), 0);
-  EXPECT_TRUE(m_log.Has("Video file name too long for the file system: " + m_fixture.m_dir.File(std::string(300, 'v') + ".avi")));
+  EXPECT_TRUE(m_log.Has("Video file name too long for the file system: " +
+                        m_fixture.m_dir.File(std::string(300, 'v') + ".avi")));
   m_actions->HandOnFinishedVideo();
   EXPECT_TRUE(m_cameras.VisionThreadRunning());
 }

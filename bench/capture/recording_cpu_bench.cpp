@@ -10,12 +10,11 @@
 // own cost (rendering and handing over frames, without recording) are measured on their own, so
 // that fixed costs and the camera's share can be told apart from the encoding path.
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +34,7 @@ constexpr int kSeconds = 60;
 constexpr int kRawSeconds = 10;
 
 struct Codec {
-  const char* name;             // our compressor's friendly name, null: uncompressed
+  const char* name;                 // our compressor's friendly name, null: uncompressed
   std::vector<std::string> ffmpeg;  // the same settings for the ffmpeg program
 };
 
@@ -104,10 +103,27 @@ std::string RawFrames(int width, int height) {
 // Runs the ffmpeg program on `frames` frames; its CPU seconds (or -1).
 double FfmpegCpu(int width, int height, const Codec& codec, int frames) {
   const std::string input = RawFrames(width, height);
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-                                   "bgr24", "-s", std::to_string(width) + "x" + std::to_string(height), "-r",
-                                   std::to_string(kFps), "-stream_loop", "-1", "-i", input, "-frames:v", std::to_string(frames),
-                                   "-threads", "1"};
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-nostdin",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pix_fmt",
+                                   "bgr24",
+                                   "-s",
+                                   std::to_string(width) + "x" + std::to_string(height),
+                                   "-r",
+                                   std::to_string(kFps),
+                                   "-stream_loop",
+                                   "-1",
+                                   "-i",
+                                   input,
+                                   "-frames:v",
+                                   std::to_string(frames),
+                                   "-threads",
+                                   "1"};
   args.insert(args.end(), codec.ffmpeg.begin(), codec.ffmpeg.end());
   args.push_back(Folder() + "/ffmpeg.avi");
   std::vector<char*> argv;
@@ -188,7 +204,11 @@ void BM_FfmpegEncode(benchmark::State& state) {
   state.SetLabel(codec.name != nullptr ? codec.name : "uncompressed");
 }
 
-BENCHMARK(BM_RecordVideo)->ArgsProduct({{320, 640}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordVideo)
+    ->ArgsProduct({{320, 640}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CameraOnly)->Arg(320)->Arg(640)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegEncode)
     ->ArgsProduct({{320, 640}, {0, 1}, {1, 0}})
