@@ -138,7 +138,7 @@ void CRunEngine::ExecuteBehavior(int slot, std::time_t now) {
     if (record.RecordFileName.size() >= kRecordFileNameLimit) {
       app::LogPrintf("Taking %s failed because %s file name too long, must be less than %d characters.",
                      photo ? "photo" : "video", photo ? "photo" : "video", kNamedPathLimit);
-    } else if (photo ? m_services->TakePhoto(record) : m_services->RecordVideo(record)) {
+    } else if (photo ? m_services->TakePhoto(slot) : m_services->RecordVideo(slot)) {
       m_currentBehavior = slot;
       recording = true;
     }

@@ -52,8 +52,10 @@ class RunEngineServices {
   // Each returns true when it started its action for the record.
   virtual bool PlaySound(const CBehavior&) { return false; }
   virtual bool LaunchProgram(const std::string&) { return false; }
-  virtual bool TakePhoto(const CBehavior&) { return false; }
-  virtual bool RecordVideo(const CBehavior&) { return false; }
+  // The photo and the video get the slot: taking them later may advance the record's sequence
+  // number, so they read and change the record in the set.
+  virtual bool TakePhoto(int slot) { (void)slot; return false; }
+  virtual bool RecordVideo(int slot) { (void)slot; return false; }
   // The object's feedback sound while stopped.
   virtual void PlayObjectFeedback(const app::CObjectLibraryEntry&) {}
   // A finished recording still to be handed on: true when handing it on started sending mail.

@@ -30,6 +30,7 @@ std::string MessageKindName(MessageKind kind) {
     ORVO_MESSAGE_NAME(WM_API_EVENTS, 121)
     ORVO_MESSAGE_NAME(WM_LOG_ERROR, 122)
     ORVO_MESSAGE_NAME(WM_ERRAND_MESSAGE, 123)
+    ORVO_MESSAGE_NAME(WM_VIDEO_PREVIEW, 130)
     case MessageKind::WM_COPYDATA:
       return "WM_COPYDATA";
     case MessageKind::WM_APP_EXCLUSION:

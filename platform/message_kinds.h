@@ -32,6 +32,7 @@ enum class MessageKind : int {
   WM_API_EVENTS = kWmUser + 121,           // any thread that queued a text-interface event line
   WM_LOG_ERROR = kWmUser + 122,            // the log file could not be written (text to show)
   WM_ERRAND_MESSAGE = kWmUser + 123,       // the demonstration errand's message box (text to show)
+  WM_VIDEO_PREVIEW = kWmUser + 130,        // a video recording's preview frame (posted, one at a time)
   // From another copy of the program that was started while this one runs.
   WM_COPYDATA = 0x004A,                    // a behaviour file handed over (text: its path)
   WM_APP_EXCLUSION = 0xC000,               // come to the front; answers its own number

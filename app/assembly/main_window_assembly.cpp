@@ -198,7 +198,19 @@ void CMainWindowAssembly::BuildRunEngine() {
             if (m_indicators) m_indicators->SetRecognitionRequired(required);
           },
   };
-  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);
+  behaviors::CBehaviorSet& behaviorSet = *m_behaviorSet;
+  m_launchRecord = std::make_unique<behaviors::CLaunchRecordActions>(behaviors::LaunchRecordEnvironment{
+      {m_services.dispatcher, cameras, m_services.programFolder + "/",
+       [&behaviorSet](int slot) -> behaviors::CBehavior* {
+         return slot >= 0 && slot < behaviors::kBehaviorCount ? &behaviorSet.Behavior(slot) : nullptr;
+       },
+       [this] { return m_runEngine != nullptr && m_runEngine->HasCurrentBehavior(); },
+       nullptr,   // no behaviour set comes from another computer yet
+       nullptr},  // mail: not set up yet
+      m_services.cameraViews});
+  m_launchRecordServices = std::make_unique<LaunchRecordServices>(*m_launchRecord);
+  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
+                                                        m_launchRecordServices.get(), nullptr);
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
@@ -217,6 +229,8 @@ void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
 
 CMainWindowAssembly::~CMainWindowAssembly() {
   if (m_errandHost != nullptr) m_errandHost->Attach(nullptr, nullptr);
+  // A recording uses the vision camera's capture object: it ends before the camera closes.
+  m_launchRecord->Video().Stop();
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();
@@ -226,6 +240,8 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);
   m_runEngine.reset();
+  m_launchRecordServices.reset();
+  m_launchRecord.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();
   m_cameraFeeds.reset();

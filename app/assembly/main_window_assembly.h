@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/assembly/camera_feeds.h"
+#include "app/assembly/launch_record_services.h"
 #include "app/assembly/program_errand_host.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
@@ -110,6 +111,9 @@ class CMainWindowAssembly {
   std::vector<ColorTarget> m_noColors;
   std::mutex m_noMotionLock;
   std::vector<MotionTarget> m_noMotions;
+  // The run-program, photo and video actions and their seam to the run engine.
+  std::unique_ptr<behaviors::CLaunchRecordActions> m_launchRecord;
+  std::unique_ptr<LaunchRecordServices> m_launchRecordServices;
   std::unique_ptr<behaviors::CRunEngine> m_runEngine;
   // The behaviour editor's colour pick from a snapshot and its obstacle-avoidance settings.
   std::function<COLORREF(const CDib24Bitmap&)> m_chooseColor;

@@ -200,6 +200,23 @@ bool CCameraVision::OpenCamera(CVideoCapture& capture, int camera, CDib24Bitmap&
   return true;
 }
 
+std::string CCameraVision::VisionDeviceName() const { return m_env.cameraPage.GetCameraDevice(kVisionCamera, nullptr); }
+
+bool CCameraVision::OpenVisionCameraForPhoto(int preset, int width, int height) {
+  const std::string device = VisionDeviceName();
+  if (m_visionCapture.getDevice(device.empty() ? nullptr : device.c_str(),
+                                static_cast<CVideoCapture::CaptureResolution>(preset), &width, &height, 10, nullptr,
+                                0, 0, 0, 0, 0) == 0) {
+    return false;
+  }
+  m_visionFrame.Create(width, height);
+  return true;
+}
+
+bool CCameraVision::CaptureVisionFrame(unsigned timeoutMs) {
+  return m_visionCapture.doCapture(timeoutMs, m_visionFrame.Bits(), m_visionFrame.Size()) != 0;
+}
+
 void CCameraVision::CheckSeparateObstacleCamera() {
   const bool any = !m_env.cameraPage.CameraNames().empty();
   m_bSeparateObstacleCamera.store(any && !platform::EqualsIgnoringCase(m_env.cameraPage.GetCameraDevice(1, nullptr),

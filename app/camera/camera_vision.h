@@ -170,6 +170,17 @@ class CCameraVision final : public VisionThreadControl {
   std::vector<ColorTarget>& ColorTargets() { return m_colorTargets; }  // under ColorTargetLock
   std::vector<MotionTarget>& MotionTargets() { return m_motionTargets; }  // under MotionTargetLock
 
+  // --- Photos and recordings (GUI thread, the vision thread stopped) ---
+  // The display name of the vision camera's device (empty: the first device).
+  std::string VisionDeviceName() const;
+  // Opens the vision camera (closed) at `preset` with the custom size `width` x `height`, for a
+  // photo; on success the vision frame is made the size delivered. No thread is started.
+  bool OpenVisionCameraForPhoto(int preset, int width, int height);
+  // Grabs one frame into the vision frame, waiting up to `timeoutMs`.
+  bool CaptureVisionFrame(unsigned timeoutMs);
+  // The vision camera's capture object, for a recording while the camera is closed.
+  CVideoCapture& VisionCapture() { return m_visionCapture; }
+
   // --- Frame state (GUI thread, inside a frame message or with the thread stopped) ---
   const CDib24Bitmap& VisionFrame() const { return m_visionFrame; }
   const CDib24Bitmap& ObstacleFrame() const { return m_obstacleFrame; }

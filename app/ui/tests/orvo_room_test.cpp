@@ -31,6 +31,8 @@
 #include "sim/motor_board_simulator.h"
 #include "sim/world/camera_model.h"
 #include "sim/world/world_options.h"
+#include "sim/world/world_service.h"
+#include "testsupport/image_files.h"
 
 namespace orvo::app::ui {
 namespace {
@@ -363,6 +365,55 @@ TEST_F(OrvoRoomTest, MoveColourPickedFromTheCameraIsTheColourClickedInTheSnapsho
   };
   EXPECT_TRUE(WaitUntil(swatchMatches, 20s))
       << "pane " << int{expected[0]} << "," << int{expected[1]} << "," << int{expected[2]};
+}
+
+}  // namespace
+}  // namespace orvo::app::ui
+
+namespace orvo::app::ui {
+namespace {
+
+// A behaviour "see Box -> take a photo" run in the room: the photo in the program folder is the
+// room's picture of the poster at the robot's pose.
+TEST_F(OrvoRoomTest, SeeingTheBoxPosterTakesItsPhoto) {
+  WriteFileText(m_home.File("objects/box.png"), ReadFileText(ORVO_TESTDATA_DIR "/images/box.png"));
+  WriteFileText(m_home.File("objects/orvolib.ini"),
+                "[ImageLibrary]\r\nEntryCount=1\r\nNextID=2\r\nNewestFirst=1\r\n"
+                "Entry0=Box|objects\\box.png|0|sounds\\Box.wav|130.000|Centimeters|0|Box\r\n");
+  WriteFileText(m_home.File("look.rbt"),
+                "[Behaviors]\nVersion=7\n[Behavior 1]\nName=Box photo\nConditionSight=1\nSightType=1\n"
+                "SightObjectName=Box\nActionRecord=1\nRecordType=0\nRecordSaveToFile=1\n"
+                "RecordFileName=boxphoto\nPhotoFormat=2\n");
+  const sim::world::Pose pose{0, 120, std::numbers::pi / 2};
+  m_world->Simulation().Place(pose);
+  auto environment = testing::ProgramEnvironment(s_server->Display(), m_simulator->PortPath(), m_home.Path(),
+                                                 m_runtime.Path());
+  environment["ORVO_SIM_CAMERA"] = m_world->SocketPath();
+  m_program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM, m_home.File("look.rbt")},
+                                             environment);
+  const std::string window = WaitForWindow("Orvodesk - look.rbt");
+  ASSERT_FALSE(window.empty());
+  Click(window, 954 + 32, 114 + 17);  // Run
+
+  const std::string photo = m_home.File("boxphoto1.png");
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(photo) && testsupport::LoadRgb(photo).has_value(); }))
+      << ReadFileText(m_home.File("orvo.log"));
+  const auto taken = testsupport::LoadRgb(photo);
+  ASSERT_EQ(taken->width, kFrameWidth);
+  ASSERT_EQ(taken->height, kFrameHeight);
+  // The room's own picture from that pose, and one facing the other way, for contrast.
+  const sim::world::PinholeCamera camera(sim::world::VisionCameraMount(), kFrameWidth, kFrameHeight);
+  const auto difference = [&](const sim::world::Pose& at) {
+    sim::world::RgbImage expected(kFrameWidth, kFrameHeight);
+    m_world->Simulation().Render(camera, at, at, 0, expected);
+    double sum = 0;
+    for (std::size_t i = 0; i < expected.rgb.size(); ++i) sum += std::abs(int(expected.rgb[i]) - int(taken->rgb[i]));
+    return sum / static_cast<double>(expected.rgb.size());
+  };
+  const double same = difference(pose);
+  const double away = difference({0, 120, -std::numbers::pi / 2});
+  EXPECT_LT(same, 4.0) << "mean difference from the room's picture";
+  EXPECT_GT(away, 4 * same + 10) << "the photo does not tell the poster from the other wall";
 }
 
 }  // namespace
