@@ -13,7 +13,8 @@ namespace orvo::platform {
 // Permission bits of a file that a write creates; an existing file keeps its own bits.
 enum class NewFileMode : mode_t {
   Shared = 0644,     // readable by every user
-  OwnerOnly = 0600,  // files that hold secrets such as password digests
+  OwnerOnly = 0600,  // files that hold secrets such as password digests: an existing file is
+                     // narrowed to it as well
 };
 
 struct FileContents {
@@ -30,7 +31,8 @@ FileContents ReadWholeFile(const std::string& path);
 bool WriteAll(int fd, std::string_view data);
 
 // Writes `contents` to a temporary file in the folder of `path`, flushes it to disk and renames
-// it over `path`. An existing file keeps its permission bits; a new one gets `newFileMode`.
+// it over `path`. An existing file keeps its permission bits (but loses every bit beyond
+// OwnerOnly when that is asked); a new one gets `newFileMode`.
 // False (and errno set) when any step fails or the path is empty; the old file is then untouched
 // and no temporary file is left.
 bool WriteFileAtomically(const std::string& path, std::string_view contents,

@@ -18,6 +18,7 @@
 #include "app/main_window/main_window_parts.h"
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
+#include "app/settings/ui/adjust_calibration_view.h"
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
@@ -113,7 +114,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
+                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
+                         [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); }},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
