@@ -24,6 +24,7 @@
 #include "app/settings/motion_prefs_page.h"
 #include "app/settings/program_launcher.h"
 #include "app/settings/settings_command.h"
+#include "app/settings/speech_results_dlg.h"
 #include "app/colors/camera_color_pick.h"
 #include "app/colors/color_menu.h"
 #include "behaviors/motion_action.h"
@@ -55,6 +56,8 @@ struct MainWindowServices {
   PropertySheetRunner* sheets = nullptr;  // null: no Settings and Behavior Settings sheets
   // Runs the obstacle calibration's adjustment dialog; true for OK (null: it never opens).
   std::function<bool(CAdjustCalibrationDlg&)> adjustCalibration;
+  // The Speech Recognition Results window, for the speech part (null: none).
+  SpeechResultsWindow* speechResults = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -88,6 +91,8 @@ class CMainWindowAssembly {
   CEmailPrefsPpg& EmailPage() { return *m_emailPage; }
   CAvoidancePrefsPpg& AvoidancePage() { return m_avoidancePage; }
   CLogPrefsPpg& LogPage() { return m_logPage; }
+  // The Speech Recognition Results window the speech part creates and destroys (may be null).
+  SpeechResultsWindow* SpeechResults() { return m_services.speechResults; }
   // The Settings command (button 1000); null without a sheet runner.
   CSettingsCommand* Settings() { return m_settingsCommand.get(); }
   // The indicators with the help entry; null without a help window.

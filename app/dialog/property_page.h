@@ -52,6 +52,8 @@ class CPropertyPage {
   virtual bool OnKillActive() { return UpdateData(true); }
   // OK of the sheet, for every page that was shown, after the active page was left.
   virtual void OnOK() {}
+  // The sheet ended without OK, for every page that was shown.
+  virtual void OnCancel() {}
 
   // Moves the values in the direction asked; false when a check refused one.
   bool UpdateData(bool save);

@@ -184,4 +184,9 @@ void CAvoidancePrefsPpg::OnOK() {
   if (!m_bRemote) ApplyCalibration();
 }
 
+void CAvoidancePrefsPpg::OnCancel() {
+  m_bCaptured = false;
+  m_calibrationFrame.Release();
+}
+
 }  // namespace orvo::app

@@ -105,6 +105,8 @@ class CAvoidancePrefsPpg final : public SettingsPage, public CPropertyPage {
   void OnInitDialog() override;
   void OnCommand(int id) override;
   void OnOK() override;
+  // The picture is released and the working values dropped.
+  void OnCancel() override;
 
  private:
   void Adjust();

@@ -246,4 +246,9 @@ void CEmailPrefsPpg::OnOK() {
   m_clearPassword.clear();
 }
 
+void CEmailPrefsPpg::OnCancel() {
+  m_passwordText.clear();
+  m_clearPassword.clear();
+}
+
 }  // namespace orvo::app

@@ -64,6 +64,8 @@ class CEmailPrefsPpg final : public SettingsPage, public CPropertyPage {
   void OnCommand(int id) override;
   void OnEditChange(int id) override;
   void OnOK() override;
+  // The clear texts go.
+  void OnCancel() override;
 
  protected:
   void DoDataExchange(CDataExchange& dx) override;

@@ -26,6 +26,11 @@ void CPrefsDlg::AddSettingsPage(CPropertyPage* page) { m_pages.push_back(page); 
 int CPrefsDlg::DoModal(PropertySheetRunner& runner) {
   if (m_activePage < 0 || m_activePage >= PageCount()) m_activePage = 0;
   const int result = runner.RunSheet(*this);
+  if (result != kSheetOk) {
+    for (CPropertyPage* page : m_pages) {
+      if (page->IsCreated()) page->OnCancel();
+    }
+  }
   // Pages outlive the sheet (the settings pages): none keeps the closed sheet's controls.
   for (CPropertyPage* page : m_pages) page->Detach();
   return result;

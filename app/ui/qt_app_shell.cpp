@@ -19,6 +19,7 @@
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
 #include "app/settings/ui/adjust_calibration_view.h"
+#include "app/settings/ui/speech_results_view.h"
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
@@ -109,13 +110,15 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtProgressWindows progressWindows(&view, m_dispatcher);
   QtHelpWindow help;
   QtPropertySheetRunner sheets(&view, m_prompts);
+  QtSpeechResultsWindow speechResults(&view);
   QtColorMenuPopup colorMenu(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
-                         [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); }},
+                         [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
+                         &speechResults},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();

@@ -369,6 +369,26 @@ TEST(AvoidancePage, CaptureCancelOkSavesThePictureAndARestartKeepsTheCorridor) {
   vision::ObstacleDetector::Instance()->SetCalibration(factory[0], factory[1], factory[2], factory[3]);
 }
 
+TEST(AvoidancePage, CaptureThenCancelOfTheSheetSavesNothing) {
+  TempDir folder;
+  SettingsProgram program(folder.Path());
+  program.avoidancePage.SetEnvironment({folder.Path() + "/", vision::ObstacleDetector::Instance(),
+                                        [] { return true; }, [](CAdjustCalibrationDlg&) { return false; }, nullptr});
+  const CDib24Bitmap frame(32, 24);
+  program.RunSettings([&](ScriptedSheet& s) {
+    s.Select(testing::kAvoidance);
+    s.Sheet().Page(testing::kAvoidance).OnCommand(CAvoidancePrefsPpg::kCapture);
+    program.avoidancePage.OnCalibrationFrame(frame);
+    EXPECT_TRUE(program.avoidancePage.Captured());
+    return kSheetCancel;
+  });
+  EXPECT_FALSE(program.avoidancePage.Captured());
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCalibrationImageFile)));
+  // A frame after the sheet closed is dropped.
+  program.avoidancePage.OnCalibrationFrame(frame);
+  EXPECT_FALSE(program.avoidancePage.Captured());
+}
+
 TEST(AvoidancePage, NoCamera) {
   TempDir folder;
   SettingsProgram program(folder.Path());
