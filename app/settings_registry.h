@@ -32,6 +32,8 @@ class CSettingsRegistry {
   bool RegisterUInt(unsigned int* variable, std::string key, unsigned int defaultValue);
   bool RegisterDouble(double* variable, std::string key, double defaultValue);
   bool RegisterString(std::string* variable, std::string key, std::string defaultValue = {});
+  // A setting of a kind of its own (a value whose file form differs from its variable's).
+  bool RegisterSetting(std::unique_ptr<CSetting> setting) { return Add(std::move(setting)); }
 
   // One setting from the file, or every one when `variable` is null (the file read once).
   // False only when the given variable is not registered.

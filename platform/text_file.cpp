@@ -171,7 +171,11 @@ bool WriteFileAtomically(const std::string& linkOrPath, std::string_view content
   if (!FollowLinks(path)) return false;
   mode_t mode = static_cast<mode_t>(newFileMode);
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+  if (::stat(path.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+    // A secret's file never stays readable by others, whatever mode it was given.
+    if (newFileMode == NewFileMode::OwnerOnly) mode &= static_cast<mode_t>(NewFileMode::OwnerOnly);
+  }
 
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));

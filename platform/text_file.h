@@ -23,7 +23,8 @@ namespace orvo::platform {
 // Permission bits of a file that a write creates; an existing file keeps its own bits.
 enum class NewFileMode : mode_t {
   Shared = 0644,     // readable by every user
-  OwnerOnly = 0600,  // files that hold secrets such as password digests
+  OwnerOnly = 0600,  // files that hold secrets such as password digests: an existing file is
+                     // narrowed to it as well
 };
 
 // The error of a refused read: the path names something other than a regular file.
@@ -95,8 +96,9 @@ bool WriteAll(int fd, std::string_view data);
 // Writes `contents` to a temporary file in the folder of `path`, flushes it to disk and renames
 // it over `path`. When `path` is a symbolic link (or a chain of them), the file it leads to is
 // the one replaced, in its own folder, and the link stays. An existing file keeps its permission
-// bits; a new one gets `newFileMode`. False (and errno set) when any step fails or the path is
-// empty; the old file is then untouched and no temporary file is left.
+// bits (but loses every bit beyond OwnerOnly when that is asked); a new one gets `newFileMode`.
+// False (and errno set) when any step fails or the path is empty; the old file is then untouched
+// and no temporary file is left.
 bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          NewFileMode newFileMode = NewFileMode::Shared);
 

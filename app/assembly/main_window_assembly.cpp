@@ -1,5 +1,6 @@
 #include "app/assembly/main_window_assembly.h"
 
+#include "app/app_log.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
 #include "robot/bump_detector.h"
@@ -15,7 +16,9 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
                                          const std::string& commandLineFile)
     : m_services(std::move(services)),
       m_errandHost(peers.errandHost),
-      m_cameraPage(std::make_unique<CCameraPrefsPpg>(nullptr)) {
+      m_cameraPage(std::make_unique<CCameraPrefsPpg>(nullptr)),
+      m_emailPage(std::make_unique<CEmailPrefsPpg>(m_services.programFolder + "/" + kMailKeyFileName)),
+      m_avoidancePage(vision::ObstacleDetector::Instance()) {
   robot::CRobot* robot = peers.robot;
   if (m_errandHost != nullptr) m_errandHost->Attach(&m_services.dispatcher, &m_services.prompts);
   CameraVisionEnvironment cameras{
@@ -103,6 +106,12 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.remoteControl = remote;
   parts.pages.sight = &m_sightPage;
   parts.pages.camera = m_cameraPage.get();
+  parts.pages.sound = &m_soundPage;
+  parts.pages.remoteControl = &m_remotePage;
+  parts.pages.email = m_emailPage.get();
+  parts.pages.avoidance = &m_avoidancePage;
+  parts.pages.log = &m_logPage;
+  parts.pages.about = &m_aboutPage;
   parts.controlThread = peers.controlThread;
   parts.vision = m_vision.get();
   parts.behaviors = m_behaviorSet.get();
@@ -141,6 +150,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
   }
+  BuildSettingsCommand(peers);
   behaviors::CRunEngine& engine = *m_runEngine;
   engine.AttachWindow(m_mainDlg.get());
   ControlHost& controls = m_services.controls;
@@ -217,6 +227,44 @@ void CMainWindowAssembly::BuildRunEngine() {
       engine->OnVisionFrame(events);
     };
   }
+}
+
+void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
+  CLiveVision& vision = *m_vision;
+  CCameraVision* cameras = vision.Cameras();
+  m_avoidancePage.SetEnvironment(CAvoidancePrefsPpg::Environment{
+      m_services.programFolder + "/", vision::ObstacleDetector::Instance(),
+      [cameras] { return cameras != nullptr && cameras->RequestCalibrationFrame(); }, m_services.adjustCalibration,
+      nullptr});
+  if (CCameraFrames* frames = vision.Frames()) {
+    frames->Environment().calibrationFrame = [page = &m_avoidancePage](const CDib24Bitmap& frame) {
+      page->OnCalibrationFrame(frame);
+    };
+  }
+  platform::GuiDispatcher& dispatcher = m_services.dispatcher;
+  m_logPage.SetActions(
+      m_services.programFolder + "/" + kLogFileName,
+      [this](const std::vector<std::string>& arguments, std::function<void()> failed) {
+        return m_launcher.Launch(arguments, std::move(failed));
+      },
+      [&dispatcher](const std::string& text) {
+        dispatcher.Post(platform::GuiMessage(platform::MessageKind::WM_LOG_ERROR, text));
+      },
+      [] { return LogErase(); });
+  if (m_services.sheets == nullptr) return;
+  m_settingsCommand = std::make_unique<CSettingsCommand>(
+      SettingsSheetPages{m_sightPage, *m_cameraPage, m_soundPage, m_remotePage, *m_emailPage, m_motionPage,
+                         m_avoidancePage, m_logPage, m_aboutPage},
+      SettingsCommandEnvironment{*m_services.sheets, *m_mainDlg, m_services.prompts, m_services.controls,
+                                 peers.settingsLink, peers.remoteControl, nullptr, m_vision.get(),
+                                 [this, &vision] {
+                                   vision.ReadLibraryIndex(m_mainDlg->LibraryIndexFile());
+                                   vision.TrainUntrainedObjects();
+                                   vision.FillObjectNameCombo();
+                                   m_behaviorSet->UpdateObjectButtons();
+                                 },
+                                 [this] { m_behaviorSet->UpdateActionControls(); }});
+  m_mainDlg->SetCommandHandler(ids::kSettings, [command = m_settingsCommand.get()] { command->OnSettings(); });
 }
 
 void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,

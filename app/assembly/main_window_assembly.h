@@ -23,6 +23,9 @@
 #include "app/indicators/motion_status_poster.h"
 #include "app/recognition/live_vision.h"
 #include "app/settings/motion_prefs_page.h"
+#include "app/settings/program_launcher.h"
+#include "app/settings/settings_command.h"
+#include "app/settings/speech_results_dlg.h"
 #include "app/colors/camera_color_pick.h"
 #include "app/colors/color_menu.h"
 #include "behaviors/motion_action.h"
@@ -51,7 +54,11 @@ struct MainWindowServices {
   bool changeCurrentDirectory = true;
   HelpViewer* help = nullptr;  // null: no help window (and no indicators)
   std::string helpFolder;      // the folder of the help pages
-  PropertySheetRunner* sheets = nullptr;  // null: no Behavior Settings sheet
+  PropertySheetRunner* sheets = nullptr;  // null: no Settings and Behavior Settings sheets
+  // Runs the obstacle calibration's adjustment dialog; true for OK (null: it never opens).
+  std::function<bool(CAdjustCalibrationDlg&)> adjustCalibration;
+  // The Speech Recognition Results window, for the speech part (null: none).
+  SpeechResultsWindow* speechResults = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -63,6 +70,8 @@ struct MainWindowPeers {
   // The demonstration errand's host: attached to the dispatcher and prompts while the assembly
   // lives.
   CProgramErrandHost* errandHost = nullptr;
+  // The remote-control steps of the Settings command (null: none).
+  SettingsRemoteLink* settingsLink = nullptr;
 };
 
 class CMainWindowAssembly {
@@ -78,6 +87,15 @@ class CMainWindowAssembly {
   behaviors::CRunEngine& RunEngine() { return *m_runEngine; }
   CCameraPrefsPpg& CameraPage() { return *m_cameraPage; }
   CRecognitionPrefsPpg& SightPage() { return m_sightPage; }
+  CSoundPrefsPpg& SoundPage() { return m_soundPage; }
+  CRemoteControlPrefsPpg& RemoteControlPage() { return m_remotePage; }
+  CEmailPrefsPpg& EmailPage() { return *m_emailPage; }
+  CAvoidancePrefsPpg& AvoidancePage() { return m_avoidancePage; }
+  CLogPrefsPpg& LogPage() { return m_logPage; }
+  // The Speech Recognition Results window the speech part creates and destroys (may be null).
+  SpeechResultsWindow* SpeechResults() { return m_services.speechResults; }
+  // The Settings command (button 1000); null without a sheet runner.
+  CSettingsCommand* Settings() { return m_settingsCommand.get(); }
   // The indicators with the help entry; null without a help window.
   CIndicatorPart* Indicators() { return m_indicators.get(); }
   // The views of colour choosing: the palette menu and the Choose Color dialog on a snapshot
@@ -87,6 +105,7 @@ class CMainWindowAssembly {
 
  private:
   void BuildRunEngine();
+  void BuildSettingsCommand(const MainWindowPeers& peers);
 
   MainWindowServices m_services;
   CProgramErrandHost* m_errandHost = nullptr;
@@ -100,6 +119,14 @@ class CMainWindowAssembly {
   // The manual drive: the Motion page's settings, the motion action (its notices come from the
   // control thread, which the main window's end joins) and the indicators.
   CMotionPrefsPpg m_motionPage;
+  // The other settings pages (the main window registers their settings).
+  CSoundPrefsPpg m_soundPage;
+  CRemoteControlPrefsPpg m_remotePage;
+  std::unique_ptr<CEmailPrefsPpg> m_emailPage;
+  CAvoidancePrefsPpg m_avoidancePage;
+  CLogPrefsPpg m_logPage;
+  CAboutPpg m_aboutPage;
+  CProgramLauncher m_launcher;  // the log viewer
   std::unique_ptr<MotionStatusPoster> m_motionStatus;
   std::unique_ptr<behaviors::CMotionAction> m_motion;
   std::unique_ptr<CCameraFeeds> m_cameraFeeds;  // fed by the camera threads, closed first
@@ -120,6 +147,7 @@ class CMainWindowAssembly {
   std::unique_ptr<CameraColorPick> m_colorPick;
   std::unique_ptr<behaviors::ObstacleDetectorTarget> m_avoidanceTarget;
   std::unique_ptr<CMainDlg> m_mainDlg;
+  std::unique_ptr<CSettingsCommand> m_settingsCommand;
   // Snapshot, Modify and Add of the object library (after the main window, whose unit they save).
   std::unique_ptr<ObjectCommands> m_objectCommands;
 };

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace orvo::app {
@@ -102,6 +104,47 @@ void CDataExchange::Radio(std::span<const int> ids, int& value) {
     return;
   }
   for (std::size_t i = 0; i < ids.size(); ++i) m_controls.SetCheck(ids[i], static_cast<int>(i) == value);
+}
+
+std::string FourNumberAddress(const std::string& text) {
+  unsigned bytes[4] = {0, 0, 0, 0};
+  const char* p = text.c_str();
+  for (int i = 0; i < 4 && *p != '\0'; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(std::atoi(p));
+    const char* dot = std::strchr(p, '.');
+    if (dot == nullptr) break;
+    p = dot + 1;
+  }
+  char out[32];
+  std::snprintf(out, sizeof out, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+  return out;
+}
+
+void CDataExchange::IpAddress(int id, std::string& value) {
+  if (Skip()) return;
+  if (!m_bSave) {
+    m_controls.SetText(id, FourNumberAddress(value));
+    return;
+  }
+  const std::string text = m_controls.GetText(id);
+  int parts = 0;
+  std::size_t start = 0;
+  bool valid = true;
+  while (valid) {
+    const std::size_t dot = text.find('.', start);
+    const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    long long number = -1;
+    valid = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos && ParseWhole(part, number) &&
+            number <= 255;
+    ++parts;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (!valid || parts != 4) {
+    Fail(id, kEnterAddressText);
+    return;
+  }
+  value = FourNumberAddress(text);
 }
 
 void CDataExchange::ListIndex(int id, int& value) {

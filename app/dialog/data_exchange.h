@@ -16,6 +16,11 @@ namespace orvo::app {
 inline constexpr const char* kEnterIntegerText = "Please enter an integer.";
 inline constexpr const char* kEnterPositiveIntegerText = "Please enter a positive integer.";
 inline constexpr const char* kEnterIntegerRangeText = "Please enter an integer between %d and %d.";
+inline constexpr const char* kEnterAddressText = "Please enter an address of four numbers between 0 and 255.";
+
+// The dotted form of up to four numbers at the start of `text`, each kept as a byte (C library
+// text-to-integer), missing ones 0: "10.1.2" gives "10.1.2.0".
+std::string FourNumberAddress(const std::string& text);
 
 class CDataExchange {
  public:
@@ -35,6 +40,9 @@ class CDataExchange {
   void Check(int id, int& value);
   // A set of radio buttons, in order, and the index of the checked one (-1: none).
   void Radio(std::span<const int> ids, int& value);
+  // An IP address control and its dotted text: shown as FourNumberAddress; read back only as
+  // four numbers of 0 to 255 separated by dots.
+  void IpAddress(int id, std::string& value);
   // A list's selected index (-1: none).
   void ListIndex(int id, int& value);
   // After Text when saving: the value must lie within low..high.

@@ -55,6 +55,8 @@ enum class ControlKind {
   DigitsEdit,       // single-line edit that accepts digits only
   SpinEdit,         // edit that only its spin changes: read-only for the keyboard
   Spin,             // up/down arrows that step the number of edit `buddy` within the range
+  TabStrip,         // a row of tabs: its items are the tabs, its selection the tab shown
+  IpAddress,        // an edit of a dotted IPv4 address ("%u.%u.%u.%u")
 };
 
 struct ControlSpec {

@@ -34,17 +34,26 @@ class CPropertyPage {
     m_prompts = &prompts;
   }
   bool IsCreated() const { return m_controls != nullptr; }
+  // The sheet has closed: its controls are gone.
+  void Detach() {
+    m_controls = nullptr;
+    m_prompts = nullptr;
+  }
 
   // Members to controls (the default moves every value with DoDataExchange).
   virtual void OnInitDialog() { UpdateData(false); }
   // A button was clicked (check boxes, radio buttons, push buttons).
   virtual void OnCommand(int /*id*/) {}
-  // The user chose another entry of a list.
+  // The user chose another entry of a list or another tab.
   virtual void OnSelectionChange(int /*id*/) {}
+  // The user changed the text of an edit.
+  virtual void OnEditChange(int /*id*/) {}
   // The page is left: controls to members; false keeps it shown.
   virtual bool OnKillActive() { return UpdateData(true); }
   // OK of the sheet, for every page that was shown, after the active page was left.
   virtual void OnOK() {}
+  // The sheet ended without OK, for every page that was shown.
+  virtual void OnCancel() {}
 
   // Moves the values in the direction asked; false when a check refused one.
   bool UpdateData(bool save);
@@ -52,6 +61,7 @@ class CPropertyPage {
  protected:
   virtual void DoDataExchange(CDataExchange& /*dx*/) {}
   ControlHost& Controls() { return *m_controls; }
+  Prompts& Prompter() { return *m_prompts; }
   // Enables every control of the list.
   void EnableControls(std::initializer_list<int> ids, bool enabled);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "app/app_log.h"
 #include "app/dialog/dialog_table.h"
@@ -396,7 +397,16 @@ std::intptr_t CMainDlg::OnCopyData(std::intptr_t dataKind, const std::string& pa
 bool CMainDlg::LoadSettings() {
   const bool robot = m_robotSettings.Load(nullptr);
   const bool local = m_localSettings.Load(nullptr);
+  SettingsLoaded();
   return robot && local;
+}
+
+void CMainDlg::SettingsLoaded() {
+  const SettingsPages& p = m_parts.pages;
+  for (SettingsPage* page : std::initializer_list<SettingsPage*>{p.sight, p.camera, p.sound, p.remoteControl, p.email,
+                                                                  p.motion, p.avoidance, p.log, p.about}) {
+    if (page != nullptr) page->OnSettingsLoaded();
+  }
 }
 
 bool CMainDlg::SaveSettings(bool toRemoteRobot) {

@@ -113,8 +113,11 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   void SetCommandHandler(int id, std::function<void()> handler);
 
   // --- Operations ---
-  // Every registered setting from the settings file: the robot's, then this PC's.
+  // Every registered setting from the settings file: the robot's, then this PC's; then the
+  // pages put them to use (SettingsLoaded).
   bool LoadSettings();
+  // Tells every page that its settings were loaded or received.
+  void SettingsLoaded();
   // This PC's settings; then the robot's to the file, or with `toRemoteRobot` to the robot
   // over an established client connection ("connection is down" when there is none). True
   // when everything was written or sent.

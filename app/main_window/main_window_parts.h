@@ -28,6 +28,9 @@ class SettingsPage {
  public:
   virtual ~SettingsPage() = default;
   virtual void RegisterSettings(CSettingsRegistry& registry) = 0;
+  // Its settings were loaded from the file (at start-up, when this PC's settings come back) or
+  // received from a controlling PC and saved: the page puts them to use.
+  virtual void OnSettingsLoaded() {}
 };
 
 // The remote-control mode (`RCType`) in which this PC controls a remote robot.

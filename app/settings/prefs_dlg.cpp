@@ -25,7 +25,15 @@ void CPrefsDlg::AddSettingsPage(CPropertyPage* page) { m_pages.push_back(page); 
 
 int CPrefsDlg::DoModal(PropertySheetRunner& runner) {
   if (m_activePage < 0 || m_activePage >= PageCount()) m_activePage = 0;
-  return runner.RunSheet(*this);
+  const int result = runner.RunSheet(*this);
+  if (result != kSheetOk) {
+    for (CPropertyPage* page : m_pages) {
+      if (page->IsCreated()) page->OnCancel();
+    }
+  }
+  // Pages outlive the sheet (the settings pages): none keeps the closed sheet's controls.
+  for (CPropertyPage* page : m_pages) page->Detach();
+  return result;
 }
 
 void CPrefsDlg::OnPageCreated(int index, ControlHost& controls, Prompts& prompts) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 
 #include "app/ui/display_text.h"
 #include "app/ui/spin_buttons.h"
@@ -80,6 +81,21 @@ QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Spin:
       widget = new SpinButtons(spec, parent);
       break;
+    case ControlKind::TabStrip: {
+      auto* tabs = new QTabBar(parent);
+      tabs->setExpanding(false);
+      widget = tabs;
+      break;
+    }
+    case ControlKind::IpAddress: {
+      // Four numbers and their dots; the logic checks each number's range.
+      auto* edit = new QLineEdit(parent);
+      edit->setValidator(new QRegularExpressionValidator(
+          QRegularExpression(QStringLiteral("[0-9]{0,3}(\\.[0-9]{0,3}){0,3}")), edit));
+      edit->setTextMargins(1, 0, 1, 0);
+      widget = edit;
+      break;
+    }
     case ControlKind::PushButton:
       widget = new QPushButton(ToDisplay(spec.label), parent);
       break;

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -104,6 +107,13 @@ void PropertySheetView::Create(int index) {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       if (spec.dropHeight > 0) combo->setMaxVisibleItems(std::max(1, spec.dropHeight / 20));
       connect(combo, &QComboBox::activated, this, [this, index, id] { m_sheet.Page(index).OnSelectionChange(id); });
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+      connect(tabs, &QTabBar::currentChanged, this, [this, index, id] { m_sheet.Page(index).OnSelectionChange(id); });
+    }
+    // Only the user's typing is a change (textEdited), never the logic's SetText.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      connect(edit, &QLineEdit::textEdited, this, [this, index, id] { m_sheet.Page(index).OnEditChange(id); });
     }
     return widget;
   });

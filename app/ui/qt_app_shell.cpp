@@ -18,6 +18,8 @@
 #include "app/main_window/main_window_parts.h"
 #include "app/assembly/main_window_assembly.h"
 #include "app/recognition/live_vision.h"
+#include "app/settings/ui/adjust_calibration_view.h"
+#include "app/settings/ui/speech_results_view.h"
 #include "app/ui/behavior_editor_events.h"
 #include "app/ui/color_menu_popup.h"
 #include "app/ui/controller_debug_window.h"
@@ -110,12 +112,15 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtProgressWindows progressWindows(&view, m_dispatcher);
   QtHelpWindow help;
   QtPropertySheetRunner sheets(&view, m_prompts);
+  QtSpeechResultsWindow speechResults(&view);
   QtColorMenuPopup colorMenu(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
+                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
+                         [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
+                         &speechResults},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   // Refused values of config.txt go to the application log, those found before it was open too.

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTabBar>
 
 #include "app/ui/color_swatch_button.h"
 #include "app/ui/display_text.h"
@@ -55,6 +58,8 @@ void QtControlHost::SetText(int id, std::string_view text) {
     }
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(value);
   }
 }
 
@@ -64,6 +69,7 @@ std::string QtControlHost::GetText(int id) const {
   if (const auto* multi = qobject_cast<const QPlainTextEdit*>(w)) return FromDisplay(multi->toPlainText());
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) return FromDisplay(combo->currentText());
   if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return FromDisplay(button->text());
+  if (const auto* label = qobject_cast<const QLabel*>(w)) return FromDisplay(label->text());
   return {};
 }
 
@@ -121,6 +127,10 @@ void QtControlHost::ResetItems(int id) {
   QWidget* w = Find(id);
   if (auto* combo = qobject_cast<QComboBox*>(w)) combo->clear();
   if (auto* list = qobject_cast<QListWidget*>(w)) list->clear();
+  if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+    const QSignalBlocker quiet(tabs);
+    while (tabs->count() > 0) tabs->removeTab(0);
+  }
 }
 
 int QtControlHost::AddItem(int id, std::string_view text) {
@@ -136,6 +146,10 @@ int QtControlHost::AddItem(int id, std::string_view text) {
     list->addItem(ToDisplay(text));
     return list->count() - 1;
   }
+  if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+    const QSignalBlocker quiet(tabs);
+    return tabs->addTab(ToDisplay(text));
+  }
   return -1;
 }
 
@@ -149,6 +163,7 @@ int QtControlHost::ItemCount(int id) const {
   const QWidget* w = Find(id);
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->count();
   if (const auto* list = qobject_cast<const QListWidget*>(w)) return list->count();
+  if (const auto* tabs = qobject_cast<const QTabBar*>(w)) return tabs->count();
   return 0;
 }
 
@@ -161,6 +176,7 @@ std::string QtControlHost::ItemText(int id, int index) const {
     const QListWidgetItem* item = list->item(index);
     return item != nullptr ? FromDisplay(item->text()) : std::string();
   }
+  if (const auto* tabs = qobject_cast<const QTabBar*>(w)) return FromDisplay(tabs->tabText(index));
   return {};
 }
 
@@ -170,6 +186,9 @@ void QtControlHost::SetSelection(int id, int index) {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
   } else if (auto* list = qobject_cast<QListWidget*>(w)) {
     list->setCurrentRow(index >= 0 && index < list->count() ? index : -1);
+  } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+    const QSignalBlocker quiet(tabs);  // the program's choice is no user's change
+    tabs->setCurrentIndex(index);
   }
 }
 
@@ -177,6 +196,7 @@ int QtControlHost::GetSelection(int id) const {
   const QWidget* w = Find(id);
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentIndex();
   if (const auto* list = qobject_cast<const QListWidget*>(w)) return list->currentRow();
+  if (const auto* tabs = qobject_cast<const QTabBar*>(w)) return tabs->currentIndex();
   return -1;
 }
 

@@ -68,7 +68,7 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 0777;
 }
 
-TEST(IniProfile, NewFilesGetTheRequestedModeExistingFilesKeepTheirs) {
+TEST(IniProfile, NewFilesGetTheRequestedModeExistingFilesKeepTheirsUnlessSecret) {
   TempDir dir;
   const std::string secret = dir.File("secret.ini");
   ASSERT_TRUE(WriteProfileString(secret, "s", "k", "v", NewFileMode::OwnerOnly));
@@ -76,8 +76,11 @@ TEST(IniProfile, NewFilesGetTheRequestedModeExistingFilesKeepTheirs) {
   const std::string shared = dir.File("shared.ini");
   ASSERT_TRUE(WriteProfileString(shared, "s", "k", "v"));
   EXPECT_EQ(ModeOf(shared), 0644u);
-  ASSERT_TRUE(WriteProfileString(shared, "s", "k", "w", NewFileMode::OwnerOnly));
+  ASSERT_TRUE(WriteProfileString(shared, "s", "k", "w"));
   EXPECT_EQ(ModeOf(shared), 0644u);
+  // A secret written into a file that others may read narrows it to its owner.
+  ASSERT_TRUE(WriteProfileString(shared, "s", "k", "x", NewFileMode::OwnerOnly));
+  EXPECT_EQ(ModeOf(shared), 0600u);
 }
 
 TEST(IniProfile, IntegerReadTakesTheLeadingSignedNumber) {
