@@ -28,6 +28,8 @@ class LogCapture final : public app::LogWindow {
   // The messages logged so far, without their time stamps.
   std::vector<std::string> Lines() const { return m_lines; }
   void Clear() { m_lines.clear(); }
+  // Handles the lines that other threads logged since (they reach the window as messages).
+  void Pump() { m_dispatcher.PumpMessages(); }
 
   void ShowLogLine(std::string_view line) override;
   void ClearLogWindow() override {}
