@@ -54,8 +54,8 @@ class RunEngineServices {
   virtual bool LaunchProgram(const std::string&) { return false; }
   virtual bool TakePhoto(const CBehavior&) { return false; }
   virtual bool RecordVideo(const CBehavior&) { return false; }
-  // The object's feedback sound while stopped.
-  virtual void PlayObjectFeedback(const app::CObjectLibraryEntry&) {}
+  // The feedback sound of the object at `index` of the object library, while stopped.
+  virtual void PlayObjectFeedback(int index, const app::CObjectLibraryEntry& entry) { (void)index, (void)entry; }
   // A finished recording still to be handed on: true when handing it on started sending mail.
   virtual bool HandOnFinishedVideo() { return false; }
   // Stop: a finished recording not yet handed on is forgotten; the vision camera reopened when

@@ -87,11 +87,26 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       if (!vision->LibraryChanging()) feeds->OnObjectSighted(sighting, frameWidth);
     };
   }
+  m_sound = std::make_unique<CSoundParts>(SoundPartsEnvironment{
+      m_services.dispatcher, m_services.prompts, m_services.programFolder, nullptr,
+      [this] { return m_mainDlg != nullptr && m_mainDlg->SoundOn(); },
+      [this] {
+        if (m_indicators) m_indicators->OnSoundToggle();
+      },
+      [this] { return m_runEngine != nullptr && m_runEngine->RunState() == behaviors::kRunRunning; },
+      [this](const std::string& text) {
+        if (m_runEngine) m_runEngine->OnSpeechRecognized(text);
+      },
+      [this](int level) {
+        if (m_runEngine) m_runEngine->OnSoundLevel(level);
+      },
+      nullptr});
+  m_engineServices = std::make_unique<CRunEngineServices>(m_sound.get());
   if (m_services.help != nullptr) {
     m_indicators = std::make_unique<CIndicatorPart>(
         IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
                              m_services.helpFolder},
-        IndicatorServices{robot, m_motion.get(), nullptr,
+        IndicatorServices{robot, m_motion.get(), m_sound.get(),
                           [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
   }
 
@@ -106,6 +121,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.controlThread = peers.controlThread;
   parts.vision = m_vision.get();
   parts.behaviors = m_behaviorSet.get();
+  parts.sound = m_sound.get();
+  parts.speech = &m_sound->Speech();
   m_mainDlg = std::make_unique<CMainDlg>(
       MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
                          m_services.programFolder, m_services.changeCurrentDirectory},
@@ -201,7 +218,8 @@ void CMainWindowAssembly::BuildRunEngine() {
             if (cameras != nullptr) cameras->SetRecognitionRequired(required);
           },
   };
-  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);
+  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
+                                                        m_engineServices.get(), nullptr);
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
@@ -229,8 +247,10 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);
   m_runEngine.reset();
+  m_engineServices.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();
+  m_sound.reset();
   m_cameraFeeds.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);

@@ -78,6 +78,12 @@ void CSoundAction::Play(const std::string& file, const std::string& phrase, cons
   Start();
 }
 
+void CSoundAction::Start() {
+  Stop();  // a previous run ends (and marks itself finished) before this one is pending
+  m_finished.Reset();
+  CThreadAction::Start();
+}
+
 std::string CSoundAction::ResolvedPath() const {
   std::filesystem::path path(platform::NativePath(m_fileName));
   if (path.is_relative() && !m_env.programFolder.empty()) path = std::filesystem::path(m_env.programFolder) / path;
@@ -127,6 +133,7 @@ int CSoundAction::Execute() {
       if (m_env.apiEvent && !m_error.empty()) m_env.apiEvent("play error " + m_error);
     }
   }
+  m_finished.Set();
   return played ? 1 : 0;
 }
 

@@ -53,6 +53,12 @@ class CSoundAction final : public CThreadAction {
   // file or it does not exist.
   void Play(const std::string& file, const std::string& phrase, const std::string& voice);
 
+  // Blocks until the sound started last has ended (at once when none was started). For a
+  // caller that plays and waits on its own thread.
+  void WaitUntilFinished() { m_finished.Wait(); }
+
+  void Start() override;
+
   // The error text of the last run (read once the worker has ended).
   const std::string& Error() const { return m_error; }
 
@@ -73,6 +79,7 @@ class CSoundAction final : public CThreadAction {
   std::string m_requestedVoice;
   bool m_bFromBehavior = false;
   std::string m_error;
+  platform::Event m_finished{platform::Event::Mode::Manual, true};
 };
 
 }  // namespace orvo::behaviors

@@ -72,6 +72,11 @@ void CSpeechListener::Stop() {
     m_bStopping = true;
   }
   m_changed.notify_all();
+  WaitForEnd();
+}
+
+void CSpeechListener::WaitForEnd() {
+  if (!m_capture.joinable() && !m_decode.joinable()) return;
   if (m_capture.joinable()) m_capture.join();
   if (m_decode.joinable()) m_decode.join();
   m_input->Close();
@@ -154,7 +159,18 @@ void CSpeechListener::DecodeLoop() {
       if (chunk.size() == m_env.chunkSamples) process();
     }
   }
+  bool stopped = false;
+  {
+    std::lock_guard lock(m_lock);
+    stopped = m_bStopping;
+  }
+  // The capture ended by itself: what is left is decoded and an utterance still open reported.
+  if (!stopped && !chunk.empty()) process();
   ps_end_utt(ps);
+  if (!stopped && uttStarted) {
+    const char* hyp = ps_get_hyp(ps, nullptr);
+    if (hyp != nullptr && *hyp != '\0' && m_env.hypothesis) m_env.hypothesis(hyp);
+  }
 }
 
 }  // namespace orvo::behaviors

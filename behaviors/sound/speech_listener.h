@@ -62,6 +62,9 @@ class CSpeechListener {
   bool Start(bool wantLevels, std::string* error);
   // Stops and joins both threads (nothing when not started).
   void Stop();
+  // Waits until listening ends by itself (the capture device ended or failed) and everything
+  // captured has been decoded, then joins both threads.
+  void WaitForEnd();
   bool Running() const { return m_capture.joinable(); }
 
  private:
