@@ -209,7 +209,7 @@ void CRunEngine::MatchObject(const app::DetectionEvent& event, std::time_t now, 
     }
   } else if (RunState() == kRunStopped && firstObject && m_env.recognitionOn && m_env.recognitionOn() &&
              !m_remote->ApiClientLoggedIn()) {
-    m_services->PlayObjectFeedback(*entry);
+    m_services->PlayObjectFeedback(static_cast<int>(index), *entry);
   }
   if (m_motion != nullptr) m_motion->UpdateObjectTarget(entry->m_name.c_str(), cx, m_env.vision.FrameWidth(), distanceCm);
   firstObject = false;

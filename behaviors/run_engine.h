@@ -99,6 +99,13 @@ class CRunEngine {
   // window is shown now.
   void OnActivateApp(bool active);
 
+  // --- Speech and sound-level triggers (while running) ---
+  // Recognised speech: the highest armed slot whose phrase occurs in the text (letter case
+  // ignored) fires.
+  void OnSpeechRecognized(const std::string& text);
+  // A sound level in percent: level / 14 above a slot's SoundLevel fires the highest such slot.
+  void OnSoundLevel(int level);
+
   // --- Commands ---
   void OnTryIt();  // 1009
   void OnRun();    // 1010

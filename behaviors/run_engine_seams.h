@@ -56,8 +56,8 @@ class RunEngineServices {
   // number, so they read and change the record in the set.
   virtual bool TakePhoto(int slot) { (void)slot; return false; }
   virtual bool RecordVideo(int slot) { (void)slot; return false; }
-  // The object's feedback sound while stopped.
-  virtual void PlayObjectFeedback(const app::CObjectLibraryEntry&) {}
+  // The feedback sound of the object at `index` of the object library, while stopped.
+  virtual void PlayObjectFeedback(int index, const app::CObjectLibraryEntry& entry) { (void)index, (void)entry; }
   // A finished recording still to be handed on: true when handing it on started sending mail.
   virtual bool HandOnFinishedVideo() { return false; }
   // Stop: a finished recording not yet handed on is forgotten; the vision camera reopened when

@@ -90,11 +90,25 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       if (!vision->LibraryChanging()) feeds->OnObjectSighted(sighting, frameWidth);
     };
   }
+  m_sound = std::make_unique<CSoundParts>(SoundPartsEnvironment{
+      m_services.dispatcher, m_services.prompts, m_services.programFolder, nullptr,
+      [this] { return m_mainDlg != nullptr && m_mainDlg->SoundOn(); },
+      [this] {
+        if (m_indicators) m_indicators->OnSoundToggle();
+      },
+      [this] { return m_runEngine != nullptr && m_runEngine->RunState() == behaviors::kRunRunning; },
+      [this](const std::string& text) {
+        if (m_runEngine) m_runEngine->OnSpeechRecognized(text);
+      },
+      [this](int level) {
+        if (m_runEngine) m_runEngine->OnSoundLevel(level);
+      },
+      nullptr});
   if (m_services.help != nullptr) {
     m_indicators = std::make_unique<CIndicatorPart>(
         IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
                              m_services.helpFolder},
-        IndicatorServices{robot, m_motion.get(), nullptr,
+        IndicatorServices{robot, m_motion.get(), m_sound.get(),
                           [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
   }
 
@@ -115,6 +129,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.controlThread = peers.controlThread;
   parts.vision = m_vision.get();
   parts.behaviors = m_behaviorSet.get();
+  parts.sound = m_sound.get();
+  parts.speech = &m_sound->Speech();
   m_mainDlg = std::make_unique<CMainDlg>(
       MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
                          m_services.programFolder, m_services.changeCurrentDirectory},
@@ -218,9 +234,9 @@ void CMainWindowAssembly::BuildRunEngine() {
        nullptr,   // no behaviour set comes from another computer yet
        nullptr},  // mail: not set up yet
       m_services.cameraViews});
-  m_launchRecordServices = std::make_unique<LaunchRecordServices>(*m_launchRecord);
+  m_engineServices = std::make_unique<CRunEngineServices>(m_sound.get(), m_launchRecord.get());
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
-                                                        m_launchRecordServices.get(), nullptr);
+                                                        m_engineServices.get(), nullptr);
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
@@ -288,10 +304,11 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);
   m_runEngine.reset();
-  m_launchRecordServices.reset();
+  m_engineServices.reset();
   m_launchRecord.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();
+  m_sound.reset();
   m_cameraFeeds.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "app/assembly/camera_feeds.h"
-#include "app/assembly/launch_record_services.h"
+#include "app/assembly/run_engine_services.h"
 #include "app/assembly/program_errand_host.h"
+#include "app/assembly/sound_parts.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
@@ -102,6 +103,9 @@ class CMainWindowAssembly {
   // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
   void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);
   ObjectCommands& Objects() { return *m_objectCommands; }
+  // Sound and speech: the object dialogs' Try It, and the Speech Recognition Results window.
+  void TrySound(const std::string& file, const std::string& phrase) { m_sound->Feedback().TrySound(file, phrase); }
+  CSoundParts& Sound() { return *m_sound; }
 
  private:
   void BuildRunEngine();
@@ -131,6 +135,10 @@ class CMainWindowAssembly {
   std::unique_ptr<behaviors::CMotionAction> m_motion;
   std::unique_ptr<CCameraFeeds> m_cameraFeeds;  // fed by the camera threads, closed first
   std::unique_ptr<CIndicatorPart> m_indicators;
+  // Sound and speech (the Sound page's settings at their factory values until the page holds
+  // them), and the run engine's services over them.
+  std::unique_ptr<CSoundParts> m_sound;
+  std::unique_ptr<CRunEngineServices> m_engineServices;
   // The run engine: the camera threads' target lists, matching, sequencing, Try It/Run/Stop.
   std::unique_ptr<behaviors::CVisionTargetLists> m_targetLists;
   // Lists nobody searches, for live vision without cameras.
@@ -140,7 +148,6 @@ class CMainWindowAssembly {
   std::vector<MotionTarget> m_noMotions;
   // The run-program, photo and video actions and their seam to the run engine.
   std::unique_ptr<behaviors::CLaunchRecordActions> m_launchRecord;
-  std::unique_ptr<LaunchRecordServices> m_launchRecordServices;
   std::unique_ptr<behaviors::CRunEngine> m_runEngine;
   // The behaviour editor's colour pick from a snapshot and its obstacle-avoidance settings.
   std::function<COLORREF(const CDib24Bitmap&)> m_chooseColor;

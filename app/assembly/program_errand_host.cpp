@@ -14,7 +14,15 @@ struct CaptionPayload final : platform::MessagePayload {
 
 }  // namespace
 
+CProgramErrandHost::CProgramErrandHost(platform::PcmOutputFactory output)
+    : m_beeps(output), m_sounds(behaviors::SoundActionEnvironment{{}, nullptr, output, nullptr, nullptr}) {}
+
 CProgramErrandHost::~CProgramErrandHost() { Attach(nullptr, nullptr); }
+
+void CProgramErrandHost::PlaySound(const std::string& file, bool wait) {
+  m_sounds.Play(file, "", "");
+  if (wait) m_sounds.WaitUntilFinished();
+}
 
 void CProgramErrandHost::Attach(platform::GuiDispatcher* dispatcher, Prompts* prompts) {
   std::lock_guard lock(m_lock);

@@ -7,15 +7,16 @@ namespace orvo::app::ui {
 
 ObjectDialogsWindow::ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision,
                                          const std::string& programFolder, std::function<int()> preferredUnit,
-                                         std::function<void(int)> storePreferredUnit)
+                                         std::function<void(int)> storePreferredUnit,
+                                         std::function<void(const std::string&, const std::string&)> trySound)
     : m_owner(owner),
       m_vision(vision),
       m_environment{prompts,
                     vision.Library(),
                     programFolder,
                     std::move(storePreferredUnit),
-                    nullptr,  // no sound player yet: Try It stays disabled
-                    nullptr,
+                    trySound ? std::function<bool()>([] { return true; }) : nullptr,
+                    std::move(trySound),
                     [this](int index, CFeatureList* list, std::string* error) {
                       return m_vision.Recognition().GetObjectFeatures(index, list, error);
                     },

@@ -18,9 +18,11 @@ class ObjectDialogsWindow {
  public:
   // Attaches itself to the vision's object library until destroyed. The dialogs start with the
   // unit `preferredUnit` gives and store the unit chosen on OK through `storePreferredUnit`
-  // (the main window's PreferredDistanceUnits).
+  // (the main window's PreferredDistanceUnits). `trySound` plays a sound file or phrase for Try
+  // It (null: Try It stays disabled).
   ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLiveVision& vision, const std::string& programFolder,
-                      std::function<int()> preferredUnit, std::function<void(int)> storePreferredUnit);
+                      std::function<int()> preferredUnit, std::function<void(int)> storePreferredUnit,
+                      std::function<void(const std::string&, const std::string&)> trySound = nullptr);
   ~ObjectDialogsWindow();
   ObjectDialogsWindow(const ObjectDialogsWindow&) = delete;
   ObjectDialogsWindow& operator=(const ObjectDialogsWindow&) = delete;

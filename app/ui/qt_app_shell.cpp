@@ -131,7 +131,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   CLiveVision& vision = assembly.Vision();
   ObjectDialogsWindow objectDialogs(
       &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },
-      [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); });
+      [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); },
+      [&assembly](const std::string& file, const std::string& phrase) { assembly.TrySound(file, phrase); });
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   assembly.AttachColorViews(&colorMenu, [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); });
