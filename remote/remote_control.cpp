@@ -340,6 +340,24 @@ void CRemoteControl::OnClientPacket() {
   while (auto packet = m_client.PopReceived()) HandleClientPacket(*packet);
 }
 
+// --- Rows both dispatchers share -----------------------------------------------------------
+
+void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
+  const auto file = ParseFileHeader(packet.Data());
+  if (!file) {
+    LogPrintf("Received a malformed behavior file from the remote system");
+    return;
+  }
+  if (m_host->RunState() != 0) m_host->StopBehaviors();
+  m_host->ReceiveBehaviors(*file);
+}
+
+bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
+  if (U32(packet) < kMaxBehaviorSlot) return true;
+  LogPrintf("Received a behavior number out of range: %u", U32(packet));
+  return false;
+}
+
 // --- The robot's dispatcher ----------------------------------------------------------------
 
 bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
@@ -385,17 +403,10 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       if (m_host->RunState() == 3) m_host->OnSpeechRecognized(DecodeText(packet.Data()));
       break;
     case RP_BEHAVIORS:
-      if (const auto file = ParseFileHeader(packet.Data())) {
-        if (!stopped) m_host->StopBehaviors();
-        m_host->ReceiveBehaviors(*file);
-      } else {
-        LogPrintf("Received a malformed behavior file from the remote system");
-      }
+      ReceiveBehaviorFile(packet);
       break;
     case RP_TRY_IT:
-      if (U32(packet) >= kMaxBehaviorSlot) {
-        LogPrintf("Received a behavior number out of range: %u", U32(packet));
-      } else if (stopped) {
+      if (SlotInRange(packet) && stopped) {
         m_host->SelectBehavior(static_cast<int>(U32(packet)));
         EnableRemoteWatchdog(true);
         m_host->TryBehavior();
@@ -490,17 +501,10 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       m_host->InvalidateView(1);
       break;
     case RP_BEHAVIORS:
-      if (const auto file = ParseFileHeader(packet.Data())) {
-        if (runState != 0) m_host->StopBehaviors();
-        m_host->ReceiveBehaviors(*file);
-      } else {
-        LogPrintf("Received a malformed behavior file from the remote system");
-      }
+      ReceiveBehaviorFile(packet);
       break;
     case RP_TRY_IT:
-      if (U32(packet) >= kMaxBehaviorSlot) {
-        LogPrintf("Received a behavior number out of range: %u", U32(packet));
-      } else if (runState == 0) {
+      if (SlotInRange(packet) && runState == 0) {
         m_host->SelectBehavior(static_cast<int>(U32(packet)));
         m_host->TryBehavior();
       }

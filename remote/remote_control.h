@@ -118,6 +118,10 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   // The part of a mode switch that runs the Connecting dialog and its follow-ups.
   void ConnectClient(bool autoRetry);
   bool PlayableSoundFile(const std::string& name) const;
+  // RP_BEHAVIORS: a running set stops first, then the received file replaces it.
+  void ReceiveBehaviorFile(const CRemotePacket& packet);
+  // RP_TRY_IT's slot, logged when out of range.
+  static bool SlotInRange(const CRemotePacket& packet);
   void ServeSettings(bool withSettings);
 
   RemoteControlEnvironment m_env;
