@@ -13,6 +13,7 @@
 
 #include "app/assembly/camera_feeds.h"
 #include "app/assembly/program_errand_host.h"
+#include "app/assembly/remote_control_host.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
@@ -30,6 +31,7 @@
 #include "behaviors/run_engine.h"
 #include "behaviors/vision_target_lists.h"
 #include "behaviors/obstacle_detector_target.h"
+#include "remote/remote_control.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -51,6 +53,8 @@ struct MainWindowServices {
   HelpViewer* help = nullptr;  // null: no help window (and no indicators)
   std::string helpFolder;      // the folder of the help pages
   PropertySheetRunner* sheets = nullptr;  // null: no Behavior Settings sheet
+  // The remote-control wait dialogs; null: remote control is not built here.
+  remote::RemoteDialogs* remoteDialogs = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -58,10 +62,13 @@ struct MainWindowPeers {
   ControlThreadPart* controlThread = nullptr;
   robot::CRobot* robot = nullptr;  // avoidance state for the vision thread
   CollisionFrameSink* collision = nullptr;  // null: the process-wide collision detector
+  // Remote control made elsewhere; null: the assembly builds its own (with remoteDialogs).
   RemoteControlPart* remoteControl = nullptr;
   // The demonstration errand's host: attached to the dispatcher and prompts while the assembly
   // lives.
   CProgramErrandHost* errandHost = nullptr;
+  // The Remote Control page's settings (mode, address, port, password); null: mode 0.
+  RemoteControlSettings* remoteSettings = nullptr;
 };
 
 class CMainWindowAssembly {
@@ -83,12 +90,17 @@ class CMainWindowAssembly {
   // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
   void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);
   ObjectCommands& Objects() { return *m_objectCommands; }
+  // The remote control the assembly built; null when it was given one or has no dialogs.
+  remote::CRemoteControl* RemoteControl() { return m_remote.get(); }
 
  private:
   void BuildRunEngine();
 
   MainWindowServices m_services;
   CProgramErrandHost* m_errandHost = nullptr;
+  // Remote control (before everything it serves, which must go first).
+  std::unique_ptr<remote::CRemoteControl> m_remote;
+  std::unique_ptr<CRemoteControlHost> m_remoteHost;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;

@@ -31,6 +31,7 @@
 #include "app/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
+#include "remote/ui/qt_remote_dialogs.h"
 #include "behaviors/motion_action.h"
 #include "robot/bump_detector.h"
 #include "robot/color_tracker.h"
@@ -109,11 +110,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtHelpWindow help;
   QtPropertySheetRunner sheets(&view, m_prompts);
   QtColorMenuPopup colorMenu(&view);
+  remote::ui::QtRemoteDialogs remoteDialogs(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
+                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets, &remoteDialogs},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
