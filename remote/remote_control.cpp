@@ -413,7 +413,8 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       }
       break;
     case RP_RUN:
-      if (stopped && m_host->ArmBehaviors()) {
+      if (stopped) {
+        m_host->ArmBehaviors();  // with nothing armed the run completes at once and says so
         EnableRemoteWatchdog(true);
         m_host->RunBehaviors();
       }

@@ -88,14 +88,17 @@ const FormRow* FindForm(std::uint32_t type) {
 
 CRemotePacket::CRemotePacket(std::uint32_t type, std::span<const std::uint8_t> data)
     : CRemotePacket(type, static_cast<std::uint32_t>(data.size())) {
-  if (!data.empty()) std::memcpy(m_bytes.data() + kPacketHeaderSize, data.data(), data.size());
+  if (!data.empty()) std::memcpy(m_bytes.get() + kPacketHeaderSize, data.data(), data.size());
 }
 
-CRemotePacket::CRemotePacket(std::uint32_t type, std::uint32_t length) : m_type(type) {
-  m_bytes.reserve(std::size_t{kPacketHeaderSize} + length);
-  platform::AppendLe32(m_bytes, type);
-  platform::AppendLe32(m_bytes, length);
-  m_bytes.resize(std::size_t{kPacketHeaderSize} + length);
+CRemotePacket::CRemotePacket(std::uint32_t type, std::uint32_t length)
+    : m_type(type),
+      m_size(std::size_t{kPacketHeaderSize} + length),
+      m_bytes(new std::uint8_t[std::size_t{kPacketHeaderSize} + length]) {
+  std::vector<std::uint8_t> header;
+  platform::AppendLe32(header, type);
+  platform::AppendLe32(header, length);
+  std::memcpy(m_bytes.get(), header.data(), kPacketHeaderSize);
 }
 
 std::uint32_t MaxPacketLength(std::uint32_t type) {

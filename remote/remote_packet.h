@@ -10,6 +10,7 @@
 // field by field, never by copying structures.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,21 +34,23 @@ class CRemotePacket {
  public:
   // A packet of `type` holding a copy of `data`.
   CRemotePacket(std::uint32_t type, std::span<const std::uint8_t> data);
-  // A packet whose header is set and whose data bytes are still to be received (zeroed).
+  // A packet whose header is set and whose data bytes are still to be received.
   CRemotePacket(std::uint32_t type, std::uint32_t length);
 
   std::uint32_t Type() const { return m_type; }
-  std::uint32_t Length() const { return static_cast<std::uint32_t>(m_bytes.size() - kPacketHeaderSize); }
-  std::span<const std::uint8_t> Data() const { return {m_bytes.data() + kPacketHeaderSize, Length()}; }
+  std::uint32_t Length() const { return static_cast<std::uint32_t>(m_size - kPacketHeaderSize); }
+  std::span<const std::uint8_t> Data() const { return {m_bytes.get() + kPacketHeaderSize, Length()}; }
   app::PacketView View() const { return {m_type, Data()}; }
 
   // The whole packet as it travels: header and data (8 + length bytes).
-  std::span<const std::uint8_t> WireBytes() const { return m_bytes; }
-  std::span<std::uint8_t> MutableWireBytes() { return m_bytes; }
+  std::span<const std::uint8_t> WireBytes() const { return {m_bytes.get(), m_size}; }
+  std::span<std::uint8_t> MutableWireBytes() { return {m_bytes.get(), m_size}; }
 
  private:
   std::uint32_t m_type;
-  std::vector<std::uint8_t> m_bytes;
+  std::size_t m_size;
+  // Not zeroed first: a large received packet is written once, by the receive itself.
+  std::unique_ptr<std::uint8_t[]> m_bytes;
 };
 
 // The most data bytes a logged-in peer may announce for a packet of `type`: 0 for the types

@@ -5,6 +5,8 @@
 // Sizes: an 8 MiB packet (an object image) and a 38408-byte raw view (160 x 120, 16-bit).
 
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <thread>
@@ -21,6 +23,11 @@ void BM_LinkSendToPopReceived(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   testing::RemoteHarness harness;
   auto [left, right] = testing::LoopbackPair();
+  if (state.range(1) != 0) {
+    const int on = 1;
+    ::setsockopt(left.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(right.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
   testing::SocketConnection sender(harness.Dispatcher());
   testing::SocketConnection receiver(harness.Dispatcher());
   sender.Open(std::move(left));
@@ -54,7 +61,7 @@ void BM_BlockingSocketPair(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
-BENCHMARK(BM_LinkSendToPopReceived)->Arg(8 << 20)->Arg(38408)->UseRealTime();
+BENCHMARK(BM_LinkSendToPopReceived)->Args({8 << 20, 0})->Args({8 << 20, 1})->Args({38408, 0})->Args({38408, 1})->UseRealTime();
 BENCHMARK(BM_BlockingSocketPair)->Arg(8 << 20)->Arg(38408)->UseRealTime();
 
 }  // namespace
