@@ -65,8 +65,8 @@ void CRemoteClient::Connect(std::uint16_t port, const std::string& address, cons
 
 unsigned CRemoteClient::Fail(int code) {
   m_connectError.store(code);
-  PostMessage(Messages().closed, 0);
   SetState(kIdle);
+  PostMessage(Messages().closed, 0);
   return 0;
 }
 
@@ -99,6 +99,7 @@ CRemoteConnection::PacketResult CRemoteClient::OnPacket(const CRemotePacket& pac
     case RP_LOGIN_BAD_PASSWORD:
     case RP_LOGIN_VERSION_MISMATCH:
       m_refusal.store(packet.Type());
+      SetState(kIdle);
       PostMessage(Messages().closed, 0);
       return kCloseQuietly;
     case RP_LOGIN_ACCEPTED:

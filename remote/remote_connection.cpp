@@ -238,8 +238,9 @@ unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
   m_received = 0;
   m_socket = -1;
   socket.Close();
-  if (result == 0) PostMessage(m_messages.closed, 0);
+  // Idle before the closed message: its handler must not find the link still established.
   SetState(kIdle);
+  if (result == 0) PostMessage(m_messages.closed, 0);
   return result;
 }
 

@@ -74,7 +74,9 @@ TEST_F(RemoteConnectionTest, PacketsSplitByteByByteOrBatchedArriveWholeAndInOrde
   }
   WriteBytes(peer.Get(), batch);
 
-  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == datas.size(); }));
+  ASSERT_TRUE(harness.PumpUntil([&] {
+    return connection.GetReceiveQueueCount() == datas.size() && harness.Count(MessageKind::WM_RC_SERVER_PACKET) == 4;
+  }));
   for (std::size_t i = 0; i < datas.size(); ++i) {
     auto packet = connection.PopReceived();
     ASSERT_TRUE(packet);
