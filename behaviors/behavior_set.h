@@ -55,6 +55,13 @@ inline constexpr int kRunRunning = 3;
 // Texts of the set commands.
 inline constexpr const char* kSaveChangesQuestion =
     "You have made changes to the current set of behaviors.\n\nWould you like to save your changes?";
+// Asked on a controlling PC before a set that came from the robot replaces a changed one.
+inline constexpr const char* kSyncSaveQuestion =
+    "Someone on the remote system has used the Try It or Run\nbuttons resulting in a set of behaviors being sent "
+    "to\nyour system for synchronization.  You have made changes\nto the current set of behaviors.\n\nWould you "
+    "like to save your changes?";
+// The file a set received from the peer is saved to, in the program's folder.
+inline constexpr const char* kReceiveBehaviorsFile = "$r-temp$.rbt";
 inline constexpr const char* kCantFindFileText = "Can't find file %s.";
 inline constexpr const char* kErrorReadingFileText = "Error reading file %s.";
 inline constexpr const char* kErrorWritingFileText = "Error writing to file %s.";
@@ -113,6 +120,11 @@ class CBehaviorSet : public app::BehaviorPart {
   void OnActivateApp(bool active) override;
   bool QuerySaveBehaviors() override { return QuerySaveBehaviors(std::nullopt) != kSaveCancelled; }
   void OpenBehaviorFile(const std::string& path) override;
+  // A set received from the remote-control peer, saved at `path`, replaces this one. On a
+  // controlling PC a changed set is offered for saving first (kSyncSaveQuestion); Cancel keeps
+  // it and stops, which tells the robot to stop too. The set is flagged as saved and slot 0 is
+  // selected; a file that cannot be read changes nothing (logged).
+  void ReceiveBehaviors(const std::string& path);
 
   // --- Set commands ---
   // Stores the editor, then asks `prompt` (default kSaveChangesQuestion) when the set changed:

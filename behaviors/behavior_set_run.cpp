@@ -1,4 +1,7 @@
 // The behaviour set's run steps, handed to the run engine that runs the set.
+#include "app/app_log.h"
+#include "app/main_window/main_window_parts.h"
+#include "behaviors/behavior_file.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/run_engine.h"
 
@@ -14,12 +17,28 @@ void CBehaviorSet::CheckAllCompleted() {
   if (m_runEngine != nullptr) m_runEngine->CheckBehaviorsCompleted();
 }
 
+// Also tells a connected peer to stop (closing or replacing the set while connected).
 void CBehaviorSet::Stop() {
-  if (m_runEngine != nullptr) m_runEngine->StopBehaviors();
+  if (m_runEngine != nullptr) m_runEngine->OnStop();
 }
 
 void CBehaviorSet::OnActivateApp(bool active) {
   if (m_runEngine != nullptr) m_runEngine->OnActivateApp(active);
+}
+
+void CBehaviorSet::ReceiveBehaviors(const std::string& path) {
+  const bool client = m_window != nullptr && m_window->RCType() == app::kRCTypeRemoteClient;
+  if (client && QuerySaveBehaviors(std::string(kSyncSaveQuestion)) == kSaveCancelled) {
+    Stop();
+    return;
+  }
+  if (!ReadBehaviorFile(path, m_behaviors, m_bActiveFieldsOnly)) {
+    app::LogPrintf("Error reading the behaviors received from the remote system");
+    return;
+  }
+  MarkBehaviorSetSaved();
+  m_selectedBehavior = -1;
+  SelectBehavior(0);
 }
 
 }  // namespace orvo::behaviors

@@ -39,9 +39,11 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       nullptr,
       vision::ObstacleDetector::Instance(),
       vision::MotionDetector::Instance(),
-      // The vision camera opened: the colour targets for its frame size.
+      // The vision camera opened: the colour targets for its frame size, and a logged-in
+      // controller gets the view size.
       [this] {
         if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+        if (m_remote) m_remote->SendViewSize();
       },
       [this](int camera) {
         m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
@@ -57,6 +59,13 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       std::move(cameras), m_services.cameraViews});
 
   RemoteControlPart* remote = peers.remoteControl;
+  if (remote == nullptr && m_services.remoteDialogs != nullptr) {
+    m_remote = std::make_unique<remote::CRemoteControl>(remote::RemoteControlEnvironment{
+        m_services.dispatcher, m_services.prompts, *m_services.remoteDialogs,
+        peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage,
+        m_services.programFolder + "/", nullptr, {}});
+    remote = m_remote.get();
+  }
   m_viewSender = std::make_unique<CCameraViewSender>(
       [remote] { return remote != nullptr ? remote->CameraViewLink() : nullptr; }, *m_cameraPage,
       ViewSize{kVisionView.width, kVisionView.height}, ViewSize{kObstacleView.width, kObstacleView.height});
@@ -118,6 +127,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.pages.motion = &m_motionPage;
   parts.indicators = m_indicators.get();
   parts.remoteControl = remote;
+  parts.pages.remoteControl = peers.remoteSettings;
   parts.pages.sight = &m_sightPage;
   parts.pages.camera = m_cameraPage.get();
   parts.pages.sound = &m_soundPage;
@@ -177,6 +187,13 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     if (controls.IsEnabled(ids::kRun)) engine.OnRun();
   });
   m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
+  if (m_remote) {
+    m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
+        behaviorSet, engine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
+        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
+        m_services.cameraViews});
+    m_remote->AttachHost(m_remoteHost.get());
+  }
   m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
   m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
   behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
@@ -236,7 +253,7 @@ void CMainWindowAssembly::BuildRunEngine() {
       m_services.cameraViews});
   m_engineServices = std::make_unique<CRunEngineServices>(m_sound.get(), m_launchRecord.get());
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
-                                                        m_engineServices.get(), nullptr);
+                                                        m_engineServices.get(), m_remote.get());
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
@@ -295,6 +312,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   if (m_errandHost != nullptr) m_errandHost->Attach(nullptr, nullptr);
   // A recording uses the vision camera's capture object: it ends before the camera closes.
   m_launchRecord->Video().Stop();
+  if (m_remote) m_remote->AttachHost(nullptr);
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();

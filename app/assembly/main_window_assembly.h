@@ -14,6 +14,7 @@
 #include "app/assembly/camera_feeds.h"
 #include "app/assembly/run_engine_services.h"
 #include "app/assembly/program_errand_host.h"
+#include "app/assembly/remote_control_host.h"
 #include "app/assembly/sound_parts.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
@@ -35,6 +36,7 @@
 #include "behaviors/run_engine.h"
 #include "behaviors/vision_target_lists.h"
 #include "behaviors/obstacle_detector_target.h"
+#include "remote/remote_control.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -60,6 +62,8 @@ struct MainWindowServices {
   std::function<bool(CAdjustCalibrationDlg&)> adjustCalibration;
   // The Speech Recognition Results window, for the speech part (null: none).
   SpeechResultsWindow* speechResults = nullptr;
+  // The remote-control wait dialogs; null: remote control is not built here.
+  remote::RemoteDialogs* remoteDialogs = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -67,12 +71,15 @@ struct MainWindowPeers {
   ControlThreadPart* controlThread = nullptr;
   robot::CRobot* robot = nullptr;  // avoidance state for the vision thread
   CollisionFrameSink* collision = nullptr;  // null: the process-wide collision detector
+  // Remote control made elsewhere; null: the assembly builds its own (with remoteDialogs).
   RemoteControlPart* remoteControl = nullptr;
   // The demonstration errand's host: attached to the dispatcher and prompts while the assembly
   // lives.
   CProgramErrandHost* errandHost = nullptr;
   // The remote-control steps of the Settings command (null: none).
   SettingsRemoteLink* settingsLink = nullptr;
+  // The Remote Control page's settings (mode, address, port, password); null: mode 0.
+  RemoteControlSettings* remoteSettings = nullptr;
 };
 
 class CMainWindowAssembly {
@@ -106,6 +113,8 @@ class CMainWindowAssembly {
   // Sound and speech: the object dialogs' Try It, and the Speech Recognition Results window.
   void TrySound(const std::string& file, const std::string& phrase) { m_sound->Feedback().TrySound(file, phrase); }
   CSoundParts& Sound() { return *m_sound; }
+  // The remote control the assembly built; null when it was given one or has no dialogs.
+  remote::CRemoteControl* RemoteControl() { return m_remote.get(); }
 
  private:
   void BuildRunEngine();
@@ -113,6 +122,9 @@ class CMainWindowAssembly {
 
   MainWindowServices m_services;
   CProgramErrandHost* m_errandHost = nullptr;
+  // Remote control (before everything it serves, which must go first).
+  std::unique_ptr<remote::CRemoteControl> m_remote;
+  std::unique_ptr<CRemoteControlHost> m_remoteHost;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;

@@ -262,9 +262,15 @@ void CIndicatorPart::SendDriveCommand() {
 
 void CIndicatorPart::OnMotionStatus(int status) {
   if (status == robot::RS_PREEMPTED) return;
-  // Nobody drives by hand here: the status is a robot's, for its controlling PC (remote
-  // control relays it).
-  if (m_keyMask == 0 && m_buttonMask == 0) return;
+  // Nobody drives by hand here: the status is a robot's, for its controlling PC.
+  if (m_keyMask == 0 && m_buttonMask == 0) {
+    if (m_server != nullptr) {
+      std::vector<std::uint8_t> data;
+      platform::AppendLe32(data, static_cast<std::uint32_t>(status));
+      m_server->SendPacket(RP_ROBOT_STATUS, data);
+    }
+    return;
+  }
   if (status == robot::RS_SUCCESS) return;
   const char* text = robot::RobotStatusText(status);
   if (text == nullptr) return;

@@ -41,6 +41,13 @@ inline constexpr int kRCTypeRemoteClient = 2;
 class RemoteControlSettings : public SettingsPage {
  public:
   virtual int RCType() const = 0;
+  // The robot's dotted IPv4 address (`RCServerIP`), the port (`RCPort`, default 9000) and the
+  // password digest (`RCPassword`; empty: no password set).
+  virtual std::string RCServerIP() const { return {}; }
+  virtual unsigned RCPort() const { return 9000; }
+  virtual std::string RCPassword() const { return {}; }
+  // Stores the digest of a typed password as `RCPassword` and saves that setting.
+  virtual void SetPassword(const std::string& password) { (void)password; }
 };
 
 // The Log page: `EnableLogging` and `ShowLogWindow`.

@@ -22,11 +22,11 @@ class CRemoteControlPrefsPpg final : public RemoteControlSettings, public CPrope
   // RCType (0), RCServerIP (empty), RCPort (unsigned, 9000), RCPassword (empty), in this order.
   void RegisterSettings(CSettingsRegistry& registry) override;
   int RCType() const override { return m_rcType; }
-  const std::string& RCServerIP() const { return m_serverIp; }
-  unsigned RCPort() const { return m_port; }
-  const std::string& RCPassword() const { return m_passwordDigest; }
+  std::string RCServerIP() const override { return m_serverIp; }
+  unsigned RCPort() const override { return m_port; }
+  std::string RCPassword() const override { return m_passwordDigest; }
   // RCPassword = the digest of `text` (the empty text: no password).
-  void SetPassword(const std::string& text);
+  void SetPassword(const std::string& text) override;
   // The "Reset the network connection now." box at the last OK.
   bool ResetConnection() const { return m_bResetConnection != 0; }
   // For a caller that changes the mode itself.

@@ -33,6 +33,7 @@
 #include "app/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
+#include "remote/ui/qt_remote_dialogs.h"
 #include "behaviors/motion_action.h"
 #include "app/app_log.h"
 #include "robot/bump_detector.h"
@@ -114,13 +115,14 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtPropertySheetRunner sheets(&view, m_prompts);
   QtSpeechResultsWindow speechResults(&view);
   QtColorMenuPopup colorMenu(&view);
+  remote::ui::QtRemoteDialogs remoteDialogs(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
                          [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
-                         &speechResults},
+                         &speechResults, &remoteDialogs},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   CMainDlg& dialog = assembly.MainWindow();
   // Refused values of config.txt go to the application log, those found before it was open too.

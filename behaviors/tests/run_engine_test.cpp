@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "app/main_window/control_ids.h"
+#include "behaviors/behavior_file.h"
 #include "behaviors/tests/run_engine_fixture.h"
 
 namespace orvo::behaviors::testing {
@@ -392,6 +393,44 @@ TEST_F(RunEngineTest, StopEndsTheRunningMotionAndReportsToThePeer) {
   // Frames of a stopped set match nothing.
   Frame({ColorEvent(2)});
   EXPECT_EQ(motion.started.size(), 1u);
+}
+
+TEST_F(RunEngineTest, ClosingTheSetWhileAPeerIsConnectedTellsItToStop) {
+  set.Stop();
+  EXPECT_TRUE(remote.sent.empty());
+  remote.controller = true;
+  set.Stop();
+  EXPECT_EQ(remote.sent, std::vector<std::string>{"stop"});
+}
+
+TEST_F(RunEngineTest, AReceivedSetReplacesTheSetUnlessAControllingUserKeepsTheirChanges) {
+  std::vector<CBehavior> records = NewSet(kBehaviorCount);
+  records[0].Name = "From the robot";
+  const std::string path = File(kReceiveBehaviorsFile);
+  ASSERT_TRUE(WriteBehaviorFile(path, records, false));
+
+  set.ReceiveBehaviors(path);
+  EXPECT_EQ(set.Behavior(0).Name, "From the robot");
+  EXPECT_FALSE(set.IsBehaviorSetModified());
+  EXPECT_TRUE(prompts.Boxes().empty());
+
+  // A controlling PC whose set changed asks first; Cancel keeps it.
+  window.rcType = app::kRCTypeRemoteClient;
+  set.Behavior(1).Name = "Mine";
+  records[1].Name = "Theirs";
+  ASSERT_TRUE(WriteBehaviorFile(path, records, false));
+  prompts.Answer(app::PromptAnswer::Cancel);
+  set.ReceiveBehaviors(path);
+  ASSERT_EQ(prompts.Boxes().size(), 1u);
+  EXPECT_EQ(prompts.Boxes()[0].text, kSyncSaveQuestion);
+  EXPECT_EQ(set.Behavior(1).Name, "Mine");
+
+  // A file that cannot be read changes nothing.
+  platform::testing::WriteFileText(path, "not a behaviour file");
+  prompts.Answer(app::PromptAnswer::No);
+  set.ReceiveBehaviors(path);
+  EXPECT_EQ(set.Behavior(1).Name, "Mine");
+  EXPECT_TRUE(Logged("Error reading the behaviors received from the remote system"));
 }
 
 }  // namespace

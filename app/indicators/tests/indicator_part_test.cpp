@@ -335,5 +335,20 @@ TEST_F(IndicatorPartTest, MotionStatusWithoutAManualDriveShowsNothing) {
   EXPECT_EQ(m_prompts.Boxes()[0].text, robot::RobotStatusText(robot::RS_COLLIDED));
 }
 
+TEST_F(IndicatorPartTest, ARobotsMotionStatusGoesToItsControllerUnlessSomeoneDrivesHere) {
+  CIndicatorPart& part = Build();
+  part.SetServerConnection(&m_server);
+  part.OnMotionStatus(robot::RS_COLLIDED);
+  part.OnMotionStatus(robot::RS_PREEMPTED);
+  ASSERT_EQ(m_server.packets.size(), 1u);
+  EXPECT_EQ(m_server.packets[0].type, RP_ROBOT_STATUS);
+  EXPECT_EQ(platform::LoadLe32(m_server.packets[0].data.data()), static_cast<std::uint32_t>(robot::RS_COLLIDED));
+  part.OnArrowKey(ids::kDriveForward, kKeyUp, true);
+  part.OnMotionStatus(robot::RS_COLLIDED);
+  EXPECT_EQ(m_server.packets.size(), 1u);
+  EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+  part.OnArrowKey(ids::kDriveForward, kKeyUp, false);
+}
+
 }  // namespace
 }  // namespace orvo::app

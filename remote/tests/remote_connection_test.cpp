@@ -1,0 +1,419 @@
+// The connection loop on real loopback sockets: framing, partial transfers, Stop, idle timers
+// stepped by hand, and the server's and client's login over a socket driven by the test.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <numeric>
+
+#include "app/password_digest.h"
+#include "platform/little_endian.h"
+#include "remote/remote_client.h"
+#include "remote/remote_server.h"
+#include "remote/tests/remote_test_support.h"
+
+namespace orvo::remote {
+namespace {
+
+using namespace app;
+using namespace testing;
+using platform::MessageKind;
+using platform::UniqueFd;
+
+std::vector<std::uint8_t> Pattern(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> data) { return {data.begin(), data.end()}; }
+
+// No byte (and no end) arrives on the socket right now.
+bool Quiet(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 50) == 0;
+}
+
+class RemoteConnectionTest : public ::testing::Test {
+ protected:
+  // Returns once the connection's loop runs: a packet from the peer has come through.
+  void WaitRunning(SocketConnection& connection, int peer) {
+    WriteBytes(peer, PacketBytes(RP_KEEPALIVE));
+    ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == 1; }));
+    connection.PopReceived();
+  }
+
+  RemoteHarness harness;
+  ManualTickTimer timer;
+};
+
+TEST_F(RemoteConnectionTest, PacketsSplitByteByByteOrBatchedArriveWholeAndInOrder) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  const int on = 1;
+  ::setsockopt(peer.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+
+  const std::vector<std::vector<std::uint8_t>> datas = {Pattern(300, 1), {}, Pattern(5, 2), Pattern(70000, 3)};
+  const std::uint32_t types[] = {RP_SPEECH, RP_RUN, RP_PLAY, RP_BEHAVIORS};
+  std::vector<std::uint8_t> batch;
+  for (std::size_t i = 0; i < datas.size(); ++i) {
+    const auto bytes = PacketBytes(types[i], datas[i]);
+    if (i == 0) {
+      for (std::uint8_t byte : bytes) WriteBytes(peer.Get(), std::span(&byte, 1));
+    } else {
+      batch.insert(batch.end(), bytes.begin(), bytes.end());
+    }
+  }
+  WriteBytes(peer.Get(), batch);
+
+  ASSERT_TRUE(harness.PumpUntil([&] {
+    return connection.GetReceiveQueueCount() == datas.size() && harness.Count(MessageKind::WM_RC_SERVER_PACKET) == 4;
+  }));
+  for (std::size_t i = 0; i < datas.size(); ++i) {
+    auto packet = connection.PopReceived();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->Type(), types[i]);
+    EXPECT_EQ(Bytes(packet->Data()), datas[i]);
+  }
+  EXPECT_FALSE(connection.PopReceived());
+  EXPECT_EQ(harness.Count(MessageKind::WM_RC_SERVER_PACKET), 4);
+}
+
+TEST_F(RemoteConnectionTest, AZeroLengthPacketIsDeliveredWithItsHeader) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  WriteBytes(peer.Get(), PacketBytes(RP_RUN));
+  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == 1; }));
+  EXPECT_EQ(connection.PopReceived()->Length(), 0u);
+}
+
+TEST_F(RemoteConnectionTest, ALargePacketThroughASmallSendBufferIsFollowedByTheNextInOrder) {
+  auto [mine, peer] = LoopbackPair();
+  const int small = 32 * 1024;
+  ::setsockopt(mine.Get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+
+  const auto big = Pattern(8 << 20, 7);
+  const auto tail = Pattern(10, 8);
+  connection.Send(RP_VIEW_JPEG, big);
+  connection.Send(RP_POSITION, tail);
+  // A slow reader, 4 KiB at a time: the sender's buffer fills and its sends stop part-way.
+  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetSendQueueCount() == 2; }));
+  auto expected = PacketBytes(RP_VIEW_JPEG, big);
+  const auto second = PacketBytes(RP_POSITION, tail);
+  expected.insert(expected.end(), second.begin(), second.end());
+  std::vector<std::uint8_t> got;
+  std::uint8_t chunk[4096];
+  while (got.size() < expected.size()) {
+    const ssize_t n = ::recv(peer.Get(), chunk, sizeof chunk, 0);
+    ASSERT_GT(n, 0);
+    got.insert(got.end(), chunk, chunk + n);
+  }
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(connection.GetSendQueueCount(), 0u);
+}
+
+TEST_F(RemoteConnectionTest, StopMidTransferEmptiesBothQueues) {
+  auto [mine, peer] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  WriteBytes(peer.Get(), PacketBytes(RP_RUN));
+  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == 1; }));
+  // Half a packet in, more than the socket takes out: both directions stand mid-packet.
+  const auto half = PacketBytes(RP_SPEECH, Pattern(100, 1));
+  WriteBytes(peer.Get(), std::span(half).first(50));
+  connection.Send(RP_VIEW_JPEG, Pattern(8 << 20, 2));
+  connection.Send(RP_VIEW_JPEG, Pattern(100, 3));
+  connection.Stop();
+  EXPECT_EQ(connection.GetSendQueueCount(), 0u);
+  EXPECT_EQ(connection.GetReceiveQueueCount(), 0u);
+}
+
+TEST_F(RemoteConnectionTest, TheLoopEndsAsLostWhenThePeerStopsReading) {
+  auto [mine, peer] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  for (int i = 0; i < 9; ++i) connection.Send(RP_IMAGE, Pattern(8 << 20, i));
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 1; }));
+  EXPECT_TRUE(harness.Logged("stopped reading"));
+  EXPECT_EQ(connection.State(), CRemoteConnection::kIdle);
+}
+
+TEST_F(RemoteConnectionTest, IdleTimersFireAfterTheirReloadOfSilentTicksAndTrafficReloadsThem) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.SetSendIdleTimer(true, 5);
+  connection.SetReceiveIdleTimer(true, 15);
+  connection.Open(std::move(mine));
+  WaitRunning(connection, peer.Get());
+  std::vector<std::intptr_t> bits;  // per tick, what the tick message said (0: none)
+  auto tick = [&] {
+    const std::size_t before = harness.Messages().size();
+    connection.Tick();
+    harness.Dispatcher().PumpMessages();
+    bits.push_back(harness.Messages().size() > before ? harness.Messages().back().lParam : 0);
+  };
+  for (int i = 0; i < 15; ++i) tick();
+  const std::vector<std::intptr_t> expected = {0, 0, 0, 0, kSendIdleBit, 0, 0, 0, 0, kSendIdleBit,
+                                               0, 0, 0, 0, kSendIdleBit | kReceiveIdleBit};
+  EXPECT_EQ(bits, expected);
+
+  // A packet from the peer reloads the receive timer; one sent reloads the send timer.
+  connection.SetSendIdleTimer(false, 5);
+  bits.clear();
+  for (int i = 0; i < 10; ++i) tick();
+  WriteBytes(peer.Get(), PacketBytes(RP_KEEPALIVE));
+  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == 1; }));
+  for (int i = 0; i < 15; ++i) tick();
+  EXPECT_EQ(std::count(bits.begin(), bits.end(), kReceiveIdleBit), 1);
+  EXPECT_EQ(bits.back(), kReceiveIdleBit);
+  EXPECT_EQ(harness.Messages().back().wParam, connection.RunNumber());
+}
+
+TEST_F(RemoteConnectionTest, AnEstablishedPeerSilentForTheLimitIsALostLink) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.SetSilenceLimit(100);
+  connection.Open(std::move(mine));
+  WaitRunning(connection, peer.Get());
+  for (int i = 0; i < 99; ++i) connection.Tick();
+  EXPECT_TRUE(Quiet(peer.Get()));
+  connection.Tick();
+  EXPECT_TRUE(PeerCloses(peer.Get()));
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 1; }));
+  EXPECT_TRUE(harness.Logged("silent too long"));
+}
+
+TEST_F(RemoteConnectionTest, EachRunsMessagesCarryItsOwnNumber) {
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  auto first = LoopbackPair();
+  connection.Open(std::move(first.second));
+  const std::intptr_t firstRun = connection.RunNumber();
+  first.first.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 1; }));
+  auto second = LoopbackPair();
+  connection.Open(std::move(second.second));
+  second.first.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 2; }));
+  EXPECT_EQ(harness.Messages()[0].wParam, firstRun);
+  EXPECT_EQ(harness.Messages()[1].wParam, connection.RunNumber());
+  EXPECT_NE(firstRun, connection.RunNumber());
+}
+
+// The robot's server against a controlling PC played by the test.
+class RemoteServerTest : public RemoteConnectionTest {
+ protected:
+  void StartServer(const std::string& digest) {
+    server.Listen(0, digest);
+    ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+  }
+  UniqueFd LogIn(const std::string& text) {
+    UniqueFd fd = ConnectLoopback(server.ListeningPort());
+    WriteBytes(fd.Get(), PacketBytes(RP_LOGIN, EncodeText(text)));
+    return fd;
+  }
+  // Ticks until the server's refusal (or anything) can be read; the number of ticks.
+  int TicksUntilAnswer(int fd, int limit) {
+    for (int ticks = 1; ticks <= limit; ++ticks) {
+      server.Tick();
+      if (!Quiet(fd)) return ticks;
+    }
+    return -1;
+  }
+
+  std::size_t CountLogged(const std::string& text) {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  const std::string digest = DigestPassword("secret");
+  CRemoteServer server{harness.Dispatcher(), &timer};
+};
+
+TEST_F(RemoteServerTest, TheRightDigestLogsInAndLaterPacketsAreQueued) {
+  StartServer(digest);
+  UniqueFd fd = LogIn("20 " + digest);
+  const auto reply = ReadPacket(fd.Get());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->first, RP_LOGIN_ACCEPTED);
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CONNECTED) == 1; }));
+  EXPECT_EQ(server.State(), CRemoteConnection::kEstablished);
+  WriteBytes(fd.Get(), PacketBytes(RP_DRIVE, EncodeU32(4)));
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.GetReceiveQueueCount() == 1; }));
+  EXPECT_EQ(server.PopReceived()->Type(), RP_DRIVE);
+  EXPECT_TRUE(harness.Logged("Remote control password verified, remote control established"));
+
+  // While it is served nobody else can connect.
+  UniqueFd second(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(server.ListeningPort());
+  EXPECT_NE(::connect(second.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+}
+
+TEST_F(RemoteServerTest, RefusalsComeAfterAGrowingDelayAndTheLinkClosesGracefully) {
+  StartServer(digest);
+  for (int expectedTicks : {10, 20, 40}) {
+    const std::size_t refusals = CountLogged("Incorrect remote control password");
+    UniqueFd fd = LogIn("20 0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(harness.PumpUntil([&] { return CountLogged("Incorrect remote control password") > refusals; }));
+    EXPECT_EQ(TicksUntilAnswer(fd.Get(), 100), expectedTicks);
+    const auto reply = ReadPacket(fd.Get());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->first, RP_LOGIN_BAD_PASSWORD);
+    EXPECT_TRUE(PeerCloses(fd.Get()));  // shut down for writing after the refusal
+    fd.Close();
+    ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+  }
+  // The right password still gets in, and clears the address's record.
+  UniqueFd fd = LogIn("20 " + digest);
+  const auto reply = ReadPacket(fd.Get());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->first, RP_LOGIN_ACCEPTED);
+}
+
+TEST_F(RemoteServerTest, LoginHeadersOfFortyBytesAreReadAndLongerOnesClose) {
+  StartServer(digest);
+  UniqueFd ok = LogIn("20 " + std::string(36, 'x'));  // 40 bytes with the NUL
+  ASSERT_TRUE(harness.PumpUntil([&] { return CountLogged("Incorrect remote control password") == 1; }));
+  EXPECT_EQ(TicksUntilAnswer(ok.Get(), 20), 10);
+  EXPECT_EQ(ReadPacket(ok.Get())->first, RP_LOGIN_BAD_PASSWORD);
+  ok.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Remote control host terminated connection"); }));
+  ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+
+  UniqueFd tooLong = LogIn("20 " + std::string(37, 'x'));
+  EXPECT_TRUE(PeerCloses(tooLong.Get()));
+  EXPECT_TRUE(harness.Logged("Received a malformed login packet."));
+}
+
+TEST_F(RemoteServerTest, AHostThatDoesNotLogInInTimeIsClosed) {
+  StartServer(digest);
+  UniqueFd fd = ConnectLoopback(server.ListeningPort());
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Incoming remote control connection request"); }));
+  for (int i = 0; i < 99; ++i) server.Tick();
+  EXPECT_TRUE(Quiet(fd.Get()));
+  server.Tick();
+  EXPECT_TRUE(PeerCloses(fd.Get()));
+  EXPECT_TRUE(harness.Logged("did not log in in time"));
+}
+
+TEST_F(RemoteServerTest, AnOversizedPacketAfterLoginClosesTheLink) {
+  StartServer(digest);
+  UniqueFd fd = LogIn("20 " + digest);
+  ASSERT_EQ(ReadPacket(fd.Get())->first, RP_LOGIN_ACCEPTED);
+  WriteBytes(fd.Get(), PacketBytes(RP_DRIVE, Pattern(5, 1)));
+  EXPECT_TRUE(PeerCloses(fd.Get()));
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 1; }));
+  EXPECT_TRUE(harness.Logged("oversized remote control packet of type 12"));
+}
+
+TEST_F(RemoteServerTest, LogoutListensAgainOnTheSamePort) {
+  StartServer(digest);
+  const std::uint16_t port = server.ListeningPort();
+  UniqueFd fd = LogIn("20 " + digest);
+  ASSERT_EQ(ReadPacket(fd.Get())->first, RP_LOGIN_ACCEPTED);
+  server.Logout();
+  ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+  EXPECT_EQ(server.ListeningPort(), port);
+  EXPECT_TRUE(harness.Logged("Remote control host has logged out"));
+  EXPECT_EQ(harness.Count(MessageKind::WM_RC_SERVER_CLOSED), 0);
+}
+
+// The controlling PC's client against a robot played by the test.
+class RemoteClientTest : public RemoteConnectionTest {
+ protected:
+  CRemoteClient client{harness.Dispatcher(), &timer};
+  bool Closed() { return harness.Count(MessageKind::WM_RC_CLIENT_CLOSED) > 0; }
+};
+
+std::pair<UniqueFd, std::uint16_t> Listener(int backlog) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (backlog >= 0) ::listen(fd.Get(), backlog);
+  ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size);
+  return {std::move(fd), ntohs(address.sin_port)};
+}
+
+TEST_F(RemoteClientTest, ConnectFailuresGiveTheirSocketErrorNumbers) {
+  auto [bound, port] = Listener(-1);  // bound, not listening: refused
+  client.Connect(port, "127.0.0.1", "d");
+  ASSERT_TRUE(harness.PumpUntil([&] { return Closed(); }));
+  EXPECT_EQ(client.ConnectError(), kErrorConnectionRefused);
+  EXPECT_STREQ(ConnectErrorText(client.ConnectError()), "The connection was refused by the remote system.");
+
+  for (const char* address : {"127.0.0", "localhost", ""}) {
+    client.Connect(port, address, "d");
+    const int before = harness.Count(MessageKind::WM_RC_CLIENT_CLOSED);
+    ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_CLIENT_CLOSED) > before; }));
+    EXPECT_EQ(client.ConnectError(), kErrorIllegalAddress) << address;
+  }
+  EXPECT_STREQ(ConnectErrorText(kErrorIllegalAddress), "Illegal address.");
+  EXPECT_STREQ(ConnectErrorText(12345), "");
+}
+
+TEST_F(RemoteClientTest, TheLoginGoesFirstAndARefusalEndsTheAttemptWithOneClosedMessage) {
+  auto [listener, port] = Listener(1);
+  client.Connect(port, "127.0.0.1", "abc");
+  UniqueFd robot(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  const auto login = ReadPacket(robot.Get());
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->first, RP_LOGIN);
+  EXPECT_EQ(DecodeText(login->second), "20 abc");
+  WriteBytes(robot.Get(), PacketBytes(RP_LOGIN_VERSION_MISMATCH));
+  EXPECT_TRUE(PeerCloses(robot.Get()));
+  ASSERT_TRUE(harness.PumpUntil([&] { return Closed() && client.HasEnded(); }));
+  harness.Dispatcher().PumpMessages();
+  EXPECT_EQ(harness.Count(MessageKind::WM_RC_CLIENT_CLOSED), 1);
+  EXPECT_EQ(client.Refusal(), RP_LOGIN_VERSION_MISMATCH);
+  EXPECT_EQ(client.State(), CRemoteConnection::kIdle);
+}
+
+TEST_F(RemoteClientTest, AnAcceptedLoginEstablishesTheLink) {
+  auto [listener, port] = Listener(1);
+  client.Connect(port, "127.0.0.1", "abc");
+  UniqueFd robot(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(ReadPacket(robot.Get()));
+  WriteBytes(robot.Get(), PacketBytes(RP_LOGIN_ACCEPTED));
+  WriteBytes(robot.Get(), PacketBytes(RP_POSITION, EncodePosition(1, 2)));
+  ASSERT_TRUE(harness.PumpUntil([&] { return client.GetReceiveQueueCount() == 1; }));
+  EXPECT_EQ(harness.Count(MessageKind::WM_RC_CLIENT_CONNECTED), 1);
+  EXPECT_EQ(client.State(), CRemoteConnection::kEstablished);
+  EXPECT_EQ(client.PopReceived()->Type(), RP_POSITION);
+}
+
+TEST_F(RemoteClientTest, NoAnswerWithinTheConnectTimeOutGives10060) {
+  // A listener whose queue is full drops further connection requests unanswered.
+  auto [listener, port] = Listener(0);
+  UniqueFd filler = ConnectLoopback(port);
+  UniqueFd filler2(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  ::connect(filler2.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  client.SetConnectTimeout(std::chrono::milliseconds(300));
+  client.Connect(port, "127.0.0.1", "abc");
+  ASSERT_TRUE(harness.PumpUntil([&] { return Closed(); }));
+  EXPECT_EQ(client.ConnectError(), kErrorTimedOut);
+}
+
+}  // namespace
+}  // namespace orvo::remote
