@@ -37,6 +37,17 @@ void CMailAccount::SetLog(MailLog log) {
   m_smtp.SetLog(log);
 }
 
+void CMailAccount::SetMessageLimit(std::size_t bytes) {
+  std::lock_guard lock(m_connectionLock);
+  m_pop.SetMessageLimit(bytes);
+}
+
+void CMailAccount::SetReceiveLimits(unsigned idleMs, std::size_t longestLine) {
+  std::lock_guard lock(m_connectionLock);
+  m_pop.Socket().SetReceiveTimeout(idleMs);
+  m_pop.Socket().SetMaxLineLength(longestLine);
+}
+
 std::string CMailAccount::LastReceiveError() const {
   std::lock_guard lock(m_errorLock);
   return m_receiveError;
@@ -76,9 +87,15 @@ int CMailAccount::Download() {
       m_deletable.push_back(index);  // stored at an earlier download: nothing to fetch
       continue;
     }
+    if (uid != nullptr && m_tooLarge.count(uid) != 0) continue;  // left on the server
     auto message = std::make_unique<CMailMessage>();
     if (m_pop.Retrieve(index, message.get(), false) != 0) {
-      if (!m_pop.Socket().IsConnected()) break;  // tried again at the next cycle
+      if (m_pop.LastFailureWasSize() && uid != nullptr) {
+        // Fetching it again cannot succeed and would hold up every message after it.
+        m_tooLarge.insert(uid);
+        if (m_log) m_log(std::string("Mail: message ") + uid + " is too large and is left on the server");
+      }
+      if (!m_pop.Socket().IsConnected()) break;  // the rest at the next cycle, in a new session
       continue;
     }
     ++m_lastFetchCount;
@@ -184,7 +201,8 @@ bool CMailAccount::Cycle() {
     return false;
   }
   if (m_bPolling.load()) Download();
-  if (m_bDeleteAfterDownload.load() && m_bPolling.load()) {
+  // A session in which a reply failed was ended at once and deletes nothing.
+  if (m_bDeleteAfterDownload.load() && m_bPolling.load() && !m_pop.SessionFailed()) {
     std::lock_guard lock(m_connectionLock);
     for (const int index : m_deletable) m_pop.Dele(index, true);
   }

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,10 @@ class CMailAccount : public CMailbox {
   void SetTrustFile(const std::string& path);
   void SetLog(MailLog log);
   void SetPollIntervalMs(unsigned milliseconds) { m_pollInterval = milliseconds; }
+  // The largest message fetched (bytes); a larger one stays on the server.
+  void SetMessageLimit(std::size_t bytes);
+  // The POP3 receive limits: idle time-out and longest line.
+  void SetReceiveLimits(unsigned idleMs, std::size_t longestLine);
   // Why the last connect or login failed.
   std::string LastReceiveError() const;
   // The POP3 session, for measurements (commands and bytes of a polling cycle).
@@ -83,6 +89,7 @@ class CMailAccount : public CMailbox {
   void* m_callbackContext = nullptr;
   std::atomic<unsigned> m_pollInterval{30000};
   std::atomic<bool> m_bDeleteAfterDownload{false};
+  std::set<std::string> m_tooLarge;  // unique ids of messages over a limit, never fetched again
   std::vector<int> m_deletable;  // listing indexes stored or found duplicate in this download
   std::atomic<int> m_lastFetchCount{0};
   std::string m_receiveError;

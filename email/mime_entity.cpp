@@ -120,13 +120,13 @@ void CMimeEntity::SetBody(std::string_view text) {
   auto part = std::make_unique<CMimeEntity>();
   part->SetHeader(kContentType, "text/plain");
   part->m_body.assign(text);
-  m_parts.insert(m_parts.begin(), std::move(part));
+  AddPart(std::move(part), true);
 }
 
 void CMimeEntity::AddTextPart(std::string_view text) {
   auto part = std::make_unique<CMimeEntity>();
   part->m_body.assign(text);
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
   if (m_parts.size() >= 2) MakeMultipart();
 }
 
@@ -142,7 +142,7 @@ void CMimeEntity::MoveBodyIntoFirstPart() {
   part->SetHeader(kContentType, "text/plain");
   part->m_body = std::move(m_body);
   m_body.clear();
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
 }
 
 bool CMimeEntity::AttachFile(const std::string& path, bool inlineDisposition,
@@ -190,7 +190,7 @@ bool CMimeEntity::AttachFile(const std::string& path, bool inlineDisposition,
   part->m_body = std::move(encoded);
 
   MoveBodyIntoFirstPart();
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
   MakeMultipart();
   return true;
 }
@@ -200,13 +200,20 @@ CMimeEntity* CMimeEntity::GetPart(int index) const {
   return m_parts[static_cast<std::size_t>(index)].get();
 }
 
+void CMimeEntity::AddPart(std::unique_ptr<CMimeEntity> part, bool first) {
+  std::lock_guard lock(m_partsLock);
+  m_parts.insert(first ? m_parts.begin() : m_parts.end(), std::move(part));
+}
+
 void CMimeEntity::Cancel() {
   m_bCancel.store(true);
+  std::lock_guard lock(m_partsLock);
   for (auto& part : m_parts) part->Cancel();
 }
 
 void CMimeEntity::ClearCancel() {
   m_bCancel.store(false);
+  std::lock_guard lock(m_partsLock);
   for (auto& part : m_parts) part->ClearCancel();
 }
 
@@ -304,7 +311,7 @@ void CMimeEntity::ParseBody(std::string_view body) {
     const std::size_t partEnd = at >= partStart + 2 ? at - 2 : partStart;
     auto part = std::make_unique<CMimeEntity>();
     part->m_body.assign(body.substr(partStart, partEnd - partStart));
-    m_parts.push_back(std::move(part));
+    AddPart(std::move(part), false);
     partStart = at + delimiter.size();
   }
   m_bMultipart = m_parts.size() >= 2;

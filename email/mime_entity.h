@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,8 @@ class CMimeEntity {
   CMimeEntity* GetPart(int index) const;
   bool IsMultipart() const { return m_bMultipart; }
 
-  // Sets / clears the cancel flag here and in every part; an AttachFile in progress stops.
+  // Sets / clears the cancel flag here and in every part; an AttachFile in progress stops. Safe
+  // to call from another thread while the owner's thread adds parts (AttachFile).
   void Cancel();
   void ClearCancel();
 
@@ -91,8 +93,11 @@ class CMimeEntity {
  private:
   void MakeMultipart();
   void MoveBodyIntoFirstPart();
+  // Every change of the part list goes through here, under the parts lock that Cancel takes.
+  void AddPart(std::unique_ptr<CMimeEntity> part, bool first);
 
   std::atomic<bool> m_bCancel{false};
+  std::mutex m_partsLock;
   bool m_bMultipart = false;
   HeaderMap m_headers;
   std::vector<std::unique_ptr<CMimeEntity>> m_parts;

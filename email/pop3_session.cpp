@@ -126,12 +126,31 @@ int CPop3Session::SendCommand(Verb verb, std::string_view argument) {
   return 0;
 }
 
+void CPop3Session::Abandon() {
+  m_bSessionFailed = true;
+  if (m_socket.IsConnected() && !m_bDeleteSent) {
+    static constexpr char kQuit[] = "QUIT\r\n";
+    m_socket.SendAll(kQuit, sizeof kQuit - 1);  // no reply is awaited: it may be out of step
+  }
+  m_socket.Close();
+  SetState(State::Closed);
+}
+
 int CPop3Session::ReadInto(CPop3ReplySink& sink, Verb verb) {
   const char* name = InfoOf(verb).text;
+  m_bTooLarge = false;
   if (m_socket.ReceiveInto(sink) != 0) {
-    return Fail(std::string(name) + ": " + m_socket.LastError());
+    m_bTooLarge = m_socket.LastError().find("line longer") != std::string::npos;
+    const int failed = Fail(std::string(name) + ": " + m_socket.LastError() + " (session ended)");
+    Abandon();
+    return failed;
   }
-  if (sink.IsOverLimit()) return Fail(std::string(name) + ": the reply is too large");
+  if (sink.IsOverLimit()) {
+    m_bTooLarge = true;
+    const int failed = Fail(std::string(name) + ": the reply is too large (session ended)");
+    Abandon();
+    return failed;
+  }
   if (!sink.IsPositive()) {
     return Fail(std::string(name) + " refused: " +
                 (sink.StatusLine().empty() ? std::string("empty reply") : sink.StatusLine()));
@@ -191,6 +210,9 @@ int CPop3Session::Connect() {
   m_uids.clear();
   m_numbers.clear();
   m_bListed = false;
+  m_bDeleteSent = false;
+  m_bTooLarge = false;
+  m_bSessionFailed = false;
   SetState(State::Closed);
   if (!IsSingleLineText(m_user) || !IsSingleLineText(m_password)) {
     return Fail("the login name or password holds a line break");
@@ -333,6 +355,7 @@ int CPop3Session::Retrieve(int index, CMailMessage* message, bool headersOnly) {
 int CPop3Session::Dele(int index, bool keepListing) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_numbers.size()) return 1;
   const long number = m_numbers[static_cast<std::size_t>(index)];
+  m_bDeleteSent = true;
   if (Command(Verb::Dele, std::to_string(number)) != 0) return 1;
   if (!keepListing) {
     m_numbers.erase(m_numbers.begin() + index);

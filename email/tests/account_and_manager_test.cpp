@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -213,6 +214,24 @@ TEST_F(MailAccountWithServers, AnUnreachableSmtpServerKeepsTheMessageAndStopEnds
   EXPECT_NE(manager.LastSendError().find("refused"), std::string::npos) << manager.LastSendError();
   manager.Stop();
   EXPECT_EQ(manager.GetOutgoingCount(), 1);
+}
+
+// Cancel comes from the GUI thread while the queue's worker attaches a file to the same message.
+TEST(MessageCancel, CancelWhileAnotherThreadAttachesFilesIsNoRace) {
+  platform::testing::TempDir dir;
+  platform::testing::WriteFileText(dir.File("photo.jpg"), std::string(200000, 'p'));
+  for (int round = 0; round < 20; ++round) {
+    CMailMessage message;
+    message.SetBody("body");
+    std::atomic<bool> attaching{true};
+    std::thread worker([&] {
+      for (int i = 0; i < 4; ++i) message.AttachFile(dir.File("photo.jpg"), false, "image/jpeg");
+      attaching = false;
+    });
+    while (attaching.load()) message.Cancel();
+    worker.join();
+    EXPECT_LE(message.GetPartCount(), 5);
+  }
 }
 
 }  // namespace

@@ -196,14 +196,15 @@ TEST_F(SmtpSinkFaults, HardRejectOnDataGivesTheMessageUp) {
       << m_smtp.LastError();
 }
 
-TEST_F(SmtpSinkFaults, ADropAfterTheDotIsNotReportedAsSentAndTheNextMessageReconnects) {
+// The server had the whole message when it went: it may have delivered it.
+TEST_F(SmtpSinkFaults, ADropAfterTheDotMayHaveBeenDeliveredAndTheNextMessageReconnects) {
   ASSERT_TRUE(StartSink({"-q", "."}));
   auto message = MakeMessage();
   EXPECT_EQ(Send(message.get()), 1);
-  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::RetryLater);
+  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::MaybeDelivered);
   EXPECT_EQ(m_smtp.GetState(), CSmtpSession::State::Closed);
   EXPECT_EQ(Send(message.get()), 1);  // a fresh session, which fails the same way
-  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::RetryLater);
+  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::MaybeDelivered);
 }
 
 TEST_F(SmtpSinkFaults, ADelayedReplyWithinTheIdleTimeOutIsWaitedFor) {
