@@ -50,6 +50,13 @@ class CMailManager {
   void ClearInboxAndUnlock();
   // The first inbox message that matches `pattern` (the first one for NULL); NULL when none.
   CMailMessage* FindInboxMessage(const CMailMessage* pattern);
+  // The number of messages in the inbox (takes the inbox lock).
+  int InboxCount() {
+    std::lock_guard lock(m_inboxLock);
+    return static_cast<int>(m_inbox.size());
+  }
+  // The inbox's messages, oldest first (between LockInbox and ClearInboxAndUnlock).
+  std::vector<CMailMessage*> InboxMessages() const { return m_inbox; }
 
   // The account's callback.
   static void OnMailReceived(void* context, CMailMessage* message);

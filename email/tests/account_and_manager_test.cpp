@@ -24,16 +24,6 @@ namespace {
 
 using namespace testing;
 
-// Waits until `condition` holds (true) or `seconds` pass (false).
-bool Eventually(const std::function<bool()>& condition, double seconds = 20) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 std::string Delivery(const std::string& id, const std::string& subject) {
   return "From: owner@example.org\nTo: robot@example.org\nSubject: " + subject +
          "\nDate: Wed, 15 Jan 2025 09:15:03 +0000\nMessage-ID: <" + id + "@example.org>\n\nhello\n";
