@@ -106,6 +106,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.controlThread = peers.controlThread;
   parts.vision = m_vision.get();
   parts.behaviors = m_behaviorSet.get();
+  parts.email = m_email.get();
+  parts.timeTriggers = m_timeTriggers.get();
   m_mainDlg = std::make_unique<CMainDlg>(
       MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
                          m_services.programFolder, m_services.changeCurrentDirectory},
@@ -201,13 +203,41 @@ void CMainWindowAssembly::BuildRunEngine() {
             if (cameras != nullptr) cameras->SetRecognitionRequired(required);
           },
   };
-  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), nullptr, nullptr);
+  m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(), &m_triggerServices,
+                                                        nullptr);
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
+  behaviors::CRunEngine& engine = *m_runEngine;
+  m_timeTriggers =
+      std::make_unique<behaviors::CTimeTriggers>(*m_behaviorSet, engine, [&engine] { return engine.Now(); });
+  m_email = std::make_unique<behaviors::CEmailBehaviors>(behaviors::EmailEnvironment{
+      .behaviors = *m_behaviorSet,
+      .engine = engine,
+      .prompts = m_services.prompts,
+      .settings =
+          [this] {
+            return behaviors::ReadEmailSetup(m_mainDlg->RobotSettings(), m_emailPassword);
+          },
+      .controllerConnected = nullptr,
+      .runSendingDialog =
+          [this](email::CMailManager& manager) {
+            if (m_sendingEmailDialog) m_sendingEmailDialog(manager);
+          },
+      .refusedHost = {},
+      .prepareAccount = nullptr,
+  });
+  m_triggerServices.AttachTimeTriggers(m_timeTriggers.get());
+  m_triggerServices.AttachEmail(m_email.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
       engine->OnVisionFrame(events);
     };
   }
+}
+
+void CMainWindowAssembly::AttachEmailViews(std::function<void(email::CMailManager&)> sendingDialog,
+                                           std::function<std::string()> password) {
+  m_sendingEmailDialog = std::move(sendingDialog);
+  m_emailPassword = std::move(password);
 }
 
 void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
@@ -228,6 +258,10 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   if (CCameraFrames* frames = m_vision->Frames()) frames->Environment().matchDetections = nullptr;
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);
+  m_triggerServices.AttachEmail(nullptr);
+  m_triggerServices.AttachTimeTriggers(nullptr);
+  m_email.reset();
+  m_timeTriggers.reset();
   m_runEngine.reset();
   m_behaviorSettings.reset();
   m_indicators.reset();

@@ -30,6 +30,9 @@
 #include "behaviors/run_engine.h"
 #include "behaviors/vision_target_lists.h"
 #include "behaviors/obstacle_detector_target.h"
+#include "behaviors/email_behaviors.h"
+#include "behaviors/time_triggers.h"
+#include "behaviors/trigger_services.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -83,6 +86,12 @@ class CMainWindowAssembly {
   // (kColorNone when cancelled). The behaviour editor's colour buttons use them.
   void AttachColorViews(ColorMenuPopup* menu, std::function<COLORREF(const CDib24Bitmap&)> chooseColor);
   ObjectCommands& Objects() { return *m_objectCommands; }
+  // Email: the Sending Email dialog's view (shown modally on the manager) and the Email page's
+  // clear password (until they are attached: no dialog, no password).
+  void AttachEmailViews(std::function<void(email::CMailManager&)> sendingDialog,
+                        std::function<std::string()> password);
+  behaviors::CEmailBehaviors& Email() { return *m_email; }
+  behaviors::CTimeTriggers& TimeTriggers() { return *m_timeTriggers; }
 
  private:
   void BuildRunEngine();
@@ -110,7 +119,13 @@ class CMainWindowAssembly {
   std::vector<ColorTarget> m_noColors;
   std::mutex m_noMotionLock;
   std::vector<MotionTarget> m_noMotions;
+  // The run engine's email and time-trigger services and the two parts behind them.
+  behaviors::CTriggerServices m_triggerServices;
+  std::function<void(email::CMailManager&)> m_sendingEmailDialog;
+  std::function<std::string()> m_emailPassword;
   std::unique_ptr<behaviors::CRunEngine> m_runEngine;
+  std::unique_ptr<behaviors::CTimeTriggers> m_timeTriggers;
+  std::unique_ptr<behaviors::CEmailBehaviors> m_email;
   // The behaviour editor's colour pick from a snapshot and its obstacle-avoidance settings.
   std::function<COLORREF(const CDib24Bitmap&)> m_chooseColor;
   std::unique_ptr<CameraColorPick> m_colorPick;

@@ -28,6 +28,7 @@
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
 #include "app/ui/progress_dialogs.h"
+#include "app/ui/sending_email_view.h"
 #include "app/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
@@ -115,6 +116,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
+  assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
+                            nullptr);
   CMainDlg& dialog = assembly.MainWindow();
   CLiveVision& vision = assembly.Vision();
   ObjectDialogsWindow objectDialogs(
