@@ -5,6 +5,11 @@
 #include "email/thread_priority.h"
 
 namespace orvo::email {
+namespace {
+
+constexpr unsigned kLongestRetryMs = 5 * 60 * 1000;
+
+}  // namespace
 
 CMailAccount::CMailAccount(const platform::MonotonicClock& clock) : m_pop(clock), m_smtp(clock) {
   m_pop.SetPort(110);
@@ -159,7 +164,7 @@ bool CMailAccount::DeleteMessage(int index) {
 }
 
 void CMailAccount::StartPolling(MailCallback callback, void* context) {
-  if (m_pollThread.joinable()) return;
+  if (m_pollThread.joinable() || m_popServer.empty()) return;  // nothing to poll
   m_callback = callback;
   m_callbackContext = context;
   m_stopPolling.Reset();
@@ -197,7 +202,7 @@ void CMailAccount::DeliverNewMessages() {
 
 bool CMailAccount::Cycle() {
   if (!Connect()) {
-    if (m_log) m_log("Mail: receiving stopped: " + LastReceiveError());
+    if (m_log) m_log("Mail: receiving failed, tried again later: " + LastReceiveError());
     return false;
   }
   if (m_bPolling.load()) Download();
@@ -221,12 +226,19 @@ bool CMailAccount::PollOnce() {
 
 void CMailAccount::PollingThread() {
   LowerCurrentThreadPriority();
+  unsigned retryMs = 0;  // 0: the last cycle succeeded
   while (m_bPolling.load()) {
-    if (!Cycle()) {
-      if (m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
-      return;
+    unsigned waitMs = m_pollInterval.load();
+    if (Cycle()) {
+      retryMs = 0;
+    } else {
+      // A failed connect or login may pass (the network, a restarting server): tried again
+      // after a back-off, and reported once per run of failures.
+      if (retryMs == 0 && m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
+      retryMs = retryMs == 0 ? m_retryDelayMs.load() : std::min(retryMs * 2, kLongestRetryMs);
+      waitMs = retryMs;
     }
-    if (m_stopPolling.WaitFor(std::chrono::milliseconds(m_pollInterval.load()))) break;
+    if (m_stopPolling.WaitFor(std::chrono::milliseconds(waitMs))) break;
   }
 }
 

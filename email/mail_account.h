@@ -59,6 +59,9 @@ class CMailAccount : public CMailbox {
   void SetTrustFile(const std::string& path);
   void SetLog(MailLog log);
   void SetPollIntervalMs(unsigned milliseconds) { m_pollInterval = milliseconds; }
+  // The wait after a failed connect or login; it doubles with each further failure, up to 5
+  // minutes. The polling thread reports the first failure of a run to the callback (NULL).
+  void SetRetryDelayMs(unsigned milliseconds) { m_retryDelayMs = milliseconds; }
   // The largest message fetched (bytes); a larger one stays on the server.
   void SetMessageLimit(std::size_t bytes);
   // The POP3 receive limits: idle time-out and longest line.
@@ -88,6 +91,7 @@ class CMailAccount : public CMailbox {
   MailCallback m_callback = nullptr;
   void* m_callbackContext = nullptr;
   std::atomic<unsigned> m_pollInterval{30000};
+  std::atomic<unsigned> m_retryDelayMs{1000};
   std::atomic<bool> m_bDeleteAfterDownload{false};
   std::set<std::string> m_tooLarge;  // unique ids of messages over a limit, never fetched again
   std::vector<int> m_deletable;  // listing indexes stored or found duplicate in this download

@@ -229,6 +229,10 @@ int CPop3Session::Connect() {
     Quit();
     return 1;
   }
+  if (!offersTls && !m_bClearTextReported) {
+    m_bClearTextReported = true;  // once per account
+    if (m_log) m_log("POP3 " + m_host + ": the server offers no STLS; the account " + m_user + " sends the password unencrypted");
+  }
   if (offersTls) {
     SetState(State::Stls);
     if (Command(Verb::Stls) != 0) {

@@ -133,6 +133,7 @@ class CPop3Session {
   bool m_bDeleteSent = false;  // a DELE was sent in this session
   bool m_bTooLarge = false;
   bool m_bSessionFailed = false;
+  bool m_bClearTextReported = false;  // the unencrypted password was logged once
   CTimedMailSocket m_socket;
   int m_port = 110;
   State m_state = State::Closed;

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <set>
 #include <thread>
@@ -222,6 +224,61 @@ TEST(HostileSmtp, AnAngleBracketInAnAddressIsRefusedAndAMultiLineRefusalIsLogged
   ASSERT_GE(transcript.size(), 2u);
   EXPECT_EQ(transcript[1], "MAIL FROM:<robot@example.org>");  // the refused message never connected
   for (const auto& line : log) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+// --- Polling through passing faults -----------------------------------------------------------
+
+struct PollReports {
+  static void OnMail(void* context, CMailMessage* message) {
+    if (message == nullptr) ++static_cast<PollReports*>(context)->failures;
+  }
+  std::atomic<int> failures{0};
+};
+
+TEST(HostilePop3Polling, FailedLoginsAreRetriedReportedOnceAndACleartextLoginIsLoggedOncePerAccount) {
+  const std::string greeting = "+OK ready\r\n";
+  const std::string capa = "+OK\r\nUSER\r\n.\r\n";  // no STLS
+  std::vector<PeerStep> script;
+  for (int i = 0; i < 3; ++i) {  // three sessions that end right after the greeting
+    script.insert(script.end(), {Accept(), Send(greeting), CloseConnection()});
+  }
+  for (int i = 0; i < 2; ++i) {  // then two honest sessions with an empty mailbox
+    script.insert(script.end(), {Accept(), Send(greeting), Line(), Send(capa), Line(), Send("+OK\r\n"), Line(),
+                                 Send("+OK\r\n"), Line(), Send("+OK 0 0\r\n"), Line(), Send("+OK\r\n.\r\n"),
+                                 Line(), Send("+OK bye\r\n"), CloseConnection()});
+  }
+  script.push_back(Hold());
+  ScriptedPeer peer(script);
+  std::vector<std::string> log;
+  std::mutex logLock;
+  PollReports reports;
+  {
+    CMailAccount account;
+    account.m_popServer = "127.0.0.1";
+    account.m_loginName = "robot";
+    account.m_password = "pw";
+    account.SetPorts(peer.Port(), FreeLoopbackPort());
+    account.SetRetryDelayMs(5);
+    account.SetPollIntervalMs(5);
+    account.SetLog([&](const std::string& line) {
+      std::lock_guard lock(logLock);
+      log.push_back(line);
+    });
+    account.StartPolling(&PollReports::OnMail, &reports);
+    ASSERT_TRUE(Eventually([&] {
+      const auto transcript = peer.Transcript();
+      return std::count(transcript.begin(), transcript.end(), "QUIT") == 2;
+    }));
+    account.StopPolling();
+  }
+  EXPECT_EQ(reports.failures.load(), 1);
+  std::lock_guard lock(logLock);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("sends the password unencrypted") != std::string::npos;
+                          }),
+            1);
+  for (const auto& line : log) EXPECT_EQ(line.find("PASS pw"), std::string::npos) << line;
 }
 
 }  // namespace
