@@ -50,6 +50,92 @@ void AppendForSending(CDataSink& sink, std::string_view text, bool atLineStart) 
   if (!chunk.empty()) sink.Append(chunk.data(), chunk.size());
 }
 
+constexpr const char* kTextPlain = "text/plain; charset=UTF-8";
+constexpr const char* kTransferEncoding = "Content-Transfer-Encoding";
+constexpr std::size_t kLongestLine = 998;  // RFC 5322 section 2.1.1, without CR LF
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A body that 7-bit transport would garble or refuse: a byte outside ASCII, or a line over 998.
+bool NeedsQuotedPrintable(std::string_view body) {
+  if (!IsAscii(body)) return true;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == '\n' || body[i] == '\r') {
+      if (i - lineStart > kLongestLine) return true;
+      lineStart = i + 1;
+    }
+  }
+  return false;
+}
+
+// Quoted-printable (RFC 2045 section 6.7): lines of at most 76 characters, soft breaks "=",
+// spaces and tabs before a line end encoded, line ends as CR LF.
+std::string QuotedPrintable(std::string_view body) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(body.size() + body.size() / 8 + 16);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+      out += "\r\n";
+      column = 0;
+      continue;
+    }
+    const bool lineEnds = i + 1 == body.size() || body[i + 1] == '\r' || body[i + 1] == '\n';
+    const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lineEnds);
+    const std::size_t width = literal ? 1 : 3;
+    if (column + width > 75) {  // room for the soft break's "="
+      out += "=\r\n";
+      column = 0;
+    }
+    if (literal) {
+      out += static_cast<char>(c);
+    } else {
+      out += '=';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    column += width;
+  }
+  return out;
+}
+
+// Encoded words (RFC 2047) of UTF-8 text: base64, each word whole characters and at most 75
+// characters long, words folded onto lines of their own.
+std::string EncodedWords(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.size(), at + 45);
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + CBase64::EncodeText(text.substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return out;
+}
+
+// A header value with bytes outside ASCII for the wire: in an address header only the display
+// name before "<" is encoded (the address stays as it is); any other value is encoded whole.
+std::string EncodeHeaderValue(std::string_view name, std::string_view value) {
+  const bool addresses = CompareHeaderNames(name, "From") == 0 || CompareHeaderNames(name, "To") == 0 ||
+                         CompareHeaderNames(name, "CC") == 0 || CompareHeaderNames(name, "Reply-To") == 0 ||
+                         CompareHeaderNames(name, "BCC") == 0;
+  if (!addresses) return EncodedWords(value);
+  const auto open = value.rfind('<');
+  if (open == std::string_view::npos || !IsAscii(value.substr(open))) return std::string(value);
+  std::string_view display = TrimSpace(value.substr(0, open));
+  if (display.size() >= 2 && display.front() == '"' && display.back() == '"') {
+    display = display.substr(1, display.size() - 2);
+  }
+  return EncodedWords(display) + " " + std::string(value.substr(open));
+}
+
 }  // namespace
 
 int CompareHeaderNames(std::string_view a, std::string_view b) {
@@ -108,17 +194,17 @@ void CMimeEntity::SetDate() { SetHeader("Date", FormatMailDate(std::time(nullptr
 
 void CMimeEntity::SetBody(std::string_view text) {
   if (!m_bMultipart) {
-    SetHeader(kContentType, "text/plain");
+    SetHeader(kContentType, kTextPlain);
     m_body.assign(text);
     return;
   }
   // On a multipart entity the own body would be the epilogue, which readers hide.
-  if (!m_parts.empty() && m_parts.front()->GetHeader(kContentType) == "text/plain") {
+  if (!m_parts.empty() && m_parts.front()->GetHeader(kContentType).rfind("text/plain", 0) == 0) {
     m_parts.front()->m_body.assign(text);
     return;
   }
   auto part = std::make_unique<CMimeEntity>();
-  part->SetHeader(kContentType, "text/plain");
+  part->SetHeader(kContentType, kTextPlain);
   part->m_body.assign(text);
   AddPart(std::move(part), true);
 }
@@ -139,7 +225,7 @@ void CMimeEntity::MakeMultipart() {
 void CMimeEntity::MoveBodyIntoFirstPart() {
   if (m_bMultipart || !m_parts.empty() || m_body.empty()) return;
   auto part = std::make_unique<CMimeEntity>();
-  part->SetHeader(kContentType, "text/plain");
+  part->SetHeader(kContentType, kTextPlain);
   part->m_body = std::move(m_body);
   m_body.clear();
   AddPart(std::move(part), false);
@@ -224,13 +310,22 @@ void CMimeEntity::Write(CDataSink& sink, bool sending) const {
   WriteBody(sink, sending);
 }
 
+bool CMimeEntity::WritesQuotedPrintable() const {
+  return m_parts.empty() && !m_bMultipart && GetHeader(kContentType).rfind("text/", 0) == 0 &&
+         GetHeader(kTransferEncoding).empty() && NeedsQuotedPrintable(m_body);
+}
+
 void CMimeEntity::WriteHeaders(CDataSink& sink, bool sending) const {
   for (const auto& [name, value] : m_headers) {
     if (sending && name == "BCC") continue;
     sink.AppendText(name);
     sink.AppendText(": ");
-    sink.AppendText(value);
+    sink.AppendText(IsAscii(value) ? value : EncodeHeaderValue(name, value));
     sink.AppendText("\r\n");
+  }
+  if (WritesQuotedPrintable()) {
+    sink.AppendText(kTransferEncoding);
+    sink.AppendText(": quoted-printable\r\n");
   }
 }
 
@@ -255,11 +350,13 @@ void CMimeEntity::WriteBoundary(CDataSink& sink, bool closing) const {
 }
 
 void CMimeEntity::WriteBody(CDataSink& sink, bool sending) const {
+  const std::string encoded = WritesQuotedPrintable() ? QuotedPrintable(m_body) : std::string();
+  const std::string& body = WritesQuotedPrintable() ? encoded : m_body;
   if (!sending) {
-    sink.AppendText(m_body);
+    sink.AppendText(body);
     return;
   }
-  AppendForSending(sink, m_body, true);
+  AppendForSending(sink, body, true);
 }
 
 void CMimeEntity::Parse(std::string_view text) {

@@ -93,6 +93,9 @@ class CMimeEntity {
  private:
   void MakeMultipart();
   void MoveBodyIntoFirstPart();
+  // A text body written quoted-printable (long lines or bytes outside ASCII), with its
+  // Content-Transfer-Encoding header added.
+  bool WritesQuotedPrintable() const;
   // Every change of the part list goes through here, under the parts lock that Cancel takes.
   void AddPart(std::unique_ptr<CMimeEntity> part, bool first);
 

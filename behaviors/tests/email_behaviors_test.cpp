@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -283,28 +284,34 @@ TEST_F(EmailWithServers, QueuedMailArrivesWithItsAttachmentsByteForByte) {
   platform::testing::WriteFileText(data, bytes.substr(0, 1000));
   mail->StartEmail(true, false);
   ASSERT_TRUE(mail->OutgoingReady());
+  const std::string subject = "Temperatur 21 \xC2\xB0" "C in der K\xC3\xBC" "che";
+  const std::string longLine(1500, 'l');
   mail->QueueEmail("owner@example.org", "Photo", "Someone is at the door.", photo);
   mail->QueueEmail("owner@example.org", "Clip", "", data);
+  mail->QueueEmail("owner@example.org", subject, "Gr\xC3\xBC\xC3\x9F" "e\n" + longLine, "");
   mail->QueueEmail("owner@example.org", "", "", "");  // nothing to send: dropped
   mail->QueueEmail("", "No recipient", "x", "");      // likewise
   EXPECT_TRUE(mail->SendQueued());
-  ASSERT_TRUE(Eventually([&] { return Delivered().size() == 2 && !mail->OutgoingPending(); }));
-  std::vector<std::string> reports;
-  for (const auto& file : Delivered()) reports.push_back(email::testing::CheckMessageWithPython(file));
-  std::sort(reports.begin(), reports.end(), [](const std::string& a, const std::string& b) {
-    return a.find("image/jpeg") != std::string::npos && b.find("image/jpeg") == std::string::npos;
-  });
+  ASSERT_TRUE(Eventually([&] { return Delivered().size() == 3 && !mail->OutgoingPending(); }));
+  std::map<std::string, std::string> reports;  // by subject
+  for (const auto& file : Delivered()) {
+    const std::string report = email::testing::CheckMessageWithPython(file);
+    const auto at = report.find("\nsubject ") + 9;
+    reports[report.substr(at, report.find('\n', at) - at)] = report;
+  }
   const auto sha = [&](const std::string& path) {
     const std::string out = path + ".sum";
     email::testing::RunCommand({"sha256sum", path}, out);
     return platform::testing::ReadFileText(out).substr(0, 64);
   };
-  EXPECT_EQ(reports[0].rfind("defects 0\n", 0), 0u) << reports[0];
-  EXPECT_NE(reports[0].find("part image/jpeg front.JPG " + sha(photo)), std::string::npos) << reports[0];
-  EXPECT_NE(reports[0].find("body Someone is at the door."), std::string::npos) << reports[0];
-  EXPECT_NE(reports[0].find("subject Photo\n"), std::string::npos) << reports[0];
-  EXPECT_NE(reports[1].find("part application/octet-stream clip.jpeg " + sha(data)), std::string::npos)
-      << reports[1];
+  for (const auto& [name, report] : reports) EXPECT_EQ(report.rfind("defects 0\n", 0), 0u) << report;
+  EXPECT_NE(reports["Photo"].find("part image/jpeg front.JPG " + sha(photo)), std::string::npos) << reports["Photo"];
+  EXPECT_NE(reports["Photo"].find("body Someone is at the door."), std::string::npos) << reports["Photo"];
+  EXPECT_NE(reports["Clip"].find("part application/octet-stream clip.jpeg " + sha(data)), std::string::npos)
+      << reports["Clip"];
+  ASSERT_EQ(reports.count(subject), 1u);
+  EXPECT_NE(reports[subject].find("body Gr\xC3\xBC\xC3\x9F" "e\\n" + longLine), std::string::npos);
+  EXPECT_NE(reports[subject].find("charset utf-8\n"), std::string::npos);
   const std::string text = platform::testing::ReadFileText(Delivered()[0]);
   EXPECT_NE(text.find("From: \"Kitchen Robot\" <robot@example.org>"), std::string::npos) << text.substr(0, 400);
   mail->StopEmail();

@@ -121,7 +121,7 @@ TEST(SmtpSession, RepliesSplitOrJoinedStayInStepAndTheWholeTranscriptIsExact) {
                                "Subject: Status", "Message-ID: <1@example.org>",
                                "From: \"Robot, the\" <robot@example.org>",
                                "Date: Wed, 15 Jan 2025 09:15:03 +0000",
-                               "Content-Type: text/plain", "", "All well.", "..", ".", "QUIT"}));
+                               "Content-Type: text/plain; charset=UTF-8", "", "All well.", "..", ".", "QUIT"}));
 }
 
 TEST(SmtpSession, RecipientsAndHeadersWithLineBreaksNeverReachTheServer) {
