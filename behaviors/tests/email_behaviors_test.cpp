@@ -245,6 +245,28 @@ TEST(SendingEmailDialog, ShowsTheCountOrTheErrorAndEndsWhenNothingIsLeft) {
   manager.Stop();
 }
 
+// --- The queue's worker against the GUI thread ------------------------------------------------
+
+TEST_F(EmailBehaviorTest, StopWhileTheWorkerAttachesAFileCancelsItAndDropsTheRest) {
+  setup.smtpServer = "127.0.0.1";
+  setup.from = "robot@example.org";
+  smtpPort = email::testing::FreeLoopbackPort();  // nothing listens: mail stays in the outbox
+  MakeEmail();
+  const std::string big = folder.File("big.bin");
+  platform::testing::WriteFileText(big, std::string(8 << 20, 'b'));
+  mail->StartEmail(true, false);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) mail->QueueEmail("owner@example.org", "big " + std::to_string(i), "x", big);
+    EXPECT_TRUE(mail->SendQueued());
+    EXPECT_TRUE(mail->OutgoingPending());
+    mail->StopEmail();  // while the worker reads the file, most likely
+    EXPECT_FALSE(mail->OutgoingPending());
+    EXPECT_EQ(mail->QueueAction()->QueuedCount(), 0);
+    mail->StartEmail(true, false);
+  }
+  mail->StopEmail();
+}
+
 // --- End to end on loopback -------------------------------------------------------------------
 
 class EmailWithServers : public EmailBehaviorTest {
