@@ -373,7 +373,15 @@ void CMimeEntity::ParseHeaders(std::string_view block) {
   const auto first = block.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return;
   block.remove_prefix(first);
-  std::string lastName;
+  // One header at a time: its continuation lines are gathered and the header is entered once,
+  // so a long folded header costs time in proportion to its length.
+  std::string name;
+  std::string value;
+  bool open = false;
+  const auto enter = [&] {
+    if (open) SetHeader(name, value);
+    open = false;
+  };
   while (!block.empty()) {
     // A last line without CR LF is kept too.
     const auto lineEnd = block.find("\r\n");
@@ -381,16 +389,19 @@ void CMimeEntity::ParseHeaders(std::string_view block) {
     block.remove_prefix(lineEnd == std::string_view::npos ? block.size() : lineEnd + 2);
     if (line.empty()) continue;
     if (line.front() == ' ' || line.front() == '\t') {
-      if (!lastName.empty()) SetHeader(lastName, GetHeader(lastName) + std::string(line));
+      if (open) value += line;
       continue;
     }
+    enter();
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    if (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    const std::string_view name = line.substr(0, colon);
-    lastName = SetHeader(name, value) ? std::string(name) : std::string();
+    std::string_view text = line.substr(colon + 1);
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    name.assign(line.substr(0, colon));
+    value.assign(text);
+    open = IsHeaderName(name);
   }
+  enter();
 }
 
 void CMimeEntity::ParseBody(std::string_view body) {

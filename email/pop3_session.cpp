@@ -43,6 +43,7 @@ const char* StateName(CPop3Session::State state) {
 constexpr std::size_t kStatusLimit = 4096;
 constexpr std::size_t kListingBytes = 64u << 20;
 constexpr std::size_t kListingLines = 1000000;
+constexpr std::size_t kHeaderBlockLimit = 1u << 20;  // a message's header lines [bytes]
 
 // A decimal number of at most `maxValue`; false for anything else.
 bool ParseNumber(std::string_view text, long long maxValue, long long* value) {
@@ -351,6 +352,13 @@ int CPop3Session::Retrieve(int index, CMailMessage* message, bool headersOnly) {
   }
   CPop3ReplySink sink(true, m_messageLimit, SIZE_MAX);
   if (ReadInto(sink, verb) != 0) return 1;
+  // The reply was read whole, so the session stays in step; only this message is dropped.
+  const std::size_t headerEnd = sink.Body().find("\r\n\r\n");
+  if ((headerEnd == std::string::npos ? sink.Body().size() : headerEnd) > kHeaderBlockLimit) {
+    m_bTooLarge = true;
+    return Fail("message " + m_uids[static_cast<std::size_t>(index)] + ": its header is larger than " +
+                std::to_string(kHeaderBlockLimit) + " bytes; dropped");
+  }
   message->Parse(sink.Body());
   message->SetHeader("UID", m_uids[static_cast<std::size_t>(index)]);
   return 0;

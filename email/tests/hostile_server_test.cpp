@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         Pop3Case{"oversize", 2, 0, 64 * 1024, {"uid-b", "uid-c"}, {"uid-b", "uid-c"}},
         // A line over the 1 MiB line cap does not hold up the messages after it.
         Pop3Case{"long-line", 2, 0, 0, {"uid-b", "uid-c"}, {"uid-b", "uid-c"}},
+        // A folded header is read in time proportional to its length; one over 1 MiB is dropped
+        // (and left on the server) while the session goes on.
+        Pop3Case{"folded-header", 2, 0, 0, {"uid-a", "uid-c"}, {"uid-a", "uid-c"}},
         // A reply that never ends is cut at the reply deadline.
         Pop3Case{"drip", 2, 301000, 0, {"uid-a", "uid-b", "uid-c"}, {"uid-a", "uid-b", "uid-c"}}),
     [](const ::testing::TestParamInfo<Pop3Case>& info) {

@@ -19,6 +19,7 @@ misbehaves, later ones are honest:
                      message
   long-line          A holds one line of 1.1 MiB
   drip               sends B a byte at a time without end
+  folded-header      A has a folded header just under 1 MiB, B one over it
 SMTP scenario:
   late-data-reply    withholds the reply to the message's end until REPORT.go exists
 """
@@ -39,9 +40,9 @@ def report(line):
         out.write(line + "\n")
 
 
-def message(uid, subject, body):
-    return ("From: sender@example.org\r\nSubject: %s\r\nMessage-ID: <%s@example.org>\r\n\r\n%s\r\n"
-            % (subject, uid, body)).encode()
+def message(uid, subject, body, extra=""):
+    return ("From: sender@example.org\r\nSubject: %s\r\nMessage-ID: <%s@example.org>\r\n%s\r\n%s\r\n"
+            % (subject, uid, extra, body)).encode()
 
 
 def mailbox():
@@ -52,8 +53,13 @@ def mailbox():
         a_body = ("x" * 70 + "\r\n") * 900 + "+OK\r\n" * 300 + forged
     elif SCENARIO == "long-line":
         a_body = "y" * (1100 * 1024)
-    return [["uid-a", message("uid-a", "A", a_body)],
-            ["uid-b", message("uid-b", "B", "second message")],
+    a_extra = b_extra = ""
+    if SCENARIO == "folded-header":
+        # A's header is just under 1 MiB, B's over it.
+        a_extra = "X-Folded: start\r\n" + " fold\r\n" * 130000
+        b_extra = "X-Folded: start\r\n" + " fold\r\n" * 200000
+    return [["uid-a", message("uid-a", "A", a_body, a_extra)],
+            ["uid-b", message("uid-b", "B", "second message", b_extra)],
             ["uid-c", message("uid-c", "C", "third message")]]
 
 
