@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <set>
 
@@ -14,8 +13,6 @@
 #include "behaviors/behavior_set.h"
 #include "behaviors/behavior_types.h"
 #include "behaviors/run_engine.h"
-#include "email/base64.h"
-#include "email/mail_text.h"
 #include "platform/number_text.h"
 
 namespace orvo::behaviors {
@@ -60,71 +57,6 @@ bool EndsWithJpg(const std::string& path) {
   return end == kLower || end == kUpper;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
-
-std::string DecodeQuotedPrintable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '=') {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {  // soft line break
-      i += (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-      continue;
-    }
-    out += '=';
-  }
-  return out;
-}
-
-std::string DecodeBase64(std::string_view text) {
-  std::string compact;
-  for (const char c : text) {
-    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') compact += c;
-  }
-  std::string decoded(compact.size() / 4 * 3 + 3, '\0');
-  email::CBase64 codec;
-  decoded.resize(codec.Decode(compact.c_str(), reinterpret_cast<std::uint8_t*>(decoded.data())));
-  return decoded;
-}
-
-// Appends the decoded text of every text part of `entity`, up to kMaxDecodedText bytes. A parsed
-// entity keeps its body in its parts: a multipart entity's parts hold their raw text (headers
-// included), any other entity's parts its own body.
-void CollectText(const email::CMimeEntity& entity, std::string& text, int depth) {
-  if (text.size() >= kMaxDecodedText || depth > 8) return;
-  const std::string type = Lowered(entity.GetHeader("Content-Type"));
-  if (type.rfind("multipart/", 0) == 0) {
-    for (int index = 0; index < entity.GetPartCount(); ++index) {
-      email::CMimeEntity part;
-      part.Parse(entity.GetPart(index)->GetBody());
-      CollectText(part, text, depth + 1);
-    }
-    return;
-  }
-  if (!type.empty() && type.rfind("text/", 0) != 0) return;
-  std::string body = entity.GetBody();
-  for (int index = 0; index < entity.GetPartCount(); ++index) body += entity.GetPart(index)->GetBody();
-  const std::string encoding = Lowered(email::TrimSpace(entity.GetHeader("Content-Transfer-Encoding")));
-  const std::string decoded = encoding == "base64"             ? DecodeBase64(body)
-                              : encoding == "quoted-printable" ? DecodeQuotedPrintable(body)
-                                                               : body;
-  text.append(decoded, 0, kMaxDecodedText - text.size());
-  text += '\n';
-}
-
 }  // namespace
 
 EmailSetup ReadEmailSetup(const app::CSettingsRegistry& registry, const std::function<std::string()>& password) {
@@ -155,9 +87,7 @@ bool MatchesIncoming(const email::CMailMessage& message, const IncomingPattern& 
   if (message.GetHeader("From").find(pattern.sender) == std::string::npos) return false;
   if (message.GetHeader("Subject").find(pattern.subject) == std::string::npos) return false;
   if (pattern.body.empty()) return true;
-  std::string text;
-  CollectText(message, text, 0);
-  return text.find(pattern.body) != std::string::npos;
+  return email::DecodedText(message, kMaxDecodedText).find(pattern.body) != std::string::npos;
 }
 
 // --- The outgoing queue ----------------------------------------------------------------------
@@ -335,6 +265,12 @@ void CEmailBehaviors::StartEmail(bool outgoing, bool incoming) {
       m_pMailAccount->m_password = m_setup.password;
       m_pMailAccount->SetPollInterval(static_cast<unsigned>(std::max(m_setup.pollMinutes, 0)) * 60);
       m_pMailAccount->SetDeleteAfterDownload(!m_setup.leaveOnServer);
+      // Triggers need headers and text only; mail downloaded in earlier runs is not fetched
+      // again (for the same server and login).
+      m_pMailAccount->SetKeepTextOnly(kMaxDecodedText);
+      if (m_knownUidsOwner == m_setup.popServer + "\n" + m_setup.loginName) {
+        m_pMailAccount->SetKnownUids(m_knownUids);
+      }
       m_bIncomingEmailReady = true;
     }
   }
@@ -361,6 +297,10 @@ void CEmailBehaviors::StopEmail() {
   const int discarded = m_pMailManager->GetOutgoingCount();
   if (discarded > 0) app::LogPrintf("%d email message(s) were discarded without being sent", discarded);
   m_pMailManager.reset();
+  if (!m_pMailAccount->m_popServer.empty()) {
+    m_knownUids = m_pMailAccount->KnownUids();
+    m_knownUidsOwner = m_pMailAccount->m_popServer + "\n" + m_pMailAccount->m_loginName;
+  }
   m_pMailAccount.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,9 @@ class CEmailBehaviors final : public app::EmailPart {
   bool m_bOutgoingEmailReady = false;
   bool m_bIncomingEmailReady = false;
   bool m_bReceiveErrorReported = false;
+  // The unique ids downloaded by earlier accounts, and whose they were (server and login).
+  std::set<std::string> m_knownUids;
+  std::string m_knownUidsOwner;
   CEmailQueueAction m_queue;
 };
 

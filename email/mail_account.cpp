@@ -53,6 +53,21 @@ void CMailAccount::SetReceiveLimits(unsigned idleMs, std::size_t longestLine) {
   m_pop.Socket().SetMaxLineLength(longestLine);
 }
 
+void CMailAccount::SetKnownUids(std::set<std::string> uids) {
+  std::lock_guard lock(m_connectionLock);
+  m_knownUids = std::move(uids);
+}
+
+std::set<std::string> CMailAccount::KnownUids() {
+  std::lock_guard lock(m_connectionLock);
+  std::set<std::string> uids = m_knownUids;
+  std::lock_guard messagesLock(m_messagesLock);
+  for (const auto& message : m_messages) {
+    if (!message->GetHeader("UID").empty()) uids.insert(message->GetHeader("UID"));
+  }
+  return uids;
+}
+
 std::string CMailAccount::LastReceiveError() const {
   std::lock_guard lock(m_errorLock);
   return m_receiveError;
@@ -88,7 +103,7 @@ int CMailAccount::Download() {
     const char* uid = m_pop.GetUid(index);
     auto known = std::make_unique<CMailMessage>();
     known->SetHeader("UID", uid != nullptr ? uid : "");
-    if (uid != nullptr && *uid != '\0' && FindDuplicate(known.get())) {
+    if (uid != nullptr && *uid != '\0' && (FindDuplicate(known.get()) || m_knownUids.count(uid) != 0)) {
       m_deletable.push_back(index);  // stored at an earlier download: nothing to fetch
       continue;
     }
@@ -110,8 +125,9 @@ int CMailAccount::Download() {
       continue;
     }
     if (!m_bPolling.load()) return GetMessageCount();
+    if (m_textLimit.load() != 0) message->ReduceToText(m_textLimit.load());
     std::lock_guard messagesLock(m_messagesLock);
-    m_messages.push_back(std::move(message));
+    StoreMessage(std::move(message));
     m_deletable.push_back(index);
   }
   m_bInitialDownloadDone = true;

@@ -136,6 +136,71 @@ std::string EncodeHeaderValue(std::string_view name, std::string_view value) {
   return EncodedWords(display) + " " + std::string(value.substr(open));
 }
 
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {  // soft line break
+      i += (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+      continue;
+    }
+    out += '=';
+  }
+  return out;
+}
+
+std::string DecodeBase64(std::string_view text) {
+  std::string compact;
+  for (const char c : text) {
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') compact += c;
+  }
+  std::string decoded(compact.size() / 4 * 3 + 3, '\0');
+  CBase64 codec;
+  decoded.resize(codec.Decode(compact.c_str(), reinterpret_cast<std::uint8_t*>(decoded.data())));
+  return decoded;
+}
+
+// Appends the decoded text of every text part of `entity`, up to limit bytes. A parsed
+// entity keeps its body in its parts: a multipart entity's parts hold their raw text (headers
+// included), any other entity's parts its own body.
+void CollectText(const CMimeEntity& entity, std::string& text, std::size_t limit, int depth) {
+  if (text.size() >= limit || depth > 8) return;
+  const std::string type = Lowered(entity.GetHeader("Content-Type"));
+  if (type.rfind("multipart/", 0) == 0) {
+    for (int index = 0; index < entity.GetPartCount(); ++index) {
+      CMimeEntity part;
+      part.Parse(entity.GetPart(index)->GetBody());
+      CollectText(part, text, limit, depth + 1);
+    }
+    return;
+  }
+  if (!type.empty() && type.rfind("text/", 0) != 0) return;
+  std::string body = entity.GetBody();
+  for (int index = 0; index < entity.GetPartCount(); ++index) body += entity.GetPart(index)->GetBody();
+  const std::string encoding = Lowered(TrimSpace(entity.GetHeader("Content-Transfer-Encoding")));
+  const std::string decoded = encoding == "base64"             ? DecodeBase64(body)
+                              : encoding == "quoted-printable" ? DecodeQuotedPrintable(body)
+                                                               : body;
+  text.append(decoded, 0, limit - text.size());
+  text += '\n';
+}
+
 }  // namespace
 
 int CompareHeaderNames(std::string_view a, std::string_view b) {
@@ -357,6 +422,25 @@ void CMimeEntity::WriteBody(CDataSink& sink, bool sending) const {
     return;
   }
   AppendForSending(sink, body, true);
+}
+
+std::string DecodedText(const CMimeEntity& entity, std::size_t limit) {
+  std::string text;
+  CollectText(entity, text, limit, 0);
+  return text;
+}
+
+void CMimeEntity::ReduceToText(std::size_t limit) {
+  std::string text = DecodedText(*this, limit);
+  {
+    std::lock_guard lock(m_partsLock);
+    m_parts.clear();
+  }
+  m_bMultipart = false;
+  m_boundary.clear();
+  for (const char* name : {"Content-Transfer-Encoding", "MIME-Version"}) m_headers.erase(std::string(name));
+  SetHeader(kContentType, "text/plain");
+  m_body = std::move(text);
 }
 
 void CMimeEntity::Parse(std::string_view text) {

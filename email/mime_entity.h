@@ -59,6 +59,10 @@ class CMimeEntity {
   CMimeEntity* GetPart(int index) const;
   bool IsMultipart() const { return m_bMultipart; }
 
+  // Keeps the headers and only the decoded text of the text parts (at most `limit` bytes, see
+  // DecodedText): the parts, attachments included, go.
+  void ReduceToText(std::size_t limit);
+
   // Sets / clears the cancel flag here and in every part; an AttachFile in progress stops. Safe
   // to call from another thread while the owner's thread adds parts (AttachFile).
   void Cancel();
@@ -107,5 +111,10 @@ class CMimeEntity {
   std::string m_body;
   std::string m_boundary;
 };
+
+// The text of every text part (its own body for an entity without parts), decoded from base64
+// or quoted-printable, each followed by a line feed, at most `limit` bytes in all. Parsed parts
+// hold their raw text and are parsed here; other parts are skipped.
+std::string DecodedText(const CMimeEntity& entity, std::size_t limit);
 
 }  // namespace orvo::email
