@@ -385,7 +385,7 @@ void CMimeEntity::WriteHeaders(CDataSink& sink, bool sending) const {
     if (sending && name == "BCC") continue;
     sink.AppendText(name);
     sink.AppendText(": ");
-    sink.AppendText(IsAscii(value) ? value : EncodeHeaderValue(name, value));
+    sink.AppendText(!sending || IsAscii(value) ? value : EncodeHeaderValue(name, value));  // encoded on the wire
     sink.AppendText("\r\n");
   }
   if (WritesQuotedPrintable()) {
