@@ -168,7 +168,16 @@ int CBehavior::ValidateConditions(int mask, bool report) const {
     }
   }
   if (v.Examines(CONDITION_TIME, ConditionTime)) CheckTime(*this, v);
-  if (v.Examines(CONDITION_RECEIVE, ConditionReceive)) v.Pass(CONDITION_RECEIVE);
+  if (v.Examines(CONDITION_RECEIVE, ConditionReceive)) {
+    // A header value with a line break or NUL cannot be matched as a header: rather than match
+    // every message, the condition is incomplete.
+    const auto oneLine = [](const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; };
+    if (oneLine(ReceiveSender) && oneLine(ReceiveSubject)) {
+      v.Pass(CONDITION_RECEIVE);
+    } else {
+      v.Report("Email sender and subject must each be one line of text");
+    }
+  }
   if (v.Examines(CONDITION_SEQUENCE, ConditionSequence)) {
     if (SequenceAfter != -1) {
       v.Pass(CONDITION_SEQUENCE);

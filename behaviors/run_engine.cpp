@@ -172,6 +172,10 @@ bool CRunEngine::ArmBehaviors() {
   return any;
 }
 
+void CRunEngine::Disarm(int slot) {
+  if (ValidSlot(slot)) m_bArmed[static_cast<std::size_t>(slot)] = false;
+}
+
 // --- Per frame -----------------------------------------------------------------------------
 
 void CRunEngine::MatchObject(const app::DetectionEvent& event, std::time_t now, bool& firstObject, int& best) {
@@ -348,7 +352,7 @@ void CRunEngine::TryBehavior() {
   const int selected = m_env.behaviors.SelectedBehavior();
   if (!ValidSlot(selected)) return;
   const CBehavior& record = Record(selected);
-  if (SendsEmail(record)) m_services->StartEmail(false, true);
+  if (SendsEmail(record)) m_services->StartEmail(true, false);
   if (MovesTowardObject(record) && m_env.setRecognitionRequired) m_env.setRecognitionRequired(true);
   app::LogPrintf("Trying %s", record.GetDisplayName().c_str());
   SetRunState(kRunTrying);
@@ -383,7 +387,7 @@ void CRunEngine::RunBehaviors() {
     if (IsArmed(slot) && b.ConditionTime != 0) m_services->ScheduleTimeTrigger(b);
   }
   if (recognition && m_env.setRecognitionRequired) m_env.setRecognitionRequired(true);
-  if (!client && (incoming || outgoing)) m_services->StartEmail(incoming, outgoing);
+  if (!client && (incoming || outgoing)) m_services->StartEmail(outgoing, incoming);
   if (speech || soundLevel) m_services->StartSpeechRecognition(speech, soundLevel);
   SetRunState(kRunRunning);
   // The armed colours, whatever the list held while stopped (the editor does not rebuild it on

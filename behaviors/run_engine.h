@@ -87,6 +87,8 @@ class CRunEngine {
   // Arms every slot with a complete trigger (besides a sequence) and a complete action and
   // forgets the trigger times; true when any slot is armed.
   bool ArmBehaviors();
+  // The slot fires no more in this run (a time trigger's last firing).
+  void Disarm(int slot);
 
   // --- Per frame and per second ---
   // The matching of one vision frame's detections (the display steps are the frame handler's).

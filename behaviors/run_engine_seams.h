@@ -64,21 +64,22 @@ class RunEngineServices {
   // it was handed to a recording.
   virtual void ForgetFinishedVideo() {}
 
-  // Email.
+  // Email. A message may carry one file of any kind (`attachment`: its path; empty: none).
   virtual bool OutgoingEmailConfigured() const { return false; }
-  virtual void QueueEmail(const std::string& to, const std::string& subject, const std::string& body) {
-    (void)to, (void)subject, (void)body;
+  virtual void QueueEmail(const std::string& to, const std::string& subject, const std::string& body,
+                          const std::string& attachment = {}) {
+    (void)to, (void)subject, (void)body, (void)attachment;
   }
   virtual void SendQueuedEmailNow() {}
   virtual bool OutgoingEmailPending() const { return false; }
-  virtual void StartEmail(bool incoming, bool outgoing) { (void)incoming, (void)outgoing; }
+  virtual void StartEmail(bool outgoing, bool incoming) { (void)outgoing, (void)incoming; }
   virtual void StopEmail() {}
 
   // Speech and sound-level triggers.
   virtual void StartSpeechRecognition(bool showResults, bool soundLevels) { (void)showResults, (void)soundLevels; }
   virtual void StopSpeechRecognition() {}
 
-  // Time triggers.
+  // Time triggers. The record is a slot of the set (its m_slot).
   virtual void ScheduleTimeTrigger(const CBehavior&) {}
   virtual bool TimeTriggersScheduled() const { return false; }
   virtual void CheckTimeTriggers() {}

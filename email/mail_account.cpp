@@ -5,6 +5,11 @@
 #include "email/thread_priority.h"
 
 namespace orvo::email {
+namespace {
+
+constexpr unsigned kLongestRetryMs = 5 * 60 * 1000;
+
+}  // namespace
 
 CMailAccount::CMailAccount(const platform::MonotonicClock& clock) : m_pop(clock), m_smtp(clock) {
   m_pop.SetPort(110);
@@ -35,6 +40,32 @@ void CMailAccount::SetLog(MailLog log) {
   m_log = log;
   m_pop.SetLog(log);
   m_smtp.SetLog(log);
+}
+
+void CMailAccount::SetMessageLimit(std::size_t bytes) {
+  std::lock_guard lock(m_connectionLock);
+  m_pop.SetMessageLimit(bytes);
+}
+
+void CMailAccount::SetReceiveLimits(unsigned idleMs, std::size_t longestLine) {
+  std::lock_guard lock(m_connectionLock);
+  m_pop.Socket().SetReceiveTimeout(idleMs);
+  m_pop.Socket().SetMaxLineLength(longestLine);
+}
+
+void CMailAccount::SetKnownUids(std::set<std::string> uids) {
+  std::lock_guard lock(m_connectionLock);
+  m_knownUids = std::move(uids);
+}
+
+std::set<std::string> CMailAccount::KnownUids() {
+  std::lock_guard lock(m_connectionLock);
+  std::set<std::string> uids = m_knownUids;
+  std::lock_guard messagesLock(m_messagesLock);
+  for (const auto& message : m_messages) {
+    if (!message->GetHeader("UID").empty()) uids.insert(message->GetHeader("UID"));
+  }
+  return uids;
 }
 
 std::string CMailAccount::LastReceiveError() const {
@@ -72,13 +103,19 @@ int CMailAccount::Download() {
     const char* uid = m_pop.GetUid(index);
     auto known = std::make_unique<CMailMessage>();
     known->SetHeader("UID", uid != nullptr ? uid : "");
-    if (uid != nullptr && *uid != '\0' && FindDuplicate(known.get())) {
+    if (uid != nullptr && *uid != '\0' && (FindDuplicate(known.get()) || m_knownUids.count(uid) != 0)) {
       m_deletable.push_back(index);  // stored at an earlier download: nothing to fetch
       continue;
     }
+    if (uid != nullptr && m_tooLarge.count(uid) != 0) continue;  // left on the server
     auto message = std::make_unique<CMailMessage>();
     if (m_pop.Retrieve(index, message.get(), false) != 0) {
-      if (!m_pop.Socket().IsConnected()) break;  // tried again at the next cycle
+      if (m_pop.LastFailureWasSize() && uid != nullptr) {
+        // Fetching it again cannot succeed and would hold up every message after it.
+        m_tooLarge.insert(uid);
+        if (m_log) m_log(std::string("Mail: message ") + uid + " is too large and is left on the server");
+      }
+      if (!m_pop.Socket().IsConnected()) break;  // the rest at the next cycle, in a new session
       continue;
     }
     ++m_lastFetchCount;
@@ -88,8 +125,9 @@ int CMailAccount::Download() {
       continue;
     }
     if (!m_bPolling.load()) return GetMessageCount();
+    if (m_textLimit.load() != 0) message->ReduceToText(m_textLimit.load());
     std::lock_guard messagesLock(m_messagesLock);
-    m_messages.push_back(std::move(message));
+    StoreMessage(std::move(message));
     m_deletable.push_back(index);
   }
   m_bInitialDownloadDone = true;
@@ -142,7 +180,7 @@ bool CMailAccount::DeleteMessage(int index) {
 }
 
 void CMailAccount::StartPolling(MailCallback callback, void* context) {
-  if (m_pollThread.joinable()) return;
+  if (m_pollThread.joinable() || m_popServer.empty()) return;  // nothing to poll
   m_callback = callback;
   m_callbackContext = context;
   m_stopPolling.Reset();
@@ -180,11 +218,12 @@ void CMailAccount::DeliverNewMessages() {
 
 bool CMailAccount::Cycle() {
   if (!Connect()) {
-    if (m_log) m_log("Mail: receiving stopped: " + LastReceiveError());
+    if (m_log) m_log("Mail: receiving failed, tried again later: " + LastReceiveError());
     return false;
   }
   if (m_bPolling.load()) Download();
-  if (m_bDeleteAfterDownload.load() && m_bPolling.load()) {
+  // A session in which a reply failed was ended at once and deletes nothing.
+  if (m_bDeleteAfterDownload.load() && m_bPolling.load() && !m_pop.SessionFailed()) {
     std::lock_guard lock(m_connectionLock);
     for (const int index : m_deletable) m_pop.Dele(index, true);
   }
@@ -203,12 +242,19 @@ bool CMailAccount::PollOnce() {
 
 void CMailAccount::PollingThread() {
   LowerCurrentThreadPriority();
+  unsigned retryMs = 0;  // 0: the last cycle succeeded
   while (m_bPolling.load()) {
-    if (!Cycle()) {
-      if (m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
-      return;
+    unsigned waitMs = m_pollInterval.load();
+    if (Cycle()) {
+      retryMs = 0;
+    } else {
+      // A failed connect or login may pass (the network, a restarting server): tried again
+      // after a back-off, and reported once per run of failures.
+      if (retryMs == 0 && m_bPolling.load() && m_callback != nullptr) m_callback(m_callbackContext, nullptr);
+      retryMs = retryMs == 0 ? m_retryDelayMs.load() : std::min(retryMs * 2, kLongestRetryMs);
+      waitMs = retryMs;
     }
-    if (m_stopPolling.WaitFor(std::chrono::milliseconds(m_pollInterval.load()))) break;
+    if (m_stopPolling.WaitFor(std::chrono::milliseconds(waitMs))) break;
   }
 }
 

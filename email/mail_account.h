@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,20 @@ class CMailAccount : public CMailbox {
   void SetTrustFile(const std::string& path);
   void SetLog(MailLog log);
   void SetPollIntervalMs(unsigned milliseconds) { m_pollInterval = milliseconds; }
+  // The wait after a failed connect or login; it doubles with each further failure, up to 5
+  // minutes. The polling thread reports the first failure of a run to the callback (NULL).
+  void SetRetryDelayMs(unsigned milliseconds) { m_retryDelayMs = milliseconds; }
+  // Each stored message keeps only its headers and its decoded text (up to `bytes`; 0: whole
+  // messages are kept, the default): what triggers need, without attachments.
+  void SetKeepTextOnly(std::size_t bytes) { m_textLimit = bytes; }
+  // Unique ids of messages stored by an earlier account of the same user: never fetched again
+  // (and deleted, when deleting, as stored). KnownUids: those and every stored one.
+  void SetKnownUids(std::set<std::string> uids);
+  std::set<std::string> KnownUids();
+  // The largest message fetched (bytes); a larger one stays on the server.
+  void SetMessageLimit(std::size_t bytes);
+  // The POP3 receive limits: idle time-out and longest line.
+  void SetReceiveLimits(unsigned idleMs, std::size_t longestLine);
   // Why the last connect or login failed.
   std::string LastReceiveError() const;
   // The POP3 session, for measurements (commands and bytes of a polling cycle).
@@ -82,7 +98,11 @@ class CMailAccount : public CMailbox {
   MailCallback m_callback = nullptr;
   void* m_callbackContext = nullptr;
   std::atomic<unsigned> m_pollInterval{30000};
+  std::atomic<unsigned> m_retryDelayMs{1000};
   std::atomic<bool> m_bDeleteAfterDownload{false};
+  std::set<std::string> m_knownUids;
+  std::atomic<std::size_t> m_textLimit{0};
+  std::set<std::string> m_tooLarge;  // unique ids of messages over a limit, never fetched again
   std::vector<int> m_deletable;  // listing indexes stored or found duplicate in this download
   std::atomic<int> m_lastFetchCount{0};
   std::string m_receiveError;

@@ -13,7 +13,7 @@ constexpr unsigned kLongestRetryMs = 60000;
 
 }  // namespace
 
-CMailManager::CMailManager(CMailbox* account) : m_pAccount(account) {
+CMailManager::CMailManager(CMailbox* account, MailLog log) : m_pAccount(account), m_log(std::move(log)) {
   m_pAccount->StartPolling(&CMailManager::OnMailReceived, this);
   m_senderThread = std::thread([this] { SendingThread(); });
 }
@@ -103,7 +103,18 @@ void CMailManager::SendingThread() {
       Pause(kIdleWaitMs);
       continue;
     }
-    const SendOutcome outcome = m_pAccount->Deliver(message);
+    SendOutcome outcome = m_pAccount->Deliver(message);
+    if (outcome == SendOutcome::MaybeDelivered) {
+      // The server had the whole message but gave no final reply: one more try at most, so
+      // that a slow server does not receive the same message again and again.
+      const bool again = message != m_maybeDelivered;
+      m_maybeDelivered = again ? message : nullptr;
+      if (m_log) {
+        m_log(again ? "Mail: no reply after a message was sent; it may have been delivered, trying once more"
+                    : "Mail: no reply after a message was sent again; it is not sent a third time");
+      }
+      outcome = again ? SendOutcome::RetryLater : SendOutcome::Sent;
+    }
     if (outcome == SendOutcome::RetryLater) {
       {
         std::lock_guard lock(m_errorLock);
@@ -122,6 +133,7 @@ void CMailManager::SendingThread() {
       continue;
     }
     retryMs = 0;
+    m_maybeDelivered = nullptr;
     if (outcome == SendOutcome::Refused) {
       {
         std::lock_guard lock(m_errorLock);

@@ -5,7 +5,8 @@
 //
 // Sending: a message the server refuses for good (5xx, too large, no recipient) is dropped with
 // the send error set; any other failure sets the send error and retries the same message after
-// a back-off (1 s, doubling up to 60 s) while the messages behind it wait.
+// a back-off (1 s, doubling up to 60 s) while the messages behind it wait. A message that went
+// out whole but got no final reply may have been delivered: it is tried once more at most.
 
 #include <atomic>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "email/mail_log.h"
 #include "email/mailbox.h"
 #include "platform/event.h"
 
@@ -23,7 +25,7 @@ namespace orvo::email {
 class CMailManager {
  public:
   // Starts polling on `account` (not owned; it must outlive the manager) and the sending thread.
-  explicit CMailManager(CMailbox* account);
+  explicit CMailManager(CMailbox* account, MailLog log = {});
   virtual ~CMailManager();
   CMailManager(const CMailManager&) = delete;
   CMailManager& operator=(const CMailManager&) = delete;
@@ -48,6 +50,13 @@ class CMailManager {
   void ClearInboxAndUnlock();
   // The first inbox message that matches `pattern` (the first one for NULL); NULL when none.
   CMailMessage* FindInboxMessage(const CMailMessage* pattern);
+  // The number of messages in the inbox (takes the inbox lock).
+  int InboxCount() {
+    std::lock_guard lock(m_inboxLock);
+    return static_cast<int>(m_inbox.size());
+  }
+  // The inbox's messages, oldest first (between LockInbox and ClearInboxAndUnlock).
+  std::vector<CMailMessage*> InboxMessages() const { return m_inbox; }
 
   // The account's callback.
   static void OnMailReceived(void* context, CMailMessage* message);
@@ -78,6 +87,8 @@ class CMailManager {
   std::atomic<unsigned> m_retryDelayMs{1000};
   std::mutex m_errorLock;
   std::string m_lastSendError;
+  const CMailMessage* m_maybeDelivered = nullptr;  // sending thread only
+  MailLog m_log;
 };
 
 }  // namespace orvo::email

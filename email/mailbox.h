@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "email/mail_log.h"
@@ -45,7 +46,7 @@ class CMailbox {
   virtual void ClearAbort() {}
   // True when a stored message is the same mail: the same "UID", or the same "Message-ID", or
   // (only when the message has all three, and not both messages have a Message-ID) the same
-  // "Date", "Subject" and "From".
+  // "Date", "Subject" and "From". Looked up in an index: constant time however much is stored.
   virtual bool FindDuplicate(const CMailMessage* message) const;
 
   std::string m_popServer;
@@ -54,8 +55,20 @@ class CMailbox {
   std::string m_smtpServer;
 
  protected:
+  // Appends a message to the list (and to the duplicate index); the only way in.
+  void StoreMessage(std::unique_ptr<CMailMessage> message);
+
   std::vector<std::unique_ptr<CMailMessage>> m_messages;  // oldest first
   std::vector<std::unique_ptr<CMailMessage>> m_removed;   // taken out of the list
+
+ private:
+  void Index(const CMailMessage& message, int step);
+  // Counts of the stored messages by unique id, Message-ID and complete header triple (all of
+  // them, and those without a Message-ID).
+  std::unordered_map<std::string, int> m_uidIndex;
+  std::unordered_map<std::string, int> m_idIndex;
+  std::unordered_map<std::string, int> m_tripleIndex;
+  std::unordered_map<std::string, int> m_tripleWithoutIdIndex;
 };
 
 }  // namespace orvo::email

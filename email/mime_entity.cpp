@@ -50,6 +50,157 @@ void AppendForSending(CDataSink& sink, std::string_view text, bool atLineStart) 
   if (!chunk.empty()) sink.Append(chunk.data(), chunk.size());
 }
 
+constexpr const char* kTextPlain = "text/plain; charset=UTF-8";
+constexpr const char* kTransferEncoding = "Content-Transfer-Encoding";
+constexpr std::size_t kLongestLine = 998;  // RFC 5322 section 2.1.1, without CR LF
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A body that 7-bit transport would garble or refuse: a byte outside ASCII, or a line over 998.
+bool NeedsQuotedPrintable(std::string_view body) {
+  if (!IsAscii(body)) return true;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == '\n' || body[i] == '\r') {
+      if (i - lineStart > kLongestLine) return true;
+      lineStart = i + 1;
+    }
+  }
+  return false;
+}
+
+// Quoted-printable (RFC 2045 section 6.7): lines of at most 76 characters, soft breaks "=",
+// spaces and tabs before a line end encoded, line ends as CR LF.
+std::string QuotedPrintable(std::string_view body) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(body.size() + body.size() / 8 + 16);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+      out += "\r\n";
+      column = 0;
+      continue;
+    }
+    const bool lineEnds = i + 1 == body.size() || body[i + 1] == '\r' || body[i + 1] == '\n';
+    const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lineEnds);
+    const std::size_t width = literal ? 1 : 3;
+    if (column + width > 75) {  // room for the soft break's "="
+      out += "=\r\n";
+      column = 0;
+    }
+    if (literal) {
+      out += static_cast<char>(c);
+    } else {
+      out += '=';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    column += width;
+  }
+  return out;
+}
+
+// Encoded words (RFC 2047) of UTF-8 text: base64, each word whole characters and at most 75
+// characters long, words folded onto lines of their own.
+std::string EncodedWords(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.size(), at + 45);
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + CBase64::EncodeText(text.substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return out;
+}
+
+// A header value with bytes outside ASCII for the wire: in an address header only the display
+// name before "<" is encoded (the address stays as it is); any other value is encoded whole.
+std::string EncodeHeaderValue(std::string_view name, std::string_view value) {
+  const bool addresses = CompareHeaderNames(name, "From") == 0 || CompareHeaderNames(name, "To") == 0 ||
+                         CompareHeaderNames(name, "CC") == 0 || CompareHeaderNames(name, "Reply-To") == 0 ||
+                         CompareHeaderNames(name, "BCC") == 0;
+  if (!addresses) return EncodedWords(value);
+  const auto open = value.rfind('<');
+  if (open == std::string_view::npos || !IsAscii(value.substr(open))) return std::string(value);
+  std::string_view display = TrimSpace(value.substr(0, open));
+  if (display.size() >= 2 && display.front() == '"' && display.back() == '"') {
+    display = display.substr(1, display.size() - 2);
+  }
+  return EncodedWords(display) + " " + std::string(value.substr(open));
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {  // soft line break
+      i += (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+      continue;
+    }
+    out += '=';
+  }
+  return out;
+}
+
+std::string DecodeBase64(std::string_view text) {
+  std::string compact;
+  for (const char c : text) {
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') compact += c;
+  }
+  std::string decoded(compact.size() / 4 * 3 + 3, '\0');
+  CBase64 codec;
+  decoded.resize(codec.Decode(compact.c_str(), reinterpret_cast<std::uint8_t*>(decoded.data())));
+  return decoded;
+}
+
+// Appends the decoded text of every text part of `entity`, up to limit bytes. A parsed
+// entity keeps its body in its parts: a multipart entity's parts hold their raw text (headers
+// included), any other entity's parts its own body.
+void CollectText(const CMimeEntity& entity, std::string& text, std::size_t limit, int depth) {
+  if (text.size() >= limit || depth > 8) return;
+  const std::string type = Lowered(entity.GetHeader("Content-Type"));
+  if (type.rfind("multipart/", 0) == 0) {
+    for (int index = 0; index < entity.GetPartCount(); ++index) {
+      CMimeEntity part;
+      part.Parse(entity.GetPart(index)->GetBody());
+      CollectText(part, text, limit, depth + 1);
+    }
+    return;
+  }
+  if (!type.empty() && type.rfind("text/", 0) != 0) return;
+  std::string body = entity.GetBody();
+  for (int index = 0; index < entity.GetPartCount(); ++index) body += entity.GetPart(index)->GetBody();
+  const std::string encoding = Lowered(TrimSpace(entity.GetHeader("Content-Transfer-Encoding")));
+  const std::string decoded = encoding == "base64"             ? DecodeBase64(body)
+                              : encoding == "quoted-printable" ? DecodeQuotedPrintable(body)
+                                                               : body;
+  text.append(decoded, 0, limit - text.size());
+  text += '\n';
+}
+
 }  // namespace
 
 int CompareHeaderNames(std::string_view a, std::string_view b) {
@@ -108,25 +259,25 @@ void CMimeEntity::SetDate() { SetHeader("Date", FormatMailDate(std::time(nullptr
 
 void CMimeEntity::SetBody(std::string_view text) {
   if (!m_bMultipart) {
-    SetHeader(kContentType, "text/plain");
+    SetHeader(kContentType, kTextPlain);
     m_body.assign(text);
     return;
   }
   // On a multipart entity the own body would be the epilogue, which readers hide.
-  if (!m_parts.empty() && m_parts.front()->GetHeader(kContentType) == "text/plain") {
+  if (!m_parts.empty() && m_parts.front()->GetHeader(kContentType).rfind("text/plain", 0) == 0) {
     m_parts.front()->m_body.assign(text);
     return;
   }
   auto part = std::make_unique<CMimeEntity>();
-  part->SetHeader(kContentType, "text/plain");
+  part->SetHeader(kContentType, kTextPlain);
   part->m_body.assign(text);
-  m_parts.insert(m_parts.begin(), std::move(part));
+  AddPart(std::move(part), true);
 }
 
 void CMimeEntity::AddTextPart(std::string_view text) {
   auto part = std::make_unique<CMimeEntity>();
   part->m_body.assign(text);
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
   if (m_parts.size() >= 2) MakeMultipart();
 }
 
@@ -139,10 +290,10 @@ void CMimeEntity::MakeMultipart() {
 void CMimeEntity::MoveBodyIntoFirstPart() {
   if (m_bMultipart || !m_parts.empty() || m_body.empty()) return;
   auto part = std::make_unique<CMimeEntity>();
-  part->SetHeader(kContentType, "text/plain");
+  part->SetHeader(kContentType, kTextPlain);
   part->m_body = std::move(m_body);
   m_body.clear();
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
 }
 
 bool CMimeEntity::AttachFile(const std::string& path, bool inlineDisposition,
@@ -190,7 +341,7 @@ bool CMimeEntity::AttachFile(const std::string& path, bool inlineDisposition,
   part->m_body = std::move(encoded);
 
   MoveBodyIntoFirstPart();
-  m_parts.push_back(std::move(part));
+  AddPart(std::move(part), false);
   MakeMultipart();
   return true;
 }
@@ -200,13 +351,20 @@ CMimeEntity* CMimeEntity::GetPart(int index) const {
   return m_parts[static_cast<std::size_t>(index)].get();
 }
 
+void CMimeEntity::AddPart(std::unique_ptr<CMimeEntity> part, bool first) {
+  std::lock_guard lock(m_partsLock);
+  m_parts.insert(first ? m_parts.begin() : m_parts.end(), std::move(part));
+}
+
 void CMimeEntity::Cancel() {
   m_bCancel.store(true);
+  std::lock_guard lock(m_partsLock);
   for (auto& part : m_parts) part->Cancel();
 }
 
 void CMimeEntity::ClearCancel() {
   m_bCancel.store(false);
+  std::lock_guard lock(m_partsLock);
   for (auto& part : m_parts) part->ClearCancel();
 }
 
@@ -217,13 +375,22 @@ void CMimeEntity::Write(CDataSink& sink, bool sending) const {
   WriteBody(sink, sending);
 }
 
+bool CMimeEntity::WritesQuotedPrintable() const {
+  return m_parts.empty() && !m_bMultipart && GetHeader(kContentType).rfind("text/", 0) == 0 &&
+         GetHeader(kTransferEncoding).empty() && NeedsQuotedPrintable(m_body);
+}
+
 void CMimeEntity::WriteHeaders(CDataSink& sink, bool sending) const {
   for (const auto& [name, value] : m_headers) {
     if (sending && name == "BCC") continue;
     sink.AppendText(name);
     sink.AppendText(": ");
-    sink.AppendText(value);
+    sink.AppendText(!sending || IsAscii(value) ? value : EncodeHeaderValue(name, value));  // encoded on the wire
     sink.AppendText("\r\n");
+  }
+  if (WritesQuotedPrintable()) {
+    sink.AppendText(kTransferEncoding);
+    sink.AppendText(": quoted-printable\r\n");
   }
 }
 
@@ -248,11 +415,32 @@ void CMimeEntity::WriteBoundary(CDataSink& sink, bool closing) const {
 }
 
 void CMimeEntity::WriteBody(CDataSink& sink, bool sending) const {
+  const std::string encoded = WritesQuotedPrintable() ? QuotedPrintable(m_body) : std::string();
+  const std::string& body = WritesQuotedPrintable() ? encoded : m_body;
   if (!sending) {
-    sink.AppendText(m_body);
+    sink.AppendText(body);
     return;
   }
-  AppendForSending(sink, m_body, true);
+  AppendForSending(sink, body, true);
+}
+
+std::string DecodedText(const CMimeEntity& entity, std::size_t limit) {
+  std::string text;
+  CollectText(entity, text, limit, 0);
+  return text;
+}
+
+void CMimeEntity::ReduceToText(std::size_t limit) {
+  std::string text = DecodedText(*this, limit);
+  {
+    std::lock_guard lock(m_partsLock);
+    m_parts.clear();
+  }
+  m_bMultipart = false;
+  m_boundary.clear();
+  for (const char* name : {"Content-Transfer-Encoding", "MIME-Version"}) m_headers.erase(std::string(name));
+  SetHeader(kContentType, "text/plain");
+  m_body = std::move(text);
 }
 
 void CMimeEntity::Parse(std::string_view text) {
@@ -269,7 +457,15 @@ void CMimeEntity::ParseHeaders(std::string_view block) {
   const auto first = block.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return;
   block.remove_prefix(first);
-  std::string lastName;
+  // One header at a time: its continuation lines are gathered and the header is entered once,
+  // so a long folded header costs time in proportion to its length.
+  std::string name;
+  std::string value;
+  bool open = false;
+  const auto enter = [&] {
+    if (open) SetHeader(name, value);
+    open = false;
+  };
   while (!block.empty()) {
     // A last line without CR LF is kept too.
     const auto lineEnd = block.find("\r\n");
@@ -277,16 +473,19 @@ void CMimeEntity::ParseHeaders(std::string_view block) {
     block.remove_prefix(lineEnd == std::string_view::npos ? block.size() : lineEnd + 2);
     if (line.empty()) continue;
     if (line.front() == ' ' || line.front() == '\t') {
-      if (!lastName.empty()) SetHeader(lastName, GetHeader(lastName) + std::string(line));
+      if (open) value += line;
       continue;
     }
+    enter();
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    if (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    const std::string_view name = line.substr(0, colon);
-    lastName = SetHeader(name, value) ? std::string(name) : std::string();
+    std::string_view text = line.substr(colon + 1);
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    name.assign(line.substr(0, colon));
+    value.assign(text);
+    open = IsHeaderName(name);
   }
+  enter();
 }
 
 void CMimeEntity::ParseBody(std::string_view body) {
@@ -304,7 +503,7 @@ void CMimeEntity::ParseBody(std::string_view body) {
     const std::size_t partEnd = at >= partStart + 2 ? at - 2 : partStart;
     auto part = std::make_unique<CMimeEntity>();
     part->m_body.assign(body.substr(partStart, partEnd - partStart));
-    m_parts.push_back(std::move(part));
+    AddPart(std::move(part), false);
     partStart = at + delimiter.size();
   }
   m_bMultipart = m_parts.size() >= 2;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,12 @@ class CMimeEntity {
   CMimeEntity* GetPart(int index) const;
   bool IsMultipart() const { return m_bMultipart; }
 
-  // Sets / clears the cancel flag here and in every part; an AttachFile in progress stops.
+  // Keeps the headers and only the decoded text of the text parts (at most `limit` bytes, see
+  // DecodedText): the parts, attachments included, go.
+  void ReduceToText(std::size_t limit);
+
+  // Sets / clears the cancel flag here and in every part; an AttachFile in progress stops. Safe
+  // to call from another thread while the owner's thread adds parts (AttachFile).
   void Cancel();
   void ClearCancel();
 
@@ -91,13 +97,24 @@ class CMimeEntity {
  private:
   void MakeMultipart();
   void MoveBodyIntoFirstPart();
+  // A text body written quoted-printable (long lines or bytes outside ASCII), with its
+  // Content-Transfer-Encoding header added.
+  bool WritesQuotedPrintable() const;
+  // Every change of the part list goes through here, under the parts lock that Cancel takes.
+  void AddPart(std::unique_ptr<CMimeEntity> part, bool first);
 
   std::atomic<bool> m_bCancel{false};
+  std::mutex m_partsLock;
   bool m_bMultipart = false;
   HeaderMap m_headers;
   std::vector<std::unique_ptr<CMimeEntity>> m_parts;
   std::string m_body;
   std::string m_boundary;
 };
+
+// The text of every text part (its own body for an entity without parts), decoded from base64
+// or quoted-printable, each followed by a line feed, at most `limit` bytes in all. Parsed parts
+// hold their raw text and are parsed here; other parts are skipped.
+std::string DecodedText(const CMimeEntity& entity, std::size_t limit);
 
 }  // namespace orvo::email

@@ -43,6 +43,7 @@ const char* StateName(CPop3Session::State state) {
 constexpr std::size_t kStatusLimit = 4096;
 constexpr std::size_t kListingBytes = 64u << 20;
 constexpr std::size_t kListingLines = 1000000;
+constexpr std::size_t kHeaderBlockLimit = 1u << 20;  // a message's header lines [bytes]
 
 // A decimal number of at most `maxValue`; false for anything else.
 bool ParseNumber(std::string_view text, long long maxValue, long long* value) {
@@ -126,12 +127,31 @@ int CPop3Session::SendCommand(Verb verb, std::string_view argument) {
   return 0;
 }
 
+void CPop3Session::Abandon() {
+  m_bSessionFailed = true;
+  if (m_socket.IsConnected() && !m_bDeleteSent) {
+    static constexpr char kQuit[] = "QUIT\r\n";
+    m_socket.SendAll(kQuit, sizeof kQuit - 1);  // no reply is awaited: it may be out of step
+  }
+  m_socket.Close();
+  SetState(State::Closed);
+}
+
 int CPop3Session::ReadInto(CPop3ReplySink& sink, Verb verb) {
   const char* name = InfoOf(verb).text;
+  m_bTooLarge = false;
   if (m_socket.ReceiveInto(sink) != 0) {
-    return Fail(std::string(name) + ": " + m_socket.LastError());
+    m_bTooLarge = m_socket.LastError().find("line longer") != std::string::npos;
+    const int failed = Fail(std::string(name) + ": " + m_socket.LastError() + " (session ended)");
+    Abandon();
+    return failed;
   }
-  if (sink.IsOverLimit()) return Fail(std::string(name) + ": the reply is too large");
+  if (sink.IsOverLimit()) {
+    m_bTooLarge = true;
+    const int failed = Fail(std::string(name) + ": the reply is too large (session ended)");
+    Abandon();
+    return failed;
+  }
   if (!sink.IsPositive()) {
     return Fail(std::string(name) + " refused: " +
                 (sink.StatusLine().empty() ? std::string("empty reply") : sink.StatusLine()));
@@ -191,6 +211,9 @@ int CPop3Session::Connect() {
   m_uids.clear();
   m_numbers.clear();
   m_bListed = false;
+  m_bDeleteSent = false;
+  m_bTooLarge = false;
+  m_bSessionFailed = false;
   SetState(State::Closed);
   if (!IsSingleLineText(m_user) || !IsSingleLineText(m_password)) {
     return Fail("the login name or password holds a line break");
@@ -206,6 +229,10 @@ int CPop3Session::Connect() {
   if (!m_socket.IsConnected()) {
     Quit();
     return 1;
+  }
+  if (!offersTls && !m_bClearTextReported) {
+    m_bClearTextReported = true;  // once per account
+    if (m_log) m_log("POP3 " + m_host + ": the server offers no STLS; the account " + m_user + " sends the password unencrypted");
   }
   if (offersTls) {
     SetState(State::Stls);
@@ -325,6 +352,13 @@ int CPop3Session::Retrieve(int index, CMailMessage* message, bool headersOnly) {
   }
   CPop3ReplySink sink(true, m_messageLimit, SIZE_MAX);
   if (ReadInto(sink, verb) != 0) return 1;
+  // The reply was read whole, so the session stays in step; only this message is dropped.
+  const std::size_t headerEnd = sink.Body().find("\r\n\r\n");
+  if ((headerEnd == std::string::npos ? sink.Body().size() : headerEnd) > kHeaderBlockLimit) {
+    m_bTooLarge = true;
+    return Fail("message " + m_uids[static_cast<std::size_t>(index)] + ": its header is larger than " +
+                std::to_string(kHeaderBlockLimit) + " bytes; dropped");
+  }
   message->Parse(sink.Body());
   message->SetHeader("UID", m_uids[static_cast<std::size_t>(index)]);
   return 0;
@@ -333,6 +367,7 @@ int CPop3Session::Retrieve(int index, CMailMessage* message, bool headersOnly) {
 int CPop3Session::Dele(int index, bool keepListing) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_numbers.size()) return 1;
   const long number = m_numbers[static_cast<std::size_t>(index)];
+  m_bDeleteSent = true;
   if (Command(Verb::Dele, std::to_string(number)) != 0) return 1;
   if (!keepListing) {
     m_numbers.erase(m_numbers.begin() + index);

@@ -5,6 +5,11 @@
 // text only when it offers no TLS), then APOP when the greeting carried a timestamp, else or when
 // APOP is refused USER and PASS. The listing (message numbers and unique ids, index from 0) is
 // read once per session: message numbers are only valid inside the session that listed them.
+//
+// A reply that could not be read whole (time-out, closed connection, over a limit) leaves the
+// rest of it on the connection, where it would answer the next command: such a failure ends the
+// session at once. QUIT is sent only when nothing was marked for deletion in the session, so a
+// session with a failure never deletes anything on the server.
 
 #include <string>
 #include <string_view>
@@ -91,6 +96,12 @@ class CPop3Session {
   // 1 unless `reply` starts with "+OK".
   static int IsNegative(std::string_view reply);
 
+  // The last failure was a reply over a limit (a message too large, a line too long): retrying
+  // the same command cannot succeed.
+  bool LastFailureWasSize() const { return m_bTooLarge; }
+  // A reply failed in the current or last session, which was then ended.
+  bool SessionFailed() const { return m_bSessionFailed; }
+
   State GetState() const { return m_state; }
   bool IsLoggedIn() const { return m_state == State::Transaction && m_socket.IsConnected(); }
   const std::string& Timestamp() const { return m_timestamp; }
@@ -108,6 +119,8 @@ class CPop3Session {
   // Reads one reply into `sink`; 0 when it was read and is positive.
   int ReadInto(CPop3ReplySink& sink, Verb verb);
   bool ServerOffersTls();
+  // Ends a session whose last reply was not read whole.
+  void Abandon();
 
   std::string m_host;
   std::string m_user;
@@ -117,6 +130,10 @@ class CPop3Session {
   std::vector<std::string> m_uids;
   std::vector<long> m_numbers;
   bool m_bListed = false;  // the listing was read in this session
+  bool m_bDeleteSent = false;  // a DELE was sent in this session
+  bool m_bTooLarge = false;
+  bool m_bSessionFailed = false;
+  bool m_bClearTextReported = false;  // the unencrypted password was logged once
   CTimedMailSocket m_socket;
   int m_port = 110;
   State m_state = State::Closed;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -46,6 +47,30 @@ const char* StateName(CSmtpSession::State state) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr unsigned kFinalReplyMs = 600000;  // the reply after the message's end
+
+// An address fit for "<...>" in MAIL FROM and RCPT TO: no angle brackets (a ">" would end the
+// path and let the rest pass as ESMTP parameters), no line breaks, no spaces.
+bool IsPlainAddress(std::string_view address) {
+  return !address.empty() && address.find_first_of("<> \t\r\n") == std::string_view::npos &&
+         IsSingleLineText(address);
+}
+
+// A reply as one log line: its lines joined with " / ".
+std::string OneLine(std::string_view reply) {
+  std::string text;
+  while (!reply.empty()) {
+    const auto end = reply.find('\n');
+    std::string_view line = reply.substr(0, end);
+    reply.remove_prefix(end == std::string_view::npos ? reply.size() : end + 1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!text.empty()) text += " / ";
+    text += line;
+  }
+  return text;
+}
 
 std::string LocalHostName() {
   char name[256] = {};
@@ -149,10 +174,8 @@ int CSmtpSession::FailReply(Verb verb, int code) {
                                                             ? std::string("no valid reply")
                                                             : m_socket.LastError()));
   }
-  std::string reply = m_lastReply;
-  while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
   return Fail(code >= 500 ? SendOutcome::Refused : SendOutcome::RetryLater,
-              what + " refused: " + reply);
+              what + " refused: " + OneLine(m_lastReply));
 }
 
 int CSmtpSession::ReplyCode(std::string_view reply) {
@@ -251,10 +274,7 @@ int CSmtpSession::Connect() {
     return 1;
   }
   if (ReplyCode(greeting) < 200 || ReplyCode(greeting) > 299) {
-    while (!greeting.empty() && (greeting.back() == '\n' || greeting.back() == '\r')) {
-      greeting.pop_back();
-    }
-    Fail(SendOutcome::RetryLater, "the server refused the session: " + greeting);
+    Fail(SendOutcome::RetryLater, "the server refused the session: " + OneLine(greeting));
     Quit();
     return 1;
   }
@@ -299,6 +319,9 @@ void CSmtpSession::Quit() {
 int CSmtpSession::MailFrom(CMailMessage* message) {
   SetState(State::MailFrom);
   const std::string from = ExtractAddress(message->GetHeader("From"));
+  if (!from.empty() && !IsPlainAddress(from)) {
+    return Fail(SendOutcome::Refused, "the sender address is not a plain address: " + from);
+  }
   const int code = Command(Verb::MailFrom, "<" + from + ">");
   if (Passes(Verb::MailFrom, code)) return 0;
   FailReply(Verb::MailFrom, code);
@@ -310,6 +333,9 @@ int CSmtpSession::RcptTo(CMailMessage* message) {
   const auto recipients = SplitAddressList(message->GetHeader("To"));
   if (recipients.empty()) return Fail(SendOutcome::Refused, "the message has no recipient");
   for (const std::string& address : recipients) {
+    if (!IsPlainAddress(address)) {
+      return Fail(SendOutcome::Refused, "the recipient address is not a plain address: " + address);
+    }
     const int code = Command(Verb::RcptTo, "<" + address + ">");
     if (!Passes(Verb::RcptTo, code)) {
       FailReply(Verb::RcptTo, code);
@@ -347,7 +373,23 @@ int CSmtpSession::Data(CMailMessage* message) {
   if (!sink.Flush()) return Fail(SendOutcome::RetryLater, "sending the message: " +
                                                             m_socket.LastError());
   m_lastReply.clear();
-  if (ReadReply(&m_lastReply) != 0) return FailReply(Verb::Data, -1);
+  // The server may take its time over the final reply (RFC 5321 section 4.5.3.2.6: ten
+  // minutes); Abort still ends the wait at once.
+  const unsigned idleMs = m_socket.ReceiveTimeout();
+  const unsigned deadlineMs = m_socket.ReplyDeadline();
+  m_socket.SetReceiveTimeout(std::max(idleMs, kFinalReplyMs));
+  m_socket.SetReplyDeadline(deadlineMs == 0 ? 0 : std::max(deadlineMs, kFinalReplyMs));
+  const int read = ReadReply(&m_lastReply);
+  m_socket.SetReceiveTimeout(idleMs);
+  m_socket.SetReplyDeadline(deadlineMs);
+  if (read != 0) {
+    FailReply(Verb::Data, -1);
+    if (m_socket.IsAborted()) return 1;
+    m_outcome = SendOutcome::MaybeDelivered;
+    m_lastError += " after the whole message was sent: it may have been delivered";
+    if (m_log) m_log("SMTP " + m_host + ": " + m_lastError);
+    return 1;
+  }
   const int accepted = ReplyCode(m_lastReply);
   if (accepted < 200 || accepted > 299) return FailReply(Verb::Data, accepted);
   return 0;
@@ -357,8 +399,12 @@ int CSmtpSession::SendMessage(CMailMessage* message) {
   m_outcome = SendOutcome::RetryLater;
   m_lastError.clear();
   if (message == nullptr) return Fail(SendOutcome::Refused, "no message");
-  if (SplitAddressList(message->GetHeader("To")).empty()) {
-    return Fail(SendOutcome::Refused, "the message has no recipient");
+  const auto recipients = SplitAddressList(message->GetHeader("To"));
+  if (recipients.empty()) return Fail(SendOutcome::Refused, "the message has no recipient");
+  for (const std::string& address : recipients) {
+    if (!IsPlainAddress(address)) {
+      return Fail(SendOutcome::Refused, "the recipient address is not a plain address: " + address);
+    }
   }
   if (message->GetHeader("Date").empty()) message->SetDate();
   const bool wasOpen = m_bOpen && m_socket.IsConnected();

@@ -50,6 +50,8 @@ class CTimedMailSocket : public CMailSocket {
   void SetSendTimeout(unsigned milliseconds) { m_sendTimeout = milliseconds; }
   void SetReplyDeadline(unsigned milliseconds) { m_replyDeadline = milliseconds; }
   void SetMaxLineLength(std::size_t bytes) { m_maxLine = bytes; }
+  unsigned ReceiveTimeout() const { return m_receiveTimeout; }
+  unsigned ReplyDeadline() const { return m_replyDeadline; }
 
  private:
   // Waits for the socket (direction as the last transfer asked) up to one slice; false when the

@@ -1,9 +1,14 @@
 #include "email/tls_channel.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
+#include <sys/socket.h>
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+
+#include <cstdint>
 
 namespace orvo::email {
 namespace {
@@ -25,6 +30,51 @@ bool IsIpLiteral(const std::string& host) {
   unsigned char address[16];
   return inet_pton(AF_INET, host.c_str(), address) == 1 ||
          inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// A socket BIO that writes with send(MSG_NOSIGNAL): OpenSSL's own socket BIO writes with
+// write(), which raises SIGPIPE when the peer has reset the connection.
+int NoSignalWrite(BIO* bio, const char* bytes, int length) {
+  BIO_clear_retry_flags(bio);
+  const ssize_t sent = ::send(static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))),
+                              bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    BIO_set_retry_write(bio);
+  }
+  return static_cast<int>(sent);
+}
+
+int NoSignalRead(BIO* bio, char* buffer, int length) {
+  BIO_clear_retry_flags(bio);
+  const ssize_t got = ::recv(static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))),
+                             buffer, static_cast<std::size_t>(length), 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    BIO_set_retry_read(bio);
+  }
+  return static_cast<int>(got);
+}
+
+long NoSignalControl(BIO*, int command, long, void*) {
+  return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int NoSignalCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+const BIO_METHOD* NoSignalSocketMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "mail socket");
+    if (made != nullptr) {
+      BIO_meth_set_write(made, NoSignalWrite);
+      BIO_meth_set_read(made, NoSignalRead);
+      BIO_meth_set_ctrl(made, NoSignalControl);
+      BIO_meth_set_create(made, NoSignalCreate);
+    }
+    return made;
+  }();
+  return method;
 }
 
 }  // namespace
@@ -59,10 +109,14 @@ std::unique_ptr<CTlsChannel> CTlsChannel::Create(int fd, const std::string& host
     return nullptr;
   }
   state->ssl = SSL_new(state->context);
-  if (state->ssl == nullptr || SSL_set_fd(state->ssl, fd) != 1) {
+  BIO* bio = NoSignalSocketMethod() != nullptr ? BIO_new(NoSignalSocketMethod()) : nullptr;
+  if (state->ssl == nullptr || bio == nullptr) {
+    if (bio != nullptr) BIO_free(bio);
     *error = OpenSslError("TLS session");
     return nullptr;
   }
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+  SSL_set_bio(state->ssl, bio, bio);  // the session owns the BIO
   SSL_set_mode(state->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // The certificate must name the host that was dialled.
   X509_VERIFY_PARAM* verify = SSL_get0_param(state->ssl);

@@ -141,6 +141,8 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   parts.behaviors = m_behaviorSet.get();
   parts.sound = m_sound.get();
   parts.speech = &m_sound->Speech();
+  parts.email = m_email.get();
+  parts.timeTriggers = m_timeTriggers.get();
   m_mainDlg = std::make_unique<CMainDlg>(
       MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
                          m_services.programFolder, m_services.changeCurrentDirectory},
@@ -255,6 +257,27 @@ void CMainWindowAssembly::BuildRunEngine() {
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
                                                         m_engineServices.get(), m_remote.get());
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
+  behaviors::CRunEngine& engine = *m_runEngine;
+  m_timeTriggers =
+      std::make_unique<behaviors::CTimeTriggers>(*m_behaviorSet, engine, [&engine] { return engine.Now(); });
+  m_email = std::make_unique<behaviors::CEmailBehaviors>(behaviors::EmailEnvironment{
+      .behaviors = *m_behaviorSet,
+      .engine = engine,
+      .prompts = m_services.prompts,
+      .settings =
+          [this] {
+            return behaviors::ReadEmailSetup(m_mainDlg->RobotSettings(), m_emailPassword);
+          },
+      .controllerConnected = nullptr,
+      .runSendingDialog =
+          [this](email::CMailManager& manager) {
+            if (m_sendingEmailDialog) m_sendingEmailDialog(manager);
+          },
+      .refusedHost = {},
+      .prepareAccount = nullptr,
+  });
+  m_engineServices->AttachTimeTriggers(m_timeTriggers.get());
+  m_engineServices->AttachEmail(m_email.get());
   if (frames != nullptr) {
     frames->Environment().matchDetections = [engine = m_runEngine.get()](std::span<const DetectionEvent> events) {
       engine->OnVisionFrame(events);
@@ -300,6 +323,12 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
   m_mainDlg->SetCommandHandler(ids::kSettings, [command = m_settingsCommand.get()] { command->OnSettings(); });
 }
 
+void CMainWindowAssembly::AttachEmailViews(std::function<void(email::CMailManager&)> sendingDialog,
+                                           std::function<std::string()> password) {
+  m_sendingEmailDialog = std::move(sendingDialog);
+  m_emailPassword = std::move(password);
+}
+
 void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
                                            std::function<COLORREF(const CDib24Bitmap&)> chooseColor) {
   m_chooseColor = std::move(chooseColor);
@@ -321,6 +350,12 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   if (CCameraFrames* frames = m_vision->Frames()) frames->Environment().matchDetections = nullptr;
   m_mainDlg.reset();
   m_behaviorSet->AttachRunEngine(nullptr);
+  if (m_engineServices) {
+    m_engineServices->AttachEmail(nullptr);
+    m_engineServices->AttachTimeTriggers(nullptr);
+  }
+  m_email.reset();
+  m_timeTriggers.reset();
   m_runEngine.reset();
   m_engineServices.reset();
   m_launchRecord.reset();

@@ -37,6 +37,9 @@
 #include "behaviors/vision_target_lists.h"
 #include "behaviors/obstacle_detector_target.h"
 #include "remote/remote_control.h"
+#include "behaviors/email_behaviors.h"
+#include "behaviors/time_triggers.h"
+#include "behaviors/trigger_services.h"
 
 namespace orvo::robot {
 class CRobot;
@@ -115,6 +118,12 @@ class CMainWindowAssembly {
   CSoundParts& Sound() { return *m_sound; }
   // The remote control the assembly built; null when it was given one or has no dialogs.
   remote::CRemoteControl* RemoteControl() { return m_remote.get(); }
+  // Email: the Sending Email dialog's view (shown modally on the manager) and the Email page's
+  // clear password (until they are attached: no dialog, no password).
+  void AttachEmailViews(std::function<void(email::CMailManager&)> sendingDialog,
+                        std::function<std::string()> password);
+  behaviors::CEmailBehaviors& Email() { return *m_email; }
+  behaviors::CTimeTriggers& TimeTriggers() { return *m_timeTriggers; }
 
  private:
   void BuildRunEngine();
@@ -160,7 +169,11 @@ class CMainWindowAssembly {
   std::vector<MotionTarget> m_noMotions;
   // The run-program, photo and video actions and their seam to the run engine.
   std::unique_ptr<behaviors::CLaunchRecordActions> m_launchRecord;
+  std::function<void(email::CMailManager&)> m_sendingEmailDialog;
+  std::function<std::string()> m_emailPassword;
   std::unique_ptr<behaviors::CRunEngine> m_runEngine;
+  std::unique_ptr<behaviors::CTimeTriggers> m_timeTriggers;
+  std::unique_ptr<behaviors::CEmailBehaviors> m_email;
   // The behaviour editor's colour pick from a snapshot and its obstacle-avoidance settings.
   std::function<COLORREF(const CDib24Bitmap&)> m_chooseColor;
   std::unique_ptr<CameraColorPick> m_colorPick;

@@ -1,16 +1,18 @@
 #pragma once
 // The run engine's services: each group of the seam goes to the part that holds it (null: that
-// part is not there, and the group keeps the seam's defaults).
+// part is not there, and the group keeps the seam's defaults). Email and time triggers come from
+// the trigger services, attached once the run engine they need exists.
 
 #include <string>
 
 #include "app/assembly/sound_parts.h"
 #include "behaviors/launch_record_actions.h"
 #include "behaviors/run_engine_seams.h"
+#include "behaviors/trigger_services.h"
 
 namespace orvo::app {
 
-class CRunEngineServices final : public behaviors::RunEngineServices {
+class CRunEngineServices final : public behaviors::CTriggerServices {
  public:
   CRunEngineServices(CSoundParts* sound, behaviors::CLaunchRecordActions* launchRecord)
       : m_sound(sound), m_launchRecord(launchRecord) {}

@@ -1,6 +1,7 @@
 // The program: the application object on Qt, with the program's folder from ORVO_HOME or the
 // executable's folder. The options are answered before any display is needed.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -31,6 +32,9 @@ void ProvideRuntimeFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer that resets a connection must not end the program: every write to a closed socket
+  // then fails with EPIPE instead (the motors' exit path is unaffected).
+  ::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const orvo::app::ProgramOptions options = orvo::app::ReadProgramOptions(arguments);
   if (options.request == orvo::app::ProgramRequest::Help) {

@@ -30,6 +30,7 @@
 #include "app/ui/main_window_view.h"
 #include "app/ui/object_dialogs_window.h"
 #include "app/ui/progress_dialogs.h"
+#include "app/ui/sending_email_view.h"
 #include "app/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
@@ -124,6 +125,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
                          [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
                          &speechResults, &remoteDialogs},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
+  assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
+                            nullptr);
   CMainDlg& dialog = assembly.MainWindow();
   // Refused values of config.txt go to the application log, those found before it was open too.
   robot::ConfigFile::SetProblemReporter([](const std::string& line) { LogPrintf("%s", line.c_str()); });

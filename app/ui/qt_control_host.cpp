@@ -67,6 +67,7 @@ std::string QtControlHost::GetText(int id) const {
   const QWidget* w = Find(id);
   if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return FromDisplay(edit->text());
   if (const auto* multi = qobject_cast<const QPlainTextEdit*>(w)) return FromDisplay(multi->toPlainText());
+  if (const auto* label = qobject_cast<const QLabel*>(w)) return FromDisplay(label->text());
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) return FromDisplay(combo->currentText());
   if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return FromDisplay(button->text());
   if (const auto* label = qobject_cast<const QLabel*>(w)) return FromDisplay(label->text());

@@ -12,20 +12,26 @@ bool RecordedRemote::SendBehaviors(const std::string& path, bool run, int slot) 
   return !sendFails;
 }
 
+RunEngineEnvironment TestRunEngineEnvironment(CBehaviorSet& set, app::Prompts& prompts,
+                                              const app::CObjectLibrary& library, const platform::WallClock& clock,
+                                              RunEngineVision& vision, std::function<void(bool)> setRecognitionRequired) {
+  return RunEngineEnvironment{
+      .behaviors = set,
+      .prompts = prompts,
+      .clock = clock,
+      .vision = vision,
+      .library = &library,
+      .distance = [](const app::CObjectLibraryEntry*, int) { return 0.0f; },
+      .libraryChanging = [] { return false; },
+      .recognitionOn = [] { return true; },
+      .setRecognitionRequired = std::move(setRecognitionRequired),
+  };
+}
+
 RunEngineTest::RunEngineTest()
-    : engine(
-          RunEngineEnvironment{
-              .behaviors = set,
-              .prompts = prompts,
-              .clock = clock,
-              .vision = vision,
-              .library = &library,
-              .distance = [](const app::CObjectLibraryEntry*, int) { return 0.0f; },
-              .libraryChanging = [] { return false; },
-              .recognitionOn = [] { return true; },
-              .setRecognitionRequired = [this](bool required) { recognitionRequired.push_back(required); },
-          },
-          &motion, nullptr, &remote) {
+    : engine(TestRunEngineEnvironment(set, prompts, library, clock, vision,
+                                      [this](bool required) { recognitionRequired.push_back(required); }),
+             &motion, nullptr, &remote) {
   clock.SetLocalTime({2026, 1, 1, 12, 0, 0, 0, 60});
   set.AttachRunEngine(&engine);
   engine.AttachWindow(&window);

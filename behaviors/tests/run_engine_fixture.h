@@ -98,6 +98,12 @@ class RecordedRemote final : public RunEngineRemote {
   bool sendFails = false;
 };
 
+// The engine's environment of the tests: no distances, no library change, recognition on.
+RunEngineEnvironment TestRunEngineEnvironment(CBehaviorSet& set, app::Prompts& prompts,
+                                              const app::CObjectLibrary& library, const platform::WallClock& clock,
+                                              RunEngineVision& vision,
+                                              std::function<void(bool)> setRecognitionRequired = [](bool) {});
+
 class RunEngineTest : public BehaviorSetTest {
  protected:
   RunEngineTest();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -22,16 +23,6 @@ namespace orvo::email {
 namespace {
 
 using namespace testing;
-
-// Waits until `condition` holds (true) or `seconds` pass (false).
-bool Eventually(const std::function<bool()>& condition, double seconds = 20) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 std::string Delivery(const std::string& id, const std::string& subject) {
   return "From: owner@example.org\nTo: robot@example.org\nSubject: " + subject +
@@ -143,7 +134,39 @@ TEST_F(MailAccountWithServers, DuplicatesAreNotStoredAgainAndEverythingStoredIsD
   ASSERT_TRUE(Eventually([&] { return m_dovecot->MessageCount() == 0; }));
 }
 
-TEST_F(MailAccountWithServers, AFailedLoginIsReportedAndPollingEnds) {
+// What triggers need is kept (headers and decoded text, no attachment), and a later account of
+// the same login that knows the stored unique ids fetches nothing again.
+TEST_F(MailAccountWithServers, TextOnlyStorageAndKnownIdsAcrossAccounts) {
+  UseSmtp(FreeLoopbackPort());
+  const std::string attachment(300000, 'Q');
+  m_dovecot->AddMessage(
+      "From: owner@example.org\nSubject: with photo\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"zz\"\n\n--zz\nContent-Type: text/plain\n\nlook at this\n"
+      "--zz\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n" +
+          attachment + "\n--zz--\n",
+      1);
+  m_dovecot->AddMessage(Delivery("b", "second"), 2);
+  m_account.SetKeepTextOnly(1 << 20);
+  ASSERT_TRUE(m_account.PollOnce()) << m_account.LastReceiveError();
+  ASSERT_EQ(m_account.GetMessageCount(), 2);
+  const CMailMessage* photo = m_account.GetMessage(0);
+  EXPECT_EQ(photo->GetPartCount(), 0);
+  EXPECT_EQ(photo->GetHeader("Subject"), "with photo");
+  EXPECT_NE(photo->GetBody().find("look at this"), std::string::npos);
+  EXPECT_EQ(photo->GetBody().find("QQQQ"), std::string::npos);
+
+  CMailAccount later;
+  later.m_popServer = "127.0.0.1";
+  later.m_loginName = kTestUser;
+  later.m_password = kTestPassword;
+  later.SetPorts(m_dovecot->Port(), FreeLoopbackPort());
+  later.SetTrustFile(m_certificate.certPath);
+  later.SetKnownUids(m_account.KnownUids());
+  ASSERT_TRUE(later.PollOnce()) << later.LastReceiveError();
+  EXPECT_EQ(later.LastFetchCount(), 0);
+}
+
+TEST_F(MailAccountWithServers, AFailedLoginIsReportedWithoutThePassword) {
   UseSmtp(FreeLoopbackPort());
   m_account.m_password = "wrong";
   CMailManager manager(&m_account);
@@ -213,6 +236,24 @@ TEST_F(MailAccountWithServers, AnUnreachableSmtpServerKeepsTheMessageAndStopEnds
   EXPECT_NE(manager.LastSendError().find("refused"), std::string::npos) << manager.LastSendError();
   manager.Stop();
   EXPECT_EQ(manager.GetOutgoingCount(), 1);
+}
+
+// Cancel comes from the GUI thread while the queue's worker attaches a file to the same message.
+TEST(MessageCancel, CancelWhileAnotherThreadAttachesFilesIsNoRace) {
+  platform::testing::TempDir dir;
+  platform::testing::WriteFileText(dir.File("photo.jpg"), std::string(200000, 'p'));
+  for (int round = 0; round < 20; ++round) {
+    CMailMessage message;
+    message.SetBody("body");
+    std::atomic<bool> attaching{true};
+    std::thread worker([&] {
+      for (int i = 0; i < 4; ++i) message.AttachFile(dir.File("photo.jpg"), false, "image/jpeg");
+      attaching = false;
+    });
+    while (attaching.load()) message.Cancel();
+    worker.join();
+    EXPECT_LE(message.GetPartCount(), 5);
+  }
 }
 
 }  // namespace

@@ -154,6 +154,29 @@ bool SmtpSinkServer::Start(const std::vector<std::string>& options, const std::s
   return WaitUntilListening(m_port, 20);
 }
 
+bool HostileMailServer::Start(const std::string& scenario, const std::string& folder,
+                              const TestCertificate* certificate) {
+  m_port = FreeLoopbackPort();
+  m_report = folder + "/" + scenario + ".report";
+  WriteText(m_report, "");
+  std::vector<std::string> argv = {kPython, ServersDir() + "/hostile_mail_server.py",
+                                   std::to_string(m_port), scenario, m_report};
+  if (certificate != nullptr) argv.insert(argv.end(), {certificate->certPath, certificate->keyPath});
+  if (!m_process.Start(argv, folder + "/" + scenario + ".log")) {
+    return false;
+  }
+  return WaitUntilListening(m_port, 20);
+}
+
+std::vector<std::string> HostileMailServer::Report() const {
+  std::vector<std::string> lines;
+  std::istringstream text(ReadText(m_report));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+void HostileMailServer::Go() const { WriteText(m_report + ".go", "go\n"); }
+
 std::string CheckMessageWithPython(const std::string& path) {
   const std::string report = path + ".report";
   if (RunCommand({kPython, ServersDir() + "/check_message.py", path}, report) != 0) return {};

@@ -72,6 +72,24 @@ class SmtpSinkServer {
   ChildProcess m_process;
 };
 
+// hostile_mail_server.py running one scenario (see the script); its report is read back.
+class HostileMailServer {
+ public:
+  // `certificate`: for STLS (scenario reset-after-stls).
+  bool Start(const std::string& scenario, const std::string& folder,
+             const TestCertificate* certificate = nullptr);
+  int Port() const { return m_port; }
+  // The report's lines so far.
+  std::vector<std::string> Report() const;
+  // Lets a withheld SMTP reply go.
+  void Go() const;
+
+ private:
+  int m_port = -1;
+  std::string m_report;
+  ChildProcess m_process;
+};
+
 // Runs check_message.py (Python's email package, policy.default) on a message file; its report.
 std::string CheckMessageWithPython(const std::string& path);
 

@@ -12,7 +12,7 @@ class TestMailbox : public CMailbox {
   CMailMessage* Store(std::initializer_list<std::pair<const char*, const char*>> headers) {
     auto message = std::make_unique<CMailMessage>();
     for (const auto& [name, value] : headers) message->SetHeader(name, value);
-    m_messages.push_back(std::move(message));
+    StoreMessage(std::move(message));
     return m_messages.back().get();
   }
 };

@@ -36,7 +36,7 @@ TEST(MimeHeaders, NamesCompareWithoutCaseAndAreWrittenGreatestFirst) {
   message.SetBody("Body text");
   EXPECT_EQ(Written(message, false),
             "To: owner@example.org\r\nSubject: Hello\r\nFrom: robot@example.org\r\n"
-            "Content-Type: text/plain\r\n\r\nBody text");
+            "Content-Type: text/plain; charset=UTF-8\r\n\r\nBody text");
 
   EXPECT_EQ(message.GetHeader("subject"), "Hello");
   message.SetHeader("SUBJECT", "Changed");
@@ -63,7 +63,7 @@ TEST(MimeWriting, SendingLeavesOutBccDoublesLeadingDotsAndEndsEveryLineWithCrLf)
   message.SetHeader("BCC", "hidden@example.org");
   message.SetBody(".first\nline\r.\r\nlast");
   EXPECT_EQ(Written(message, true),
-            "Content-Type: text/plain\r\n\r\n..first\r\nline\r\n..\r\nlast");
+            "Content-Type: text/plain; charset=UTF-8\r\n\r\n..first\r\nline\r\n..\r\nlast");
   EXPECT_NE(Written(message, false).find("BCC: hidden@example.org"), std::string::npos);
 }
 
@@ -107,7 +107,7 @@ TEST_F(MimeFiles, BodyBeforeAttachmentBecomesTheFirstTextPartAndNamesAreQuoted) 
   EXPECT_EQ(message.GetBody(), "");
   ASSERT_EQ(message.GetPartCount(), 2);
   EXPECT_EQ(message.GetPart(0)->GetBody(), "See the photo.");
-  EXPECT_EQ(message.GetPart(0)->GetHeader("Content-Type"), "text/plain");
+  EXPECT_EQ(message.GetPart(0)->GetHeader("Content-Type"), "text/plain; charset=UTF-8");
   EXPECT_EQ(message.GetHeader("MIME-Version"), "1.0");
   EXPECT_EQ(message.GetHeader("Content-Type"),
             "multipart/mixed; boundary=\"" + std::string(message.GetBoundary()) + "\"");
@@ -213,6 +213,34 @@ TEST(BufferSink, CollectsUpToItsLimit) {
   EXPECT_FALSE(sink.Append("def", 3));
   EXPECT_TRUE(sink.Overflowed());
   EXPECT_EQ(sink.Text(), "abc");
+}
+
+// A line over 998 characters and text outside ASCII travel quoted-printable, the charset is
+// declared, and header values outside ASCII travel as encoded words: Python reads them back as
+// they were, and every line on the wire is short and ASCII.
+TEST_F(MimeFiles, LongLinesAndTextOutsideAsciiArriveIntactThroughSevenBitLines) {
+  const std::string longLine(2000, 'w');
+  const std::string subject = "T\xC3\xBCr offen \xE2\x80\x93 \xE6\xB8\xA9\xE5\xBA\xA6 " + std::string(40, 'x');
+  CMailMessage message;
+  message.SetHeader("From", "\"K\xC3\xBCchenroboter\" <robot@example.org>");
+  message.SetHeader("To", "owner@example.org");
+  message.SetHeader("Subject", subject);
+  message.SetBody("Gr\xC3\xBC\xC3\x9F" "e = 1 \n" + longLine + "\nend\n");
+  const std::string wire = Written(message, true);
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    ASSERT_LT(static_cast<unsigned char>(wire[i]), 0x80) << "byte " << i;
+    if (wire[i] == '\n') {
+      EXPECT_LE(i - lineStart, 999u);
+      lineStart = i + 1;
+    }
+  }
+  WriteFileText(m_dir.File("text.eml"), wire);
+  const std::string report = testing::CheckMessageWithPython(m_dir.File("text.eml"));
+  EXPECT_EQ(report.rfind("defects 0\n", 0), 0u) << report;
+  EXPECT_NE(report.find("body Gr\xC3\xBC\xC3\x9F" "e = 1 \\n" + longLine + "\\nend\\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("subject " + subject + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("charset utf-8\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace orvo::email::testing {
+
+// Waits until `condition` holds (true) or `seconds` pass (false), looking every 10 ms.
+bool Eventually(const std::function<bool()>& condition, double seconds = 20);
 
 // A loopback TCP port that nothing listens on right now.
 int FreeLoopbackPort();

@@ -121,7 +121,7 @@ TEST(SmtpSession, RepliesSplitOrJoinedStayInStepAndTheWholeTranscriptIsExact) {
                                "Subject: Status", "Message-ID: <1@example.org>",
                                "From: \"Robot, the\" <robot@example.org>",
                                "Date: Wed, 15 Jan 2025 09:15:03 +0000",
-                               "Content-Type: text/plain", "", "All well.", "..", ".", "QUIT"}));
+                               "Content-Type: text/plain; charset=UTF-8", "", "All well.", "..", ".", "QUIT"}));
 }
 
 TEST(SmtpSession, RecipientsAndHeadersWithLineBreaksNeverReachTheServer) {
@@ -196,14 +196,15 @@ TEST_F(SmtpSinkFaults, HardRejectOnDataGivesTheMessageUp) {
       << m_smtp.LastError();
 }
 
-TEST_F(SmtpSinkFaults, ADropAfterTheDotIsNotReportedAsSentAndTheNextMessageReconnects) {
+// The server had the whole message when it went: it may have delivered it.
+TEST_F(SmtpSinkFaults, ADropAfterTheDotMayHaveBeenDeliveredAndTheNextMessageReconnects) {
   ASSERT_TRUE(StartSink({"-q", "."}));
   auto message = MakeMessage();
   EXPECT_EQ(Send(message.get()), 1);
-  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::RetryLater);
+  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::MaybeDelivered);
   EXPECT_EQ(m_smtp.GetState(), CSmtpSession::State::Closed);
   EXPECT_EQ(Send(message.get()), 1);  // a fresh session, which fails the same way
-  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::RetryLater);
+  EXPECT_EQ(m_smtp.LastOutcome(), SendOutcome::MaybeDelivered);
 }
 
 TEST_F(SmtpSinkFaults, ADelayedReplyWithinTheIdleTimeOutIsWaitedFor) {
