@@ -100,7 +100,17 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     };
   }
   m_sound = std::make_unique<CSoundParts>(SoundPartsEnvironment{
-      m_services.dispatcher, m_services.prompts, m_services.programFolder, nullptr,
+      m_services.dispatcher, m_services.prompts, m_services.programFolder,
+      [this] {
+        const CSoundPrefsPpg& page = m_soundPage;
+        return behaviors::SoundPageSettings{page.RecognitionSpeakObject(),
+                                            page.RecognitionSequentialFramesThreshold(),
+                                            page.RecognitionRepeatInterval(),
+                                            page.RecognitionNewObjectBeforeRepeat(),
+                                            page.SoundDirectSound(),
+                                            page.SoundInterrupt(),
+                                            page.SoundTTSVoice()};
+      },
       [this] { return m_mainDlg != nullptr && m_mainDlg->SoundOn(); },
       [this] {
         if (m_indicators) m_indicators->OnSoundToggle();
@@ -113,6 +123,10 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
         if (m_runEngine) m_runEngine->OnSoundLevel(level);
       },
       nullptr});
+  if (m_services.speechResults != nullptr) {
+    m_speechResultsLink = std::make_unique<CSpeechResultsLink>(*m_services.speechResults);
+    m_sound->Speech().AttachResultsWindow(m_speechResultsLink.get());
+  }
   if (m_services.help != nullptr) {
     m_indicators = std::make_unique<CIndicatorPart>(
         IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
@@ -266,7 +280,9 @@ void CMainWindowAssembly::BuildRunEngine() {
       .prompts = m_services.prompts,
       .settings =
           [this] {
-            return behaviors::ReadEmailSetup(m_mainDlg->RobotSettings(), m_emailPassword);
+            // The Email page's clear password, unless a view attached another source.
+            const std::function<std::string()> page = [this] { return m_emailPage->GetPassword(); };
+            return behaviors::ReadEmailSetup(m_mainDlg->RobotSettings(), m_emailPassword ? m_emailPassword : page);
           },
       .controllerConnected = nullptr,
       .runSendingDialog =
@@ -362,6 +378,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_behaviorSettings.reset();
   m_indicators.reset();
   m_sound.reset();
+  m_speechResultsLink.reset();
   m_cameraFeeds.reset();
   m_motion.reset();
   m_behaviorSet->AttachWindow(nullptr);

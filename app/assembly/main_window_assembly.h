@@ -16,6 +16,7 @@
 #include "app/assembly/program_errand_host.h"
 #include "app/assembly/remote_control_host.h"
 #include "app/assembly/sound_parts.h"
+#include "app/assembly/speech_results_link.h"
 #include "app/camera/camera_pages.h"
 #include "app/camera/camera_view_sender.h"
 #include "app/camera/camera_vision.h"
@@ -158,6 +159,7 @@ class CMainWindowAssembly {
   std::unique_ptr<CIndicatorPart> m_indicators;
   // Sound and speech (the Sound page's settings at their factory values until the page holds
   // them), and the run engine's services over them.
+  std::unique_ptr<CSpeechResultsLink> m_speechResultsLink;
   std::unique_ptr<CSoundParts> m_sound;
   std::unique_ptr<CRunEngineServices> m_engineServices;
   // The run engine: the camera threads' target lists, matching, sequencing, Try It/Run/Stop.

@@ -27,8 +27,13 @@ class CSoundPrefsPpg final : public SettingsPage, public CPropertyPage {
   void SetRemote(bool remote);
   std::vector<std::string>& VoiceNames() { return m_voiceNames; }
 
+  int RecognitionSpeakObject() const { return m_values.speakObject; }
+  int RecognitionSequentialFramesThreshold() const { return m_values.framesThreshold; }
+  int RecognitionRepeatInterval() const { return m_values.repeatInterval; }
+  int RecognitionNewObjectBeforeRepeat() const { return m_values.newObjectBeforeRepeat; }
   const std::string& SoundTTSVoice() const { return m_values.voice; }
   int SoundDirectSound() const { return m_values.directSound; }
+  int SoundInterrupt() const { return m_values.interrupt; }
 
   DialogTable Table() const override;
   Rect PageSize() const override;
