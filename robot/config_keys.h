@@ -60,8 +60,9 @@ inline constexpr ValueRange kDefaultAccelRange{1.0, 1000.0};              // [cm
 inline constexpr ConfigKey<std::string_view> kActiveController{"control", "active_controller",
                                                                ""};  // none
 inline constexpr ConfigKey<double> kControlInterval{"control", "control_interval", 0.01};  // [s]
-// STOP waits up to one interval: more than a second is no control.
-inline constexpr ValueRange kControlIntervalRange{0.001, 1.0};  // [s]
+// STOP waits up to one interval: more than a second is no control. A positive interval under a
+// millisecond is taken: the control thread runs it at its shortest period, 1 ms.
+inline constexpr ValueRange kControlIntervalRange{1.0e-6, 1.0};  // [s]
 
 // [debug]: developer switches and the start values of the debug controllers.
 inline constexpr ConfigKey<bool> kBeerRun{"debug", "beer_run", false};

@@ -70,7 +70,7 @@ TEST(RobotConfigTest, ValuesOutOfTheirRangeAreRefusedAndReported) {
       {"hardware", "default_accel=0", "config.txt: [hardware] default_accel=0 is outside 1 to 1000; the default 70 is used.",
        defaults},
       {"control", "control_interval=3600",
-       "config.txt: [control] control_interval=3600 is outside 0.001 to 1; the default 0.01 is used.", defaults},
+       "config.txt: [control] control_interval=3600 is outside 1e-06 to 1; the default 0.01 is used.", defaults},
       {"control", "control_interval=0.02", "", {38.0, -1711.0, 1711.0, 70.0, 0.02}},
   };
   for (const Case& c : cases) {

@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"Twenty", "[control]\ncontrol_interval=0.02\n", 20ms},
                       PeriodCase{"Truncated", "[control]\ncontrol_interval=0.0125\n", 12ms},
                       PeriodCase{"BelowOneMs", "[control]\ncontrol_interval=0.0005\n", 1ms},
-                      PeriodCase{"Zero", "[control]\ncontrol_interval=0\n", 1ms},
-                      PeriodCase{"Negative", "[control]\ncontrol_interval=-3\n", 1ms}),
+                      // No interval at all is refused: the default's period.
+                      PeriodCase{"ZeroTakesTheDefault", "[control]\ncontrol_interval=0\n", 10ms},
+                      PeriodCase{"NegativeTakesTheDefault", "[control]\ncontrol_interval=-3\n", 10ms}),
     [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlThreadTest, StepsWriteTheirReportOnlyWhileTheWindowWantsIt) {
