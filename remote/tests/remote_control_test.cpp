@@ -436,10 +436,24 @@ class FakeRobot {
       if (m_done) return;
       UniqueFd fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!m_script(fd.Get(), index)) {
-        m_listener.Close();
+        RefuseFromNowOn();
         return;
       }
     }
+  }
+  // Connections to the port are refused from now on, and the port stays taken: a listener of a
+  // test running beside this one must not get it, or the retries would reach that one.
+  void RefuseFromNowOn() {
+    m_listener.Close();
+    UniqueFd holder(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int reuse = 1;
+    ::setsockopt(holder.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_port);
+    ::bind(holder.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);  // bound, never listening
+    m_listener = std::move(holder);
   }
   std::function<bool(int, int)> m_script;
   UniqueFd m_listener;
