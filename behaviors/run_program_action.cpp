@@ -1,9 +1,7 @@
 #include "behaviors/run_program_action.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,8 +14,7 @@
 
 #include "app/app_log.h"
 #include "behaviors/program_paths.h"
-
-extern char** environ;
+#include "platform/spawn_program.h"
 
 namespace orvo::behaviors {
 namespace {
@@ -221,15 +218,15 @@ int CRunProgramAction::Spawn(const std::string& program, const std::vector<std::
   if (!executable) return kNotFound;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  int pid = 0;
-  const int error = SpawnDetached(argv, pid);
+  pid_t pid = 0;
+  const int error = platform::SpawnDetached(argv, pid);
   if (error == 0) m_reaper.Adopt(pid);
   return error;
 }
 
 int CRunProgramAction::OpenWithDesktop(const std::string& target) {
-  int pid = 0;
-  if (const int error = SpawnDetached({kDesktopOpener, target}, pid); error != 0) return error;
+  pid_t pid = 0;
+  if (const int error = platform::SpawnDetached({kDesktopOpener, target}, pid); error != 0) return error;
   // The opener hands the target to its program and ends; a Stop leaves it to the reaper.
   for (;;) {
     int status = 0;
@@ -241,36 +238,6 @@ int CRunProgramAction::OpenWithDesktop(const std::string& target) {
       return EINTR;
     }
   }
-}
-
-int CRunProgramAction::SpawnDetached(const std::vector<std::string>& argv, int& pid) {
-  std::vector<char*> args;
-  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // Its own session; our blocked and handled signals are not its business.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) {
-    sigaddset(&defaults, signal);
-  }
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t child = 0;
-  const int error = ::posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ::posix_spawn_file_actions_destroy(&actions);
-  pid = child;
-  return error;
 }
 
 }  // namespace orvo::behaviors

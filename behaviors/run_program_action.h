@@ -84,8 +84,6 @@ class CRunProgramAction final : public CThreadAction {
   // 0 when the child started (or the opener succeeded), else the error code.
   int Spawn(const std::string& program, const std::vector<std::string>& arguments);
   int OpenWithDesktop(const std::string& target);
-  // Starts argv[0] (looked up on PATH) as described above; 0 with `pid` set, or errno.
-  static int SpawnDetached(const std::vector<std::string>& argv, int& pid);
 
   std::string m_commandLine;  // written before the worker starts, read by it
   ChildReaper m_reaper;

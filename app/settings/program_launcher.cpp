@@ -1,27 +1,18 @@
 #include "app/settings/program_launcher.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 
-extern char** environ;
+#include "platform/spawn_program.h"
 
 namespace orvo::app {
 
 bool CProgramLauncher::Launch(const std::vector<std::string>& arguments, FailureReport onFailure) {
   if (arguments.empty()) return false;
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = platform::SpawnDetached(arguments, pid);
   if (spawned != 0) return false;
   std::lock_guard<std::mutex> hold(m_lock);
   ++m_running;
