@@ -422,6 +422,9 @@ class FakeRobot {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
+    // Its connections share the reuse flag, so that the port can be held after the listener.
+    const int reuse = 1;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::listen(fd.Get(), 4);
     ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size);
@@ -463,10 +466,14 @@ class FakeRobot {
 };
 
 TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsked) {
-  FakeRobot robot([](int fd, int) {
-    ReadPacket(fd);
-    WriteBytes(fd, PacketBytes(RP_LOGIN_ACCEPTED));
-    return false;  // then the link drops and nothing listens any more
+  // The first connection logs in, then the link drops; every later one is accepted and dropped
+  // at once (the port stays this robot's, so no other test's listener can answer a retry).
+  FakeRobot robot([](int fd, int index) {
+    if (index == 0) {
+      ReadPacket(fd);
+      WriteBytes(fd, PacketBytes(RP_LOGIN_ACCEPTED));
+    }
+    return true;
   });
   settings.type = kRCTypeClient;
   settings.port = robot.Port();
