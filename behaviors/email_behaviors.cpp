@@ -278,7 +278,7 @@ void CEmailBehaviors::StartEmail(bool outgoing, bool incoming) {
   m_pMailManager = std::make_unique<email::CMailManager>(
       m_pMailAccount.get(), [](const std::string& line) { app::LogPrintf("%s", line.c_str()); });
   if (errors.empty()) return;
-  if (m_env.controllerConnected && m_env.controllerConnected()) {
+  if (m_env.engine.ControllerConnected()) {
     app::LogPrintf("%s", errors.c_str());
   } else {
     m_env.prompts.Notify(errors);
@@ -306,7 +306,7 @@ void CEmailBehaviors::StopEmail() {
 
 void CEmailBehaviors::ReportEmailReceiveError() {
   if (!m_bIncomingEmailReady || !m_pMailManager || !m_pMailManager->HasReceiveError()) return;
-  if (m_bReceiveErrorReported || (m_env.controllerConnected && m_env.controllerConnected())) return;
+  if (m_bReceiveErrorReported || m_env.engine.ControllerConnected()) return;
   m_bReceiveErrorReported = true;
   m_env.prompts.Notify(kReceiveProblemText);
 }
@@ -314,6 +314,23 @@ void CEmailBehaviors::ReportEmailReceiveError() {
 void CEmailBehaviors::QueueEmail(const std::string& to, const std::string& subject, const std::string& body,
                                  const std::string& attachment) {
   m_queue.Queue(to, subject, body, attachment, m_setup, m_pMailManager.get());
+}
+
+bool CEmailBehaviors::SendWithAttachment(const std::string& to, const std::string& subject,
+                                         const std::string& attachment) {
+  QueueEmail(to, subject, "", attachment);
+  return SendQueued();
+}
+
+RecordMail RecordMailThrough(std::function<CEmailBehaviors*()> email) {
+  return RecordMail{[email] {
+                      const CEmailBehaviors* part = email();
+                      return part != nullptr && part->OutgoingReady();
+                    },
+                    [email](const std::string& to, const std::string& subject, const std::string& attachment) {
+                      CEmailBehaviors* part = email();
+                      return part != nullptr && part->SendWithAttachment(to, subject, attachment);
+                    }};
 }
 
 bool CEmailBehaviors::OutgoingPending() const {
