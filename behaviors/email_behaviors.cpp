@@ -107,9 +107,20 @@ void CEmailQueueAction::Queue(const std::string& to, const std::string& subject,
 }
 
 bool CEmailQueueAction::SendQueued() {
-  Stop();
+  {
+    std::lock_guard lock(m_queueLock);
+    if (m_bTaking) {
+      m_bStarted.store(true);  // the current behaviour waits for it as well
+      return true;
+    }
+  }
+  CThreadAction::Stop();  // a worker past its last entry: it ends without cancelling anything
   m_result.store(0);
-  if (QueuedCount() == 0) return false;
+  {
+    std::lock_guard lock(m_queueLock);
+    if (m_queue.empty()) return false;
+    m_bTaking = true;
+  }
   Start();
   return true;
 }
@@ -145,7 +156,10 @@ int CEmailQueueAction::Execute() {
     email::CMailManager* sender = nullptr;
     {
       std::lock_guard lock(m_queueLock);
-      if (m_queue.empty()) break;
+      if (m_queue.empty()) {
+        m_bTaking = false;  // decided under the lock: a later SendQueued starts a new worker
+        break;
+      }
       entry = std::move(m_queue.front());
       m_queue.pop_front();
       sender = m_pSender;
@@ -184,6 +198,8 @@ int CEmailQueueAction::Execute() {
     }
     sender->QueueOutgoing(message.release());
   }
+  std::lock_guard lock(m_queueLock);
+  m_bTaking = false;
   return 1;
 }
 

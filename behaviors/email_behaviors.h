@@ -90,7 +90,8 @@ class CEmailQueueAction final : public CThreadAction {
   // application/octet-stream.
   void Queue(const std::string& to, const std::string& subject, const std::string& body,
              const std::string& attachmentPath, const EmailSetup& setup, email::CMailManager* sender);
-  // Starts the worker when messages wait; false when none does.
+  // Starts the worker when messages wait; false when none does. A worker still taking messages
+  // takes the new ones too: it is not stopped, so the attachment it reads is not cancelled.
   bool SendQueued();
   // Cancels an attachment being read, then stops the worker.
   void Stop() override;
@@ -106,8 +107,9 @@ class CEmailQueueAction final : public CThreadAction {
   struct Entry {
     std::string to, subject, body, attachment, from, replyTo;
   };
-  mutable std::mutex m_queueLock;    // guards m_queue and m_pSender
+  mutable std::mutex m_queueLock;    // guards m_queue, m_pSender and m_bTaking
   std::deque<Entry> m_queue;
+  bool m_bTaking = false;            // the worker takes entries until it finds the queue empty
   email::CMailManager* m_pSender = nullptr;
   std::mutex m_messageLock;          // guards m_pCurrentMessage
   email::CMailMessage* m_pCurrentMessage = nullptr;

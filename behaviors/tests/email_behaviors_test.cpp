@@ -270,6 +270,28 @@ TEST_F(EmailBehaviorTest, StopWhileTheWorkerAttachesAFileCancelsItAndDropsTheRes
   mail->StopEmail();
 }
 
+// A second message sent while the worker reads the first one's attachment (a photo mailed while
+// the previous one is still being attached) leaves the first alone: both reach the outbox.
+TEST_F(EmailBehaviorTest, SendingMoreWhileTheWorkerAttachesDropsNothing) {
+  setup.smtpServer = "127.0.0.1";
+  setup.from = "robot@example.org";
+  smtpPort = email::testing::FreeLoopbackPort();  // nothing listens: mail stays in the outbox
+  MakeEmail();
+  const std::string big = folder.File("big.jpg");
+  platform::testing::WriteFileText(big, std::string(32 << 20, 'p'));
+  mail->StartEmail(true, false);
+  mail->QueueEmail("owner@example.org", "Photo from Orvo", "", big);
+  ASSERT_TRUE(mail->SendQueued());
+  // The worker has taken the message and is reading its attachment.
+  ASSERT_TRUE(Eventually([&] { return mail->QueueAction()->QueuedCount() == 0; }, 60));
+  ASSERT_EQ(mail->Manager()->GetOutgoingCount(), 0);
+  mail->QueueEmail("owner@example.org", "second", "x", "");
+  EXPECT_TRUE(mail->SendQueued());
+  ASSERT_TRUE(Eventually([&] { return mail->Manager()->GetOutgoingCount() == 2; }));
+  EXPECT_FALSE(Logged("was not sent"));
+  mail->StopEmail();
+}
+
 // --- End to end on loopback -------------------------------------------------------------------
 
 class EmailWithServers : public EmailBehaviorTest {
