@@ -264,8 +264,9 @@ void CMainWindowAssembly::BuildRunEngine() {
          return slot >= 0 && slot < behaviors::kBehaviorCount ? &behaviorSet.Behavior(slot) : nullptr;
        },
        [this] { return m_runEngine != nullptr && m_runEngine->HasCurrentBehavior(); },
-       nullptr,   // no behaviour set comes from another computer yet
-       nullptr},  // mail: not set up yet
+       nullptr,  // no behaviour set comes from another computer yet
+       // Photos and clips go by mail through the email part, made below with the run engine.
+       behaviors::RecordMailThrough([this] { return m_email.get(); })},
       m_services.cameraViews});
   m_engineServices = std::make_unique<CRunEngineServices>(m_sound.get(), m_launchRecord.get());
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
@@ -284,7 +285,6 @@ void CMainWindowAssembly::BuildRunEngine() {
             const std::function<std::string()> page = [this] { return m_emailPage->GetPassword(); };
             return behaviors::ReadEmailSetup(m_mainDlg->RobotSettings(), m_emailPassword ? m_emailPassword : page);
           },
-      .controllerConnected = nullptr,
       .runSendingDialog =
           [this](email::CMailManager& manager) {
             if (m_sendingEmailDialog) m_sendingEmailDialog(manager);
