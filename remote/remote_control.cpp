@@ -1,11 +1,10 @@
 #include "remote/remote_control.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/app_log.h"
 #include "platform/number_text.h"
+#include "remote/local_sound_file.h"
 #include "remote/remote_file_packet.h"
 
 namespace orvo::remote {
@@ -361,12 +360,7 @@ bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
 // --- The robot's dispatcher ----------------------------------------------------------------
 
 bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
-  if (name.find("://") != std::string::npos) return false;
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path.front() != '/') path = m_env.programFolder + path;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return IsLocalSoundFile(name, m_env.programFolder);
 }
 
 void CRemoteControl::ServeSettings(bool withSettings) {

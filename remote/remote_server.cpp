@@ -20,19 +20,6 @@ constexpr RemoteMessages kServerMessages{
     platform::MessageKind::WM_RC_SERVER_CONNECTED, platform::MessageKind::WM_RC_SERVER_PACKET,
     platform::MessageKind::WM_RC_SERVER_CLOSED, platform::MessageKind::WM_RC_SERVER_TICK};
 
-// The addresses whose refusals are remembered; the oldest is forgotten beyond this.
-constexpr std::size_t kMaxRememberedAddresses = 1024;
-
-// Equal texts, in a time that does not depend on where they first differ.
-bool DigestsEqual(const std::string& expected, const std::string& given) {
-  if (expected.size() != given.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
-  }
-  return difference == 0;
-}
-
 }  // namespace
 
 CRemoteServer::CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer, ServerTimings timings)
@@ -136,7 +123,7 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
     return kConsumed;
   }
   LogPrintf("Remote control password verified, remote control established");
-  m_refusals.erase(m_peerAddress);
+  m_refusals.Forget(m_peerAddress);
   Send(RP_LOGIN_ACCEPTED);
   SetState(kEstablished);
   PostMessage(Messages().established);
@@ -144,10 +131,7 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
 }
 
 void CRemoteServer::Refuse(std::uint32_t type) {
-  if (m_refusals.size() >= kMaxRememberedAddresses && !m_refusals.contains(m_peerAddress)) {
-    m_refusals.erase(m_refusals.begin());
-  }
-  const std::uint32_t count = ++m_refusals[m_peerAddress];
+  const std::uint32_t count = m_refusals.Refuse(m_peerAddress);
   const std::uint32_t delay = m_timings.refusalDelay << std::min(count - 1, m_timings.maxRefusalShift);
   m_refused = true;
   m_refusalTicksLeft.store(static_cast<std::int32_t>(delay));
