@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/app_log.h"
+#include "remote/socket_support.h"
 
 namespace orvo::remote {
 
@@ -20,18 +21,6 @@ constexpr char kBackspace = 8;
 constexpr std::size_t kReceiveBlock = 1024;
 // A frozen virtual clock still lets the thread look again this often.
 constexpr std::int64_t kLongestWaitMs = 1000;
-
-void DrainEventFd(int fd) {
-  std::uint64_t value = 0;
-  while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
-  }
-}
-
-void SignalEventFd(int fd) {
-  const std::uint64_t one = 1;
-  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
 
 std::chrono::milliseconds SteadyNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -53,6 +42,34 @@ std::string DisciplinedLine(const std::string& raw) {
 }
 
 }  // namespace
+
+void ApiLineSplitter::AddBlock(std::string_view block, std::deque<ApiLine>& lines) {
+  // The block's text ends at its first NUL.
+  const std::size_t nul = block.find('\0');
+  if (nul != std::string_view::npos) block = block.substr(0, nul);
+  for (char c : block) {
+    if (c == '\n') {
+      ApiLine line;
+      line.tooLong = m_tooLong;
+      if (!m_tooLong) line.text = DisciplinedLine(m_partial);
+      lines.push_back(std::move(line));
+      m_partial.clear();
+      m_tooLong = false;
+    } else if (!m_tooLong) {
+      if (m_partial.size() >= kMaxApiLineBytes) {
+        m_tooLong = true;
+        std::string().swap(m_partial);
+      } else {
+        m_partial.push_back(c);
+      }
+    }
+  }
+}
+
+void ApiLineSplitter::Clear() {
+  m_partial.clear();
+  m_tooLong = false;
+}
 
 CAPIConnection::CAPIConnection(platform::GuiDispatcher& owner, ApiMessages messages, ApiClock clock)
     : m_owner(owner),
@@ -144,8 +161,7 @@ void CAPIConnection::ClearQueues() {
     std::lock_guard lock(m_receiveLock);
     m_receiveQueue.clear();
   }
-  m_partial.clear();
-  m_partialTooLong = false;
+  m_splitter.Clear();
 }
 
 void CAPIConnection::PostMessage(platform::MessageKind kind, std::intptr_t lParam) {
@@ -174,8 +190,7 @@ bool CAPIConnection::WaitReadable(int fd) {
 unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
   m_socket = socket.Get();
   m_writeBlocked = false;
-  m_partial.clear();
-  m_partialTooLong = false;
+  m_splitter.Clear();
   m_abort.store(false);
   m_closeAfterHold.store(false);
   m_holdUntil.store(0);
@@ -296,41 +311,16 @@ CAPIConnection::StepResult CAPIConnection::ReceiveStep() {
       app::LogPrintf("API connection failed: recv: %s", std::strerror(errno));
       return StepResult::Failed;
     }
-    // The block's text ends at its first NUL.
-    AddReceived(std::string_view(block, ::strnlen(block, static_cast<std::size_t>(got))));
-  }
-}
-
-void CAPIConnection::AddReceived(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      CompleteLine();
-    } else if (!m_partialTooLong) {
-      if (m_partial.size() >= kMaxApiLineBytes) {
-        m_partialTooLong = true;
-        m_partial.clear();
-        m_partial.shrink_to_fit();
-      } else {
-        m_partial.push_back(c);
-      }
+    std::deque<ApiLine> lines;
+    m_splitter.AddBlock(std::string_view(block, static_cast<std::size_t>(got)), lines);
+    if (lines.empty()) continue;
+    const std::size_t count = lines.size();
+    {
+      std::lock_guard lock(m_receiveLock);
+      for (ApiLine& line : lines) m_receiveQueue.push_back(std::move(line));
     }
+    for (std::size_t i = 0; i < count; ++i) PostMessage(m_messages.line);
   }
-}
-
-void CAPIConnection::CompleteLine() {
-  ApiLine line;
-  if (m_partialTooLong) {
-    line.tooLong = true;
-  } else {
-    line.text = DisciplinedLine(m_partial);
-  }
-  m_partial.clear();
-  m_partialTooLong = false;
-  {
-    std::lock_guard lock(m_receiveLock);
-    m_receiveQueue.push_back(std::move(line));
-  }
-  PostMessage(m_messages.line);
 }
 
 // --- Server ----------------------------------------------------------------------------------
@@ -357,39 +347,24 @@ bool CAPIServer::WaitListening(std::chrono::milliseconds timeout) {
 unsigned CAPIServer::Run() {
   for (;;) {
     // A new listening socket each time: nothing listens while a client is served.
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    const int on = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
     const std::uint16_t port = m_boundPort.load() != 0 ? m_boundPort.load() : m_port;
-    address.sin_port = htons(port);
-    socklen_t addressSize = sizeof address;
-    if (!listener || ::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.Get(), SOMAXCONN) != 0 ||
-        ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) {
+    std::uint16_t bound = 0;
+    platform::UniqueFd listener = ListenOnAllAddresses(port, bound);
+    if (!listener) {
       app::LogPrintf("API server socket failed on port %d: %s", port, std::strerror(errno));
       SetState(kIdle);
       PostMessage(Messages().closed, 1);
       m_listening.Set();
       return 0;
     }
-    m_boundPort.store(ntohs(address.sin_port));
-    app::LogPrintf("Listening for incoming API requests on port %d", ntohs(address.sin_port));
+    m_boundPort.store(bound);
+    app::LogPrintf("Listening for incoming API requests on port %d", bound);
     m_listening.Set();
 
-    platform::UniqueFd client;
     sockaddr_in peer{};
-    while (!client) {
-      if (!WaitReadable(listener.Get())) return 1;  // stopped
-      socklen_t peerSize = sizeof peer;
-      client = platform::UniqueFd(::accept4(listener.Get(), reinterpret_cast<sockaddr*>(&peer), &peerSize,
-                                            SOCK_NONBLOCK | SOCK_CLOEXEC));
-    }
-    char dotted[INET_ADDRSTRLEN] = "";
-    ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    app::LogPrintf("Incoming API connection request from client at address %s", dotted);
+    platform::UniqueFd client = AcceptNext(listener.Get(), [&] { return WaitReadable(listener.Get()); }, peer);
+    if (!client) return 1;  // stopped
+    app::LogPrintf("Incoming API connection request from client at address %s", DottedAddress(peer).c_str());
     listener.Close();
     m_listening.Reset();
 

@@ -67,6 +67,18 @@ struct ApiLine {
   bool tooLong = false;
 };
 
+// Splits received blocks into lines by the line discipline above.
+class ApiLineSplitter {
+ public:
+  // Adds one received block; the lines it completed are appended to `lines`.
+  void AddBlock(std::string_view block, std::deque<ApiLine>& lines);
+  void Clear();
+
+ private:
+  std::string m_partial;
+  bool m_tooLong = false;
+};
+
 class CAPIConnection : public platform::CWorkerThread {
  public:
   enum State : int { kIdle = 0, kListening = 1, kClientConnected = 2 };
@@ -116,8 +128,6 @@ class CAPIConnection : public platform::CWorkerThread {
   enum class StepResult { Ok, Failed };
   StepResult SendStep();
   StepResult ReceiveStep();
-  void AddReceived(std::string_view text);
-  void CompleteLine();
   void ClearQueues();
   void Abort(const char* reason);
 
@@ -139,8 +149,7 @@ class CAPIConnection : public platform::CWorkerThread {
 
   mutable std::mutex m_receiveLock;
   std::deque<ApiLine> m_receiveQueue;
-  std::string m_partial;        // connection thread only
-  bool m_partialTooLong = false;  // connection thread only
+  ApiLineSplitter m_splitter;  // connection thread only
 
   std::atomic<bool> m_loggedIn{false};
   std::atomic<std::int64_t> m_loginDeadline{0};

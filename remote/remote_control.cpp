@@ -129,6 +129,7 @@ std::string CRemoteControl::ServerAddress() const {
 void CRemoteControl::StopConnections() {
   m_server.Stop();
   m_client.Stop();
+  if (m_api != nullptr) m_api->Stop();
 }
 
 // --- Mode switch ---------------------------------------------------------------------------
@@ -154,6 +155,8 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
     m_host->CloseLocalCameras();
     m_host->SetClientConnection(&m_client);
     ConnectClient(autoRetry);
+  } else if (type == kRCTypeTextInterface && m_api != nullptr) {
+    m_api->Listen(static_cast<std::uint16_t>(m_env.settings->RCPort()));
   }
 }
 
@@ -211,6 +214,8 @@ void CRemoteControl::Shutdown() {
   if (m_connecting != nullptr) m_connecting->End(kDialogCancel);
   if (m_disconnecting != nullptr) m_disconnecting->End(kDialogCancel);
   DisconnectRemoteControl(std::nullopt);
+  // A client of the text interface: its dialog ends, the robot stops, then the server goes.
+  if (m_api != nullptr) m_api->Shutdown();
   StopConnections();
   m_host->SetServerConnection(nullptr);
   m_host->SetClientConnection(nullptr);

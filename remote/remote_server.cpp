@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_log.h"
+#include "remote/socket_support.h"
 
 namespace orvo::remote {
 
@@ -51,39 +52,25 @@ bool CRemoteServer::WaitListening(std::chrono::milliseconds timeout) {
 unsigned CRemoteServer::Run() {
   for (;;) {
     // Listen: a new socket each time, so that nothing listens while a host is served.
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    const int on = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
     const std::uint16_t port = m_boundPort.load() != 0 ? m_boundPort.load() : m_port;
-    address.sin_port = htons(port);
-    socklen_t addressSize = sizeof address;
-    if (!listener || ::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.Get(), SOMAXCONN) != 0 ||
-        ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) {
+    std::uint16_t bound = 0;
+    platform::UniqueFd listener = ListenOnAllAddresses(port, bound);
+    if (!listener) {
       LogPrintf("Remote control server socket failed: %s", std::strerror(errno));
       PostMessage(Messages().closed, 1);
       SetState(kIdle);
       m_listening.Set();
       return 0;
     }
-    m_boundPort.store(ntohs(address.sin_port));
-    LogPrintf("Listening for incoming remote control requests on port %d", ntohs(address.sin_port));
+    m_boundPort.store(bound);
+    LogPrintf("Listening for incoming remote control requests on port %d", bound);
     m_listening.Set();
 
-    platform::UniqueFd host;
     sockaddr_in peer{};
-    while (!host) {
-      if (WaitForSocket(listener.Get(), POLLIN, -1) < 0) return 1;  // stopped
-      socklen_t peerSize = sizeof peer;
-      host = platform::UniqueFd(::accept4(listener.Get(), reinterpret_cast<sockaddr*>(&peer), &peerSize,
-                                          SOCK_NONBLOCK | SOCK_CLOEXEC));
-    }
-    char dotted[INET_ADDRSTRLEN] = "";
-    ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    LogPrintf("Incoming remote control connection request from host at address %s", dotted);
+    platform::UniqueFd host =
+        AcceptNext(listener.Get(), [&] { return WaitForSocket(listener.Get(), POLLIN, -1) >= 0; }, peer);
+    if (!host) return 1;  // stopped
+    LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
     listener.Close();
     m_listening.Reset();
 

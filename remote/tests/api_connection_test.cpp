@@ -53,22 +53,38 @@ class ApiConnectionTest : public ::testing::Test {
   std::unique_ptr<LineClient> client;
 };
 
-TEST_F(ApiConnectionTest, LineDiscipline) {
-  // Backspace removes itself and the character before; CR is dropped; bytes after a NUL in a
-  // block are dropped; a line may arrive in pieces.
+TEST(ApiLineSplitterTest, BlocksBecomeLinesByTheDiscipline) {
+  struct Case {
+    std::vector<std::string> blocks;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"mo\bove\r\n"}, {"move"}},                          // a backspace takes the character before it
+      {{"\b\bx\b\r\r\n"}, {""}},                            // at the start there is nothing to take
+      {{"sp", "lit\n"}, {"split"}},                           // a line in pieces
+      {{"a\nb\n\nc"}, {"a", "b", ""}},                       // several in one block; "c" waits
+      {{std::string("play\0junk\n", 10), "\n"}, {"play"}},  // bytes behind a NUL are dropped
+      {{std::string("\0\n", 2), "x\n"}, {"x"}},
+  };
+  for (const Case& c : cases) {
+    ApiLineSplitter splitter;
+    std::deque<ApiLine> lines;
+    for (const std::string& block : c.blocks) splitter.AddBlock(block, lines);
+    std::vector<std::string> texts;
+    for (const ApiLine& line : lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, c.lines) << c.blocks.front();
+  }
+}
+
+TEST_F(ApiConnectionTest, LinesArriveInOrderAndAreNeverLogged) {
   client->Send("mo\bove\r\n");
-  client->Send(std::string("play\0junk\n", 10));
-  client->Send("\n");  // the NUL dropped the first newline: this one ends "play"
-  client->Send("\b\bx\b\r\r\n");
   client->Send("sp");
   client->Send("lit\n");
-  const auto lines = Lines(4);
-  ASSERT_EQ(lines.size(), 4U);
+  const auto lines = Lines(2);
+  ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines[0].text, "move");
-  EXPECT_EQ(lines[1].text, "play");
-  EXPECT_EQ(lines[2].text, "");
-  EXPECT_EQ(lines[3].text, "split");
-  EXPECT_FALSE(harness.Logged("move"));  // received lines are never logged
+  EXPECT_EQ(lines[1].text, "split");
+  EXPECT_FALSE(harness.Logged("move"));
 }
 
 TEST_F(ApiConnectionTest, AnOverlongLineIsDroppedToItsNewlineAndMarked) {
