@@ -79,16 +79,14 @@ void CTextInterface::Listen(std::uint16_t port) {
 }
 
 void CTextInterface::Stop() {
-  // A stopped server posts no closed message: a client it served is forgotten here.
-  m_server.Disconnect();
-  if (m_loggedIn.load()) ResetAPIState();
-}
-
-void CTextInterface::Shutdown() {
+  // A stopped server posts no closed message: its client is let go here, the robot stopped
+  // before the server goes.
   if (m_inUse != nullptr) m_inUse->End();
   if (m_loggedIn.load()) ResetAPIState();
   m_server.Disconnect();
 }
+
+void CTextInterface::Shutdown() { Stop(); }
 
 // --- Server messages -------------------------------------------------------------------------
 

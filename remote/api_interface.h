@@ -101,11 +101,12 @@ class CTextInterface {
 
   void AttachHost(TextInterfaceHost* host);
 
-  // Starts serving on the port (0: any free one); Stop ends the server without a closed message.
+  // Starts serving on the port (0: any free one).
   void Listen(std::uint16_t port);
+  // Ends the server: an open API In Use dialog ends, a logged-in client is forgotten (the
+  // robot stops) and then the server goes, posting no closed message.
   void Stop();
-  // The program closes: an open API In Use dialog ends, the interface is reset (the robot
-  // stops) and the server goes.
+  // The program closes: as Stop.
   void Shutdown();
 
   bool LoggedIn() const { return m_loggedIn.load(); }
