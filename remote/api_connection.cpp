@@ -223,7 +223,8 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
     if (held) next = std::min(next, holdUntil);
     if (!m_loggedIn.load() && !closing) next = std::min(next, m_loginDeadline.load());
     if (closing) next = std::min(next, lingerUntil);
-    const int timeout = next == INT64_MAX ? -1 : static_cast<int>(std::clamp<std::int64_t>(next - now, 0, kLongestWaitMs));
+    const int timeout =
+        next == INT64_MAX ? -1 : static_cast<int>(std::clamp<std::int64_t>(next - now, 0, kLongestWaitMs));
 
     const bool readAllowed =
         closing || (WaitingLines() < kMaxWaitingApiLines && UnsentBytes() < kApiReadPauseBytes);

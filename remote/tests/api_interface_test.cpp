@@ -299,9 +299,10 @@ TEST_F(ApiInterfaceTest, CommandRepliesAndErrors) {
       SCOPED_TRACE(c.line);
       EXPECT_EQ(Ask(c.line), c.reply);
     }
-      EXPECT_EQ(Ask(std::string(20000, 'm')), "Error: Line too long.");
+    // An over-long line gets one error; the next line is read as usual.
+    EXPECT_EQ(Ask(std::string(20000, 'm')), "Error: Line too long.");
     EXPECT_EQ(Ask("stop"), "OK");
-  EXPECT_EQ(host.digitalOut, 0xa5);
+    EXPECT_EQ(host.digitalOut, 0xa5);
     ASSERT_EQ(host.sounds.size(), 2U);
     EXPECT_EQ(host.sounds[1].PlaySpeakPhrase, "hello there");
     EXPECT_EQ(host.sounds[1].SoundTTSVoice, "Anna");

@@ -32,7 +32,9 @@ class LineClient {
  public:
   explicit LineClient(std::uint16_t port) : m_fd(ConnectLoopback(port)) {}
   int Fd() const { return m_fd.Get(); }
-  void Send(const std::string& bytes) { WriteBytes(m_fd.Get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}); }
+  void Send(const std::string& bytes) {
+    WriteBytes(m_fd.Get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  }
   // A complete line (without "\r\n") when one has arrived; never blocks.
   bool TryReadLine(std::string& line) {
     for (;;) {

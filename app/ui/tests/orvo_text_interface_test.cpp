@@ -83,8 +83,10 @@ class OrvoTextInterfaceTest : public testing::ProgramFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     m_port = FreePort();
     ASSERT_NE(m_port, 0);
+    // The password is stored as the MD5 of its text with the terminating NUL.
+    const std::string digest = platform::MD5HexOf(std::string(kPassword) + '\0');
     WriteFileText(m_home.File("orvo.ini"), "[orvo]\r\nRCType=3\r\nRCPort=" + std::to_string(m_port) +
-                                               "\r\nRCPassword=" + platform::MD5HexOf(std::string(kPassword) + '\0') + "\r\n");
+                                               "\r\nRCPassword=" + digest + "\r\n");
     m_simulator->Bus().SetAnalog(0, 3, 1234);
     auto environment = testing::ProgramEnvironment(s_server->Display(), m_simulator->PortPath(), m_home.Path(),
                                                    m_runtime.Path());
