@@ -9,6 +9,7 @@ on the motor-board simulator, whose analog input 3 reads 1234 and whose object l
 empty. Exit status 0 when every reply was as expected; otherwise each mismatch is printed.
 """
 
+import math
 import re
 import socket
 import sys
@@ -54,6 +55,11 @@ def error(line, message):
     return "Error: '%s', %s." % (line, message)
 
 
+def started(line):
+    """The reply to a move the robot started, or refused with its status text."""
+    return re.compile(r"OK|Error: '%s\(\*\)', (Robot|Failed|Cannot) .+" % re.escape(line))
+
+
 # (bytes to send, the reply lines expected: texts, or compiled patterns).
 BEFORE_LOGIN = [
     (b"\n", ["OK"]),
@@ -78,6 +84,14 @@ AFTER_LOGIN = [
     (b"move drive toward color 10 20 30 stop 5 percent\n",
      [error("move drive toward color 10 20 30 stop 5 percent(*)",
             "Expected end of line or '%', for % of screen")]),
+    # Started (or refused by the robot with its status), never a parse error; "stop" ends each.
+    (b"move drive toward color 10 20 30 stop 5 %\n", [started("move drive toward color 10 20 30 stop 5 %")]),
+    (b"move drive toward color 10 20 30 stop 5\n", [started("move drive toward color 10 20 30 stop 5")]),
+    (b"move 3 feet\n", [started("move 3 feet")]),
+    (b"move -1 meters\n", [started("move -1 meters")]),
+    (b"move 90 degrees\n", [started("move 90 degrees")]),
+    (b"move 25 furlongs\n", [started("move 25 furlongs")]),
+    (b"stop\n", ["OK"]),
     (b"move drive toward color 10 20 30 soon\n",
      [error("move drive toward color 10 20 30 soon(*)", "Expected end of line, or 'stop'")]),
     (b"set v 40\n", ["OK"]),
@@ -97,7 +111,7 @@ AFTER_LOGIN = [
     (b"play tune\n", [error("play (*)tune", "Expected 'file' or 'phrase'")]),
     (b"sense nothing\n", [error("sense (*)nothing", "Expected 'objects', 'sound level', or 'speech'")]),
     (b"clear\n", ["OK"]),
-    (b"position\n", [re.compile(r"OK -?0\.0 -?0\.0 -?0\.0")]),
+    (b"position\n", [re.compile(r"OK -?\d+\.\d -?\d+\.\d -?\d+\.\d")]),
 ]
 
 
@@ -144,19 +158,28 @@ def main():
     # a machine without a voice gives neither).
     expect(client, b'play phrase "two words"\n', ["OK"], failures)
 
-    # Moves on the simulator: forward 20 cm, a left turn of 90 degrees, back 10 cm.
+    # Moves on the simulator, measured from where the robot stands: forward 20 cm, a left turn
+    # of 90 degrees, back 10 cm.
+    def travelled(before, after):
+        dx, dy = after[0] - before[0], after[1] - before[1]
+        heading = math.radians(before[2])
+        return dx * math.cos(heading) + dy * math.sin(heading), -dx * math.sin(heading) + dy * math.cos(heading)
+
+    start = position(client)
     move_and_wait(client, b"move 20 centimeters\n", failures)
-    x, y, heading = position(client)
-    if abs(x - 20.0) > 3.0 or abs(y) > 3.0:
-        failures.append("after 20 cm forward the position is %.1f %.1f" % (x, y))
+    ahead, aside = travelled(start, position(client))
+    if abs(ahead - 20.0) > 3.0 or abs(aside) > 3.0:
+        failures.append("20 cm forward went %.1f ahead, %.1f aside" % (ahead, aside))
+    before_turn = position(client)
     move_and_wait(client, b"move 90 degrees\n", failures)
-    x, y, heading = position(client)
-    if abs(heading - 90.0) > 10.0:
-        failures.append("after a left turn of 90 degrees the heading is %.1f" % heading)
+    after_turn = position(client)
+    turned = (after_turn[2] - before_turn[2] + 180.0) % 360.0 - 180.0
+    if abs(turned - 90.0) > 10.0:
+        failures.append("a left turn of 90 degrees turned %.1f" % turned)
     move_and_wait(client, b"move -10 centimeters\n", failures)
-    x, y, heading = position(client)
-    if abs(x - 20.0) > 4.0 or abs(y + 10.0) > 4.0:
-        failures.append("after 10 cm backward the position is %.1f %.1f" % (x, y))
+    ahead, aside = travelled(after_turn, position(client))
+    if abs(ahead + 10.0) > 3.0 or abs(aside) > 3.0:
+        failures.append("10 cm backward went %.1f ahead, %.1f aside" % (ahead, aside))
     expect(client, b"stop\n", ["OK"], failures)
     client.close()
 
