@@ -1,11 +1,10 @@
 #include "remote/remote_control.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/app_log.h"
 #include "platform/number_text.h"
+#include "remote/local_sound_file.h"
 #include "remote/remote_file_packet.h"
 
 namespace orvo::remote {
@@ -130,6 +129,7 @@ std::string CRemoteControl::ServerAddress() const {
 void CRemoteControl::StopConnections() {
   m_server.Stop();
   m_client.Stop();
+  if (m_api != nullptr) m_api->Stop();
 }
 
 // --- Mode switch ---------------------------------------------------------------------------
@@ -155,6 +155,8 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
     m_host->CloseLocalCameras();
     m_host->SetClientConnection(&m_client);
     ConnectClient(autoRetry);
+  } else if (type == kRCTypeTextInterface && m_api != nullptr) {
+    m_api->Listen(static_cast<std::uint16_t>(m_env.settings->RCPort()));
   }
 }
 
@@ -212,6 +214,8 @@ void CRemoteControl::Shutdown() {
   if (m_connecting != nullptr) m_connecting->End(kDialogCancel);
   if (m_disconnecting != nullptr) m_disconnecting->End(kDialogCancel);
   DisconnectRemoteControl(std::nullopt);
+  // A client of the text interface: its dialog ends, the robot stops, then the server goes.
+  if (m_api != nullptr) m_api->Shutdown();
   StopConnections();
   m_host->SetServerConnection(nullptr);
   m_host->SetClientConnection(nullptr);
@@ -361,12 +365,7 @@ bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
 // --- The robot's dispatcher ----------------------------------------------------------------
 
 bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
-  if (name.find("://") != std::string::npos) return false;
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path.front() != '/') path = m_env.programFolder + path;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return IsLocalSoundFile(name, m_env.programFolder);
 }
 
 void CRemoteControl::ServeSettings(bool withSettings) {

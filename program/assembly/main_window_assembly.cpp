@@ -20,6 +20,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       m_emailPage(std::make_unique<CEmailPrefsPpg>(m_services.programFolder + "/" + kMailKeyFileName)),
       m_avoidancePage(vision::ObstacleDetector::Instance()) {
   robot::CRobot* robot = peers.robot;
+  m_robot = robot;
   if (m_errandHost != nullptr) m_errandHost->Attach(&m_services.dispatcher, &m_services.prompts);
   CameraVisionEnvironment cameras{
       m_services.dispatcher,
@@ -122,7 +123,11 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       [this](int level) {
         if (m_runEngine) m_runEngine->OnSoundLevel(level);
       },
-      nullptr});
+      m_remote.get(),
+      // The text interface's client: play results, and whether it senses speech and levels.
+      [this](const std::string& line) { PostApiEvent(line); },
+      [this] { return m_textInterface != nullptr && m_textInterface->SensesSpeech(); },
+      [this] { return m_textInterface != nullptr && m_textInterface->SensesSoundLevel(); }});
   if (m_services.speechResults != nullptr) {
     m_speechResultsLink = std::make_unique<CSpeechResultsLink>(*m_services.speechResults);
     m_sound->Speech().AttachResultsWindow(m_speechResultsLink.get());
@@ -209,6 +214,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
         m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
         m_services.cameraViews});
     m_remote->AttachHost(m_remoteHost.get());
+    if (m_services.apiInUseDialogs != nullptr) BuildTextInterface(peers);
   }
   m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
   m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
@@ -224,6 +230,34 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       if (!pick->OnSnapshotTaken(frame) && next) next(frame);
     };
   }
+}
+
+void CMainWindowAssembly::BuildTextInterface(const MainWindowPeers& peers) {
+  RemoteControlSettings* settings = peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage;
+  m_textInterface = std::make_unique<remote::CTextInterface>(remote::TextInterfaceEnvironment{
+      m_services.dispatcher, *m_services.apiInUseDialogs, m_remote->Server().Refusals(),
+      [settings] { return settings->RCPassword(); },
+      // "Disable API control": mode 0, saved.
+      [this, settings] {
+        if (auto* page = dynamic_cast<CRemoteControlPrefsPpg*>(settings)) page->SetRCType(remote::kRCTypeNone);
+        m_mainDlg->SaveSettings(false);
+      },
+      [this] { m_remote->ConnectRemoteControl(false); },
+      [this](const std::string& text) { m_services.prompts.Notify(text); }, nullptr});
+  m_textHost = std::make_unique<CTextInterfaceHost>(TextInterfaceHostParts{
+      *m_runEngine, *m_targetLists, *m_vision, *m_sound, m_services.programFolder + "/", m_motion.get(),
+      m_robot, m_indicators.get()});
+  m_textInterface->AttachHost(m_textHost.get());
+  m_remote->AttachTextInterface(m_textInterface.get());
+  // Event lines from the motion action (control thread) and the sound action (its worker).
+  std::lock_guard lock(m_apiEventLock);
+  m_apiEvents = m_textInterface.get();
+  if (m_motionStatus) m_motionStatus->SetEventSink([this](const std::string& line) { PostApiEvent(line); });
+}
+
+void CMainWindowAssembly::PostApiEvent(const std::string& line) {
+  std::lock_guard lock(m_apiEventLock);
+  if (m_apiEvents != nullptr) m_apiEvents->PostAPIEvent(line);
 }
 
 void CMainWindowAssembly::BuildRunEngine() {
@@ -355,6 +389,15 @@ void CMainWindowAssembly::AttachColorViews(ColorMenuPopup* menu,
 
 CMainWindowAssembly::~CMainWindowAssembly() {
   if (m_errandHost != nullptr) m_errandHost->Attach(nullptr, nullptr);
+  // The text interface goes first: its host works on everything below.
+  if (m_motionStatus) m_motionStatus->SetEventSink({});
+  {
+    std::lock_guard lock(m_apiEventLock);
+    m_apiEvents = nullptr;
+  }
+  if (m_remote) m_remote->AttachTextInterface(nullptr);
+  m_textInterface.reset();
+  m_textHost.reset();
   // A recording uses the vision camera's capture object: it ends before the camera closes.
   m_launchRecord->Video().Stop();
   if (m_remote) m_remote->AttachHost(nullptr);

@@ -15,6 +15,7 @@
 #include "program/assembly/run_engine_services.h"
 #include "program/assembly/program_errand_host.h"
 #include "program/assembly/remote_control_host.h"
+#include "program/assembly/text_interface_host.h"
 #include "program/assembly/sound_parts.h"
 #include "program/assembly/speech_results_link.h"
 #include "app/camera/camera_pages.h"
@@ -68,6 +69,8 @@ struct MainWindowServices {
   SpeechResultsWindow* speechResults = nullptr;
   // The remote-control wait dialogs; null: remote control is not built here.
   remote::RemoteDialogs* remoteDialogs = nullptr;
+  // The API In Use dialog; null: no text command interface (it needs remote control too).
+  remote::ApiInUseDialogs* apiInUseDialogs = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -119,6 +122,8 @@ class CMainWindowAssembly {
   CSoundParts& Sound() { return *m_sound; }
   // The remote control the assembly built; null when it was given one or has no dialogs.
   remote::CRemoteControl* RemoteControl() { return m_remote.get(); }
+  // Its text command interface; null without the API In Use dialog.
+  remote::CTextInterface* TextInterface() { return m_textInterface.get(); }
   // Email: the Sending Email dialog's view (shown modally on the manager) and the Email page's
   // clear password (until they are attached: no dialog, no password).
   void AttachEmailViews(std::function<void(email::CMailManager&)> sendingDialog,
@@ -128,6 +133,9 @@ class CMainWindowAssembly {
 
  private:
   void BuildRunEngine();
+  void BuildTextInterface(const MainWindowPeers& peers);
+  // An event line for the text interface's client. Any thread.
+  void PostApiEvent(const std::string& line);
   void BuildSettingsCommand(const MainWindowPeers& peers);
 
   MainWindowServices m_services;
@@ -135,6 +143,12 @@ class CMainWindowAssembly {
   // Remote control (before everything it serves, which must go first).
   std::unique_ptr<remote::CRemoteControl> m_remote;
   std::unique_ptr<CRemoteControlHost> m_remoteHost;
+  // The text command interface (mode 3) and its host; event lines reach it under the lock.
+  std::unique_ptr<CTextInterfaceHost> m_textHost;
+  std::unique_ptr<remote::CTextInterface> m_textInterface;
+  std::mutex m_apiEventLock;
+  remote::CTextInterface* m_apiEvents = nullptr;
+  robot::CRobot* m_robot = nullptr;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;

@@ -5,8 +5,7 @@ namespace orvo::app {
 CSoundParts::CSoundParts(SoundPartsEnvironment environment) : m_env(std::move(environment)) {
   m_action = std::make_unique<behaviors::CSoundAction>(behaviors::SoundActionEnvironment{
       m_env.programFolder, [this] { return Settings().SoundDirectSound != 0; }, nullptr,
-      // Text-interface events: none until the text interface is built.
-      nullptr, nullptr});
+      m_env.apiEvent, nullptr});
   behaviors::CSoundAction& action = *m_action;
   m_feedback = std::make_unique<behaviors::CSoundFeedback>(behaviors::SoundFeedbackEnvironment{
       m_env.prompts, platform::SystemMonotonicClock(), [this] { return Settings(); }, m_env.soundOn,
@@ -17,7 +16,7 @@ CSoundParts::CSoundParts(SoundPartsEnvironment environment) : m_env(std::move(en
       nullptr});
   m_speech = std::make_unique<behaviors::CSpeechRecognition>(behaviors::SpeechRecognitionEnvironment{
       m_env.dispatcher, behaviors::SpeechListenerEnvironment{}, m_env.running, m_env.speechRecognized,
-      m_env.soundLevel, m_env.remote, nullptr, nullptr, nullptr});
+      m_env.soundLevel, m_env.remote, nullptr, m_env.apiSensesSpeech, m_env.apiSensesSoundLevel});
 }
 
 CSoundParts::~CSoundParts() {

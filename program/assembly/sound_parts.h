@@ -31,6 +31,11 @@ struct SoundPartsEnvironment {
   std::function<void(const std::string&)> speechRecognized;
   std::function<void(int)> soundLevel;
   behaviors::RunEngineRemote* remote = nullptr;
+  // The text interface: an event line (any thread), and whether its client senses speech and
+  // sound levels (null: no text interface).
+  std::function<void(const std::string&)> apiEvent;
+  std::function<bool()> apiSensesSpeech;
+  std::function<bool()> apiSensesSoundLevel;
 };
 
 class CSoundParts final : public SoundPart {

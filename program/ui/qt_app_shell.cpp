@@ -34,6 +34,7 @@
 #include "behaviors/ui/property_sheet_view.h"
 #include "app/ui/signal_close.h"
 #include "platform/program_folder.h"
+#include "remote/ui/qt_api_in_use_dialog.h"
 #include "remote/ui/qt_remote_dialogs.h"
 #include "behaviors/motion_action.h"
 #include "app/app_log.h"
@@ -117,13 +118,14 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   QtSpeechResultsWindow speechResults(&view);
   QtColorMenuPopup colorMenu(&view);
   remote::ui::QtRemoteDialogs remoteDialogs(&view);
+  remote::ui::QtApiInUseDialogs apiInUseDialogs(&view);
   CMainWindowAssembly assembly(
       MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
                          QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
                          [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
-                         &speechResults, &remoteDialogs},
+                         &speechResults, &remoteDialogs, &apiInUseDialogs},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
                             nullptr);
