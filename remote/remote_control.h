@@ -28,6 +28,8 @@
 #include "remote/remote_control_host.h"
 #include "remote/remote_dialogs.h"
 #include "remote/remote_server.h"
+#include "remote/library_sync.h"
+#include "remote/wait_dialogs.h"
 
 namespace orvo::remote {
 
@@ -55,6 +57,7 @@ struct RemoteControlEnvironment {
   std::string programFolder;                       // with its trailing slash
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
+  RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -66,6 +69,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
 
   // The parts the dispatchers act on (null: none).
   void AttachHost(RemoteControlHost* host);
+  // The object library exchange's view of the program (null: none).
+  void AttachLibraryHost(RemoteLibraryHost* host) { m_library.AttachHost(host); }
 
   // --- RemoteControlPart ---
   void ConnectRemoteControl(bool autoRetry) override;
@@ -110,6 +115,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteServer& Server() { return m_server; }
   CRemoteClient& Client() { return m_client; }
   int RetryCount() const { return m_retryCount; }
+  // The object library exchange and the library and settings wait dialogs.
+  CLibrarySync& Library() { return m_library; }
+  CRemoteWaits& Waits() { return m_waits; }
 
  private:
   int RCType() const;
@@ -129,6 +137,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   RemoteControlHost* m_host = &m_noHost;
   CRemoteServer m_server;
   CRemoteClient m_client;
+  CLibrarySync m_library;
+  CRemoteWaits m_waits;
   int m_retryCount = 0;
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;
