@@ -69,7 +69,7 @@ const char* WaitDialogCaption(WaitKind kind) {
 
 int CRemoteWaits::Run(WaitKind kind, const std::function<void(WaitDialog*)>& opened) {
   if (m_dialogs == nullptr) return kDialogCancel;
-  return m_dialogs->RunWait(kind, opened);
+  return m_dialogs->RunWaitDialog(kind, opened);
 }
 
 int CRemoteWaits::RunDownloadImage(CImageReceiver& receiver, const std::string& name) {
@@ -82,6 +82,19 @@ int CRemoteWaits::RunDownloadImage(CImageReceiver& receiver, const std::string& 
   request.dialog = nullptr;
   if (m_library.PendingImageRequest() == &request) m_library.CancelImageRequest();
   return result;
+}
+
+bool CRemoteWaits::DownloadImageInto(const std::string& name, CDib24Bitmap& image) {
+  struct Into final : CImageReceiver {
+    explicit Into(CDib24Bitmap& target) : image(target) {}
+    void ReceiveImage(const CDib24Bitmap& received) override { image = received; }
+    CDib24Bitmap& image;
+  } receiver(image);
+  return RunDownloadImage(receiver, name) == kDialogOk;
+}
+
+bool CRemoteWaits::DownloadFeatures(int index, CFeatureList& list) {
+  return index >= 0 && RunDownloadFeatures(static_cast<std::uint32_t>(index), list) == kDialogOk;
 }
 
 int CRemoteWaits::RunDownloadFeatures(std::uint32_t index, CFeatureList& list) {

@@ -46,7 +46,7 @@ const char* WaitDialogCaption(WaitKind kind);
 class RemoteWaitDialogs {
  public:
   virtual ~RemoteWaitDialogs() = default;
-  virtual int RunWait(WaitKind kind, const std::function<void(WaitDialog*)>& opened) = 0;
+  virtual int RunWaitDialog(WaitKind kind, const std::function<void(WaitDialog*)>& opened) = 0;
 };
 
 // Whoever wants a picture from the robot (the Obstacle Avoidance page for its calibration
@@ -75,6 +75,10 @@ class CRemoteWaits {
   // Downloading Image: asks for the picture and hands it to `receiver`. Ends at once with
   // Cancel when it cannot ask (not logged in, another request pending).
   int RunDownloadImage(CImageReceiver& receiver, const std::string& name);
+  // The picture `name` of the robot into `image`; true when it came.
+  bool DownloadImageInto(const std::string& name, app::CDib24Bitmap& image);
+  // The features of the robot's object at `index` into `list`; true when they came.
+  bool DownloadFeatures(int index, app::CFeatureList& list);
   // Downloading Features: the features of the robot's object at `index` into `list`.
   int RunDownloadFeatures(std::uint32_t index, app::CFeatureList& list);
   // Retrieving Settings: sends `requestType` (RP_SETTINGS_REQUEST or RP_COMPRESSORS_REQUEST);

@@ -63,7 +63,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_remote = std::make_unique<remote::CRemoteControl>(remote::RemoteControlEnvironment{
         m_services.dispatcher, m_services.prompts, *m_services.remoteDialogs,
         peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage,
-        m_services.programFolder + "/", nullptr, {}});
+        m_services.programFolder + "/", nullptr, {}, m_services.remoteWaitDialogs});
     remote = m_remote.get();
   }
   m_viewSender = std::make_unique<CCameraViewSender>(
@@ -192,6 +192,36 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
   }
+  if (m_remote) {
+    m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
+        behaviorSet, *m_runEngine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
+        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
+        m_services.cameraViews});
+    m_remote->AttachHost(m_remoteHost.get());
+    // The object library: a robot lists it to its controller at login and after each save; a
+    // controlling PC works on the robot's, sends its index there and takes the robot's snapshots.
+    m_remoteLibraryHost = std::make_unique<CRemoteLibraryHost>(vision, mainDlg, behaviorSet, m_services.controls,
+                                                               *m_remoteHost, m_services.programFolder + "/");
+    m_remote->AttachLibraryHost(m_remoteLibraryHost.get());
+    m_remoteSettingsLink = std::make_unique<CRemoteSettingsLink>(*m_remote, *m_remoteHost, vision);
+    remote::CRemoteControl& link = *m_remote;
+    vision.SetIndexLink(
+        [&link, &vision](std::uint32_t packetType) -> std::optional<bool> {
+          if (!vision.Library().ImagesElsewhere()) return std::nullopt;
+          return link.Library().SendLibraryIndex(packetType);
+        },
+        [&link] { link.Library().OnIndexSaved(); });
+    vision.SetSnapshotHandler([&link, &objects](const CDib24Bitmap& frame) {
+      if (!link.Library().OnSnapshotTaken(frame)) objects.OnSnapshotTaken(frame);
+    });
+    m_mainDlg->SetCommandHandler(ids::kSnapshot, [&link, &objects] {
+      if (link.IsEstablishedClient()) {
+        link.Library().RequestObjectSnapshot();
+      } else {
+        objects.OnSnapshot();
+      }
+    });
+  }
   BuildSettingsCommand(peers);
   behaviors::CRunEngine& engine = *m_runEngine;
   engine.AttachWindow(m_mainDlg.get());
@@ -203,13 +233,6 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     if (controls.IsEnabled(ids::kRun)) engine.OnRun();
   });
   m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
-  if (m_remote) {
-    m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
-        behaviorSet, engine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
-        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
-        m_services.cameraViews});
-    m_remote->AttachHost(m_remoteHost.get());
-  }
   m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
   m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
   behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
@@ -307,7 +330,10 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
   m_avoidancePage.SetEnvironment(CAvoidancePrefsPpg::Environment{
       m_services.programFolder + "/", vision::ObstacleDetector::Instance(),
       [cameras] { return cameras != nullptr && cameras->RequestCalibrationFrame(); }, m_services.adjustCalibration,
-      nullptr});
+      m_remote ? std::function<bool(CDib24Bitmap&)>([control = m_remote.get()](CDib24Bitmap& image) {
+        return control->Waits().DownloadImageInto(remote::kCalibrationImageName, image);
+      })
+               : nullptr});
   if (CCameraFrames* frames = vision.Frames()) {
     frames->Environment().calibrationFrame = [page = &m_avoidancePage](const CDib24Bitmap& frame) {
       page->OnCalibrationFrame(frame);
@@ -328,7 +354,9 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
       SettingsSheetPages{m_sightPage, *m_cameraPage, m_soundPage, m_remotePage, *m_emailPage, m_motionPage,
                          m_avoidancePage, m_logPage, m_aboutPage},
       SettingsCommandEnvironment{*m_services.sheets, *m_mainDlg, m_services.prompts, m_services.controls,
-                                 peers.settingsLink, peers.remoteControl, nullptr, m_vision.get(),
+                                 peers.settingsLink != nullptr ? peers.settingsLink : m_remoteSettingsLink.get(),
+                                 peers.remoteControl != nullptr ? peers.remoteControl : m_remote.get(), nullptr,
+                                 m_vision.get(),
                                  [this, &vision] {
                                    vision.ReadLibraryIndex(m_mainDlg->LibraryIndexFile());
                                    vision.TrainUntrainedObjects();
@@ -357,7 +385,11 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   if (m_errandHost != nullptr) m_errandHost->Attach(nullptr, nullptr);
   // A recording uses the vision camera's capture object: it ends before the camera closes.
   m_launchRecord->Video().Stop();
-  if (m_remote) m_remote->AttachHost(nullptr);
+  if (m_remote) {
+    m_remote->AttachHost(nullptr);
+    m_remote->AttachLibraryHost(nullptr);
+    m_vision->SetIndexLink(nullptr, nullptr);
+  }
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();

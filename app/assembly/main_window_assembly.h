@@ -15,6 +15,7 @@
 #include "app/assembly/run_engine_services.h"
 #include "app/assembly/program_errand_host.h"
 #include "app/assembly/remote_control_host.h"
+#include "app/assembly/remote_library_host.h"
 #include "app/assembly/sound_parts.h"
 #include "app/assembly/speech_results_link.h"
 #include "app/camera/camera_pages.h"
@@ -68,6 +69,8 @@ struct MainWindowServices {
   SpeechResultsWindow* speechResults = nullptr;
   // The remote-control wait dialogs; null: remote control is not built here.
   remote::RemoteDialogs* remoteDialogs = nullptr;
+  // The object library's and settings' wait dialogs; null: they count as cancelled.
+  remote::RemoteWaitDialogs* remoteWaitDialogs = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -135,6 +138,8 @@ class CMainWindowAssembly {
   // Remote control (before everything it serves, which must go first).
   std::unique_ptr<remote::CRemoteControl> m_remote;
   std::unique_ptr<CRemoteControlHost> m_remoteHost;
+  std::unique_ptr<CRemoteLibraryHost> m_remoteLibraryHost;
+  std::unique_ptr<CRemoteSettingsLink> m_remoteSettingsLink;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;

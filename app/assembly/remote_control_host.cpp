@@ -78,6 +78,21 @@ void CRemoteControlHost::ShowRemoteCameraView(const PacketView& packet) {
   if (m_parts.cameraViews != nullptr) m_parts.cameraViews->ShowCameraView(view->camera, {std::move(view->frame), {}});
 }
 
+void CRemoteControlHost::ShowStillImage(const CDib24Bitmap& image) {
+  m_bShowingStill = true;
+  if (m_parts.cameraViews != nullptr) m_parts.cameraViews->ShowCameraView(kVisionCamera, {image, {}});
+}
+
+void CRemoteControlHost::ClearStillImage() {
+  if (!m_bShowingStill) return;
+  m_bShowingStill = false;
+  if (m_parts.cameraViews != nullptr && !m_remoteVision.IsEmpty()) {
+    m_parts.cameraViews->ShowCameraView(kVisionCamera, {m_remoteVision, {}});
+  } else {
+    m_parts.frame.Invalidate(kVisionView);
+  }
+}
+
 void CRemoteControlHost::InvalidateView(int camera) {
   if (camera == kVisionCamera) m_remoteVision = CDib24Bitmap();
   m_parts.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);

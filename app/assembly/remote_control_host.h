@@ -73,11 +73,20 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void CloseLocalCameras() override;
   void UpdateObjectButtons() override { m_parts.behaviors.UpdateObjectButtons(); }
   void UpdateActionControls() override { m_parts.behaviors.UpdateActionControls(); }
+  void SetSettingsBeingEdited(bool editing) override { m_bSettingsBeingEdited = editing; }
+  // A controller asked for this robot's settings and has not sent them back or cancelled.
+  bool SettingsBeingEdited() const { return m_bSettingsBeingEdited; }
+  // The robot's object snapshot over the vision view: live views are not drawn until it is cleared.
+  bool ShowingStill() const override { return m_bShowingStill; }
+  void ShowStillImage(const CDib24Bitmap& image);
+  void ClearStillImage() override;
 
  private:
   RemoteControlHostParts m_parts;
   // The robot's last vision view, redrawn with the overlay of its detections.
   CDib24Bitmap m_remoteVision;
+  bool m_bSettingsBeingEdited = false;
+  bool m_bShowingStill = false;
 };
 
 }  // namespace orvo::app

@@ -11,6 +11,11 @@ a u32 tag in place of the name.
       plays a robot for a controlling PC: prints the port it listens on, then serves one
       listing per session of the configuration and answers thumbnail requests. Prints what it
       was asked for ("THUMB <request>") and "SESSION <n>" lines.
+  library_peer.py add-snapshot PORT DIGEST
+      plays a controlling PC that adds an object from the robot's camera: it logs in (trying
+      again while nothing listens), takes the listing, asks for object snapshots until one
+      comes, has it saved as objects\\Remote.bmp, sends the index with the new object and
+      waits until the robot lists it again (after training it).
   library_peer.py controller PORT DIGEST PICTURE_NAME PICTURE_FILE PROGRAM_FOLDER
       plays a controlling PC against a robot: thumbnails, snapshot save results, an index
       that names a foreign file.
@@ -24,13 +29,14 @@ import re
 import socket
 import struct
 import sys
+import time
 
-from remote_peer import packet, read_packet
+from remote_peer import connect, packet, read_packet
 
-LOGIN, ACCEPTED, LOGOUT = 0, 3, 4
+LOGIN, ACCEPTED, LOGOUT, KEEPALIVE = 0, 3, 4, 5
 LIBRARY_GUID, LIBRARY_INDEX, LIBRARY_INDEX_UPDATE, LIBRARY_INDEX_ADD = 28, 29, 30, 32
 LIBRARY_IMAGE_INFO, LIBRARY_END, THUMBNAIL_REQUEST, THUMBNAIL = 33, 34, 35, 36
-IMAGE_REQUEST, IMAGE, OBJECT_SNAPSHOT_REQUEST, OBJECT_SNAPSHOT = 37, 38, 39, 40
+IMAGE_REQUEST, IMAGE, OBJECT_SNAPSHOT_REQUEST, OBJECT_SNAPSHOT, OBJECT_SNAPSHOT_FAILED = 37, 38, 39, 40, 41
 SAVE_SNAPSHOT, SAVE_SNAPSHOT_RESULT, SETTINGS_CANCEL, LOG_LINE = 42, 43, 54, 57
 
 failures = []
@@ -209,9 +215,72 @@ def controller(port, digest, picture_name, picture_file, program_folder):
         pass
 
 
+class LiveLink:
+    """A link that sends keep-alives while it waits, so the robot never drops it as silent."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+        sock.settimeout(0.5)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def next(self, kinds, limit=120):
+        """The next packet of one of `kinds` within `limit` seconds (others are dropped)."""
+        waited = 0.0
+        while waited < limit:
+            while len(self.buffer) >= 8:
+                kind, length = struct.unpack("<II", self.buffer[:8])
+                if len(self.buffer) < 8 + length:
+                    break
+                data, self.buffer = self.buffer[8:8 + length], self.buffer[8 + length:]
+                if kind in kinds:
+                    return kind, data
+            try:
+                chunk = self.sock.recv(1 << 16)
+                if not chunk:
+                    return None
+                self.buffer += chunk
+            except socket.timeout:
+                waited += 0.5
+                self.sock.sendall(packet(KEEPALIVE))
+        return None
+
+
+def add_snapshot(port, digest):
+    link = LiveLink(connect(port))
+    link.send(packet(LOGIN, b"20 " + digest.encode() + b"\0"))
+    check(link.next({ACCEPTED}) is not None, "login accepted")
+    check(link.next({LIBRARY_END}) is not None, "the library is listed at login")
+    for _ in range(120):
+        link.send(packet(OBJECT_SNAPSHOT_REQUEST))
+        got = link.next({OBJECT_SNAPSHOT, OBJECT_SNAPSHOT_FAILED})
+        if got is None or got[0] == OBJECT_SNAPSHOT:
+            break
+        time.sleep(0.5)  # the camera is not running yet: ask again
+    check(got is not None and got[0] == OBJECT_SNAPSHOT, "a snapshot comes")
+    link.send(packet(SAVE_SNAPSHOT, text("objects\\Remote.bmp")))
+    got = link.next({SAVE_SNAPSHOT_RESULT})
+    check(got is not None and struct.unpack("<I", got[1][:4])[0] == 0, "the snapshot is saved")
+    index = ("[ImageLibrary]\r\nEntryCount=1\r\nNextID=2\r\nNewestFirst=1\r\n"
+             "Entry0=Remote|objects\\Remote.bmp|0||300.000|Centimeters|0|Remote\r\n")
+    link.send(packet(LIBRARY_INDEX_ADD, file_packet("orvolib.ini", index.encode(), 1)))
+    listed = False
+    while not listed:
+        got = link.next({LIBRARY_IMAGE_INFO})
+        if got is None:
+            break
+        listed = got[1][12:].split(b"\0")[0] == b"objects\\Remote.bmp"
+    check(listed, "the robot lists the new object again")
+    link.send(packet(LOGOUT))
+
+
 def main():
     if sys.argv[1] == "robot":
         robot(sys.argv[2])
+    elif sys.argv[1] == "add-snapshot":
+        add_snapshot(int(sys.argv[2]), sys.argv[3])
     else:
         controller(int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6])
     sys.exit(1 if failures else 0)

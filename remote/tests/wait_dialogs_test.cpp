@@ -26,7 +26,7 @@ class ScriptedWaitDialogs final : public RemoteWaitDialogs {
   std::vector<WaitKind> shown;
   std::function<void(WaitKind, WaitDialog&)> onOpen;
 
-  int RunWait(WaitKind kind, const std::function<void(WaitDialog*)>& opened) override {
+  int RunWaitDialog(WaitKind kind, const std::function<void(WaitDialog*)>& opened) override {
     struct Handle final : WaitDialog {
       int result = 0;
       void End(int value) override {
