@@ -1,5 +1,6 @@
 #include "remote/wait_dialogs.h"
 
+#include <charconv>
 #include <utility>
 
 #include "app/remote_packet_types.h"
@@ -65,6 +66,19 @@ const char* WaitDialogCaption(WaitKind kind) {
     case WaitKind::RetrievingSettings: return kRetrievingSettingsCaption;
   }
   return "";
+}
+
+std::optional<CompressorLine> ParseCompressorLine(std::string_view line) {
+  CompressorLine parsed;
+  for (int* field : {&parsed.capabilities, &parsed.keyFrameRate, &parsed.pFramesPerKey, &parsed.quality}) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + blank, *field);
+    if (error != std::errc() || end != line.data() + blank) return std::nullopt;
+    line.remove_prefix(blank + 1);
+  }
+  parsed.name = std::string(line);
+  return parsed;
 }
 
 int CRemoteWaits::Run(WaitKind kind, const std::function<void(WaitDialog*)>& opened) {

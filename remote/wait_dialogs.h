@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +65,17 @@ struct RobotNames {
   std::vector<std::string> cameras;
   std::vector<std::string> compressors;
 };
+
+// One RP_COMPRESSOR line, "%d %d %d %d %s": capabilities, default key frame rate, default P
+// frames per key frame, default quality, name. nullopt when it is not of that form.
+struct CompressorLine {
+  int capabilities = 0;
+  int keyFrameRate = 0;
+  int pFramesPerKey = 0;
+  int quality = 0;
+  std::string name;
+};
+std::optional<CompressorLine> ParseCompressorLine(std::string_view line);
 
 class CRemoteWaits {
  public:

@@ -3,6 +3,7 @@
 #include "app/app_log.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
+#include "app/settings/voice_names.h"
 #include "robot/bump_detector.h"
 #include "robot/color_tracker.h"
 #include "robot/object_tracker.h"
@@ -187,8 +188,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
                            if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
                          },
                          [&behaviorSet] { behaviorSet.ApplySelectedBehaviorAvoidance(); },
-                         [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
-                         nullptr});
+                         [this] { m_mainDlg->RedrawTabStrip(); }, RobotVoices(), RobotCompressors()});
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
   }
@@ -247,6 +247,40 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       if (!pick->OnSnapshotTaken(frame) && next) next(frame);
     };
   }
+}
+
+// On a PC that controls a robot the behaviour pages list the robot's voices and compressors,
+// fetched in the Retrieving Settings dialog; otherwise this computer's.
+behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource CMainWindowAssembly::RobotVoices() {
+  if (!m_remote) return nullptr;
+  return [control = m_remote.get()](std::vector<std::string>& names) {
+    if (!control->IsEstablishedClient()) {
+      EnumerateVoices(names);
+      return;
+    }
+    remote::RobotNames robot;
+    names.clear();
+    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) == remote::kDialogOk) {
+      names = std::move(robot.voices);
+    }
+  };
+}
+
+behaviors::pages::CVideoPrefsPpg::CompressorSource CMainWindowAssembly::RobotCompressors() {
+  if (!m_remote) return nullptr;
+  return [control = m_remote.get()](behaviors::pages::CVideoPrefsPpg& page) {
+    if (!control->IsEstablishedClient()) {
+      behaviors::pages::EnumerateLocalCompressors(page);
+      return;
+    }
+    remote::RobotNames robot;
+    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) != remote::kDialogOk) return;
+    for (const std::string& line : robot.compressors) {
+      if (const auto c = remote::ParseCompressorLine(line)) {
+        page.AddCompressor(c->name, c->capabilities, c->keyFrameRate, c->pFramesPerKey, c->quality);
+      }
+    }
+  };
 }
 
 void CMainWindowAssembly::BuildRunEngine() {

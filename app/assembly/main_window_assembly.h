@@ -131,6 +131,8 @@ class CMainWindowAssembly {
 
  private:
   void BuildRunEngine();
+  behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource RobotVoices();
+  behaviors::pages::CVideoPrefsPpg::CompressorSource RobotCompressors();
   void BuildSettingsCommand(const MainWindowPeers& peers);
 
   MainWindowServices m_services;

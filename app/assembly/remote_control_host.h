@@ -24,7 +24,7 @@ struct RemoteControlHostParts {
   behaviors::CRunEngine& engine;
   CLiveVision& vision;
   CMainDlg& mainDlg;
-  const CCameraPrefsPpg& cameraPage;
+  CCameraPrefsPpg& cameraPage;
   const SightSettings& sight;
   Prompts& prompts;
   ControlHost& controls;
@@ -61,6 +61,10 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   bool ReceiveRobotSetting(const PacketView& packet) override { return m_parts.mainDlg.RobotSettings().Receive(packet); }
   void SaveRobotSettings() override { m_parts.mainDlg.SaveSettings(false); }
   void RestartCameras() override;
+  // The names and lines a controller retrieving this robot's settings gets.
+  std::vector<std::string> CameraNames() override;
+  std::vector<std::string> VoiceNames() override;
+  std::vector<std::string> CompressorLines() override;
   std::uint32_t LibraryCount() const override { return static_cast<std::uint32_t>(m_parts.vision.Library().Count()); }
 
   void ShowRemoteCameraView(const PacketView& packet) override;

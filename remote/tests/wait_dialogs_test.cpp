@@ -181,6 +181,19 @@ TEST_F(WaitDialogsTest, RetrievingSettingsCollectsTheNamesOrEndsOnASettingItCann
   FromRobot(RP_SETTINGS_END);  // late: ignored
 }
 
+TEST(CompressorLines, TheFourNumbersThenTheNameOrNothing) {
+  const auto line = ParseCompressorLine("3 -1 0 75 MPEG-4 part 2 (mpeg4)");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->capabilities, 3);
+  EXPECT_EQ(line->keyFrameRate, -1);
+  EXPECT_EQ(line->pFramesPerKey, 0);
+  EXPECT_EQ(line->quality, 75);
+  EXPECT_EQ(line->name, "MPEG-4 part 2 (mpeg4)");
+  for (const char* bad : {"", "1 2 3 name", "1 2 3 x4 name", "1  2 3 4 name", "99999999999 2 3 4 name"}) {
+    EXPECT_FALSE(ParseCompressorLine(bad)) << bad;
+  }
+}
+
 TEST_F(WaitDialogsTest, ALostLinkEndsTheOpenDialog) {
   waits.onOpen = [&](WaitKind, WaitDialog&) { robot.Stop(); };
   CFeatureList list;
