@@ -83,7 +83,10 @@ class WaitDialogSlot {
 CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
     : m_env(std::move(environment)),
       m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
-      m_client(m_env.dispatcher, m_env.timer) {
+      m_client(m_env.dispatcher, m_env.timer),
+      m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
+      m_waits(m_client, m_library, m_env.prompts) {
+  m_waits.AttachDialogs(m_env.waitDialogs);
   platform::GuiDispatcher& d = m_env.dispatcher;
   // Each handler first drops a message of an earlier run.
   auto server = [this](auto handle) {
@@ -282,6 +285,7 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 void CRemoteControl::OnServerEstablished() {
   m_host->ForceIndicators();
   SendViewSize();
+  m_library.SendLibraryToController();
 }
 
 void CRemoteControl::OnServerClosed(std::intptr_t code) {
@@ -309,6 +313,8 @@ void CRemoteControl::OnClientEstablished() {
 }
 
 void CRemoteControl::OnClientClosed() {
+  m_waits.OnClientClosed();
+  m_library.OnClientClosed();
   if (m_connecting != nullptr) {
     m_connecting->End(kDialogFailed);
     return;
@@ -383,7 +389,7 @@ void CRemoteControl::ServeSettings(bool withSettings) {
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet)) return;
+  if (!WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
   const bool stopped = m_host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
@@ -483,7 +489,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 // --- The controlling PC's dispatcher -------------------------------------------------------
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet)) return;
+  if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
   const int runState = m_host->RunState();
   switch (packet.Type()) {
     case RP_VIEW_RAW:
@@ -547,17 +553,10 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       m_host->ShowBehaviorsCompleted();
       break;
     case RP_SETTING:
-      m_host->ReceiveRobotSetting(packet.View());
+      if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
-    // For dialogs that are not open (no Retrieving Settings or Downloading Features dialog, no
-    // colour button waiting): dropped silently.
+    // No colour button waiting: dropped silently.
     case RP_COLOR_SNAPSHOT_FAILED:
-    case RP_CAMERA_NAME:
-    case RP_VOICE_NAME:
-    case RP_COMPRESSOR:
-    case RP_SETTINGS_END:
-    case RP_FEATURES:
-    case RP_FEATURES_ERROR:
       break;
     case RP_LOG_LINE:
       LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));

@@ -29,6 +29,8 @@
 #include "remote/remote_control_host.h"
 #include "remote/remote_dialogs.h"
 #include "remote/remote_server.h"
+#include "remote/library_sync.h"
+#include "remote/wait_dialogs.h"
 
 namespace orvo::remote {
 
@@ -56,6 +58,7 @@ struct RemoteControlEnvironment {
   std::string programFolder;                       // with its trailing slash
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
+  RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -69,6 +72,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void AttachHost(RemoteControlHost* host);
   // The text command interface that mode 3 serves (null: none).
   void AttachTextInterface(CTextInterface* textInterface) { m_api = textInterface; }
+  // The object library exchange's view of the program (null: none).
+  void AttachLibraryHost(RemoteLibraryHost* host) { m_library.AttachHost(host); }
 
   // --- RemoteControlPart ---
   void ConnectRemoteControl(bool autoRetry) override;
@@ -118,6 +123,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteServer& Server() { return m_server; }
   CRemoteClient& Client() { return m_client; }
   int RetryCount() const { return m_retryCount; }
+  // The object library exchange and the library and settings wait dialogs.
+  CLibrarySync& Library() { return m_library; }
+  CRemoteWaits& Waits() { return m_waits; }
 
  private:
   int RCType() const;
@@ -138,6 +146,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteServer m_server;
   CRemoteClient m_client;
   CTextInterface* m_api = nullptr;
+  CLibrarySync m_library;
+  CRemoteWaits m_waits;
   int m_retryCount = 0;
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;

@@ -11,6 +11,7 @@
 
 #include "app/object_dialogs/object_dialogs_service.h"
 #include "app/recognition/live_vision.h"
+#include "remote/wait_dialogs.h"
 
 namespace orvo::app::ui {
 
@@ -26,10 +27,14 @@ class ObjectDialogsWindow {
   ~ObjectDialogsWindow();
   ObjectDialogsWindow(const ObjectDialogsWindow&) = delete;
   ObjectDialogsWindow& operator=(const ObjectDialogsWindow&) = delete;
+  // While the library is a robot's, pictures and features come from the robot in these wait
+  // dialogs (null: none).
+  void AttachRemote(remote::CRemoteWaits* waits) { m_remoteWaits = waits; }
 
  private:
   QPointer<QWidget> m_owner;
   CLiveVision& m_vision;
+  remote::CRemoteWaits* m_remoteWaits = nullptr;
   ObjectDlgEnvironment m_environment;
   ObjectDialogsService m_service;
 };

@@ -3,6 +3,7 @@
 #include "app/app_log.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
+#include "app/settings/voice_names.h"
 #include "robot/bump_detector.h"
 #include "robot/color_tracker.h"
 #include "robot/object_tracker.h"
@@ -64,7 +65,7 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     m_remote = std::make_unique<remote::CRemoteControl>(remote::RemoteControlEnvironment{
         m_services.dispatcher, m_services.prompts, *m_services.remoteDialogs,
         peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage,
-        m_services.programFolder + "/", nullptr, {}});
+        m_services.programFolder + "/", nullptr, {}, m_services.remoteWaitDialogs});
     remote = m_remote.get();
   }
   m_viewSender = std::make_unique<CCameraViewSender>(
@@ -192,10 +193,40 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
                            if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
                          },
                          [&behaviorSet] { behaviorSet.ApplySelectedBehaviorAvoidance(); },
-                         [this] { m_mainDlg->RedrawTabStrip(); }, nullptr,
-                         nullptr});
+                         [this] { m_mainDlg->RedrawTabStrip(); }, RobotVoices(), RobotCompressors()});
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
+  }
+  if (m_remote) {
+    m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
+        behaviorSet, *m_runEngine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
+        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
+        m_services.cameraViews});
+    m_remote->AttachHost(m_remoteHost.get());
+    // The object library: a robot lists it to its controller at login and after each save; a
+    // controlling PC works on the robot's, sends its index there and takes the robot's snapshots.
+    m_remoteLibraryHost = std::make_unique<CRemoteLibraryHost>(vision, mainDlg, behaviorSet, m_services.controls,
+                                                               *m_remoteHost, m_services.programFolder + "/");
+    m_remote->AttachLibraryHost(m_remoteLibraryHost.get());
+    m_remoteSettingsLink = std::make_unique<CRemoteSettingsLink>(*m_remote, *m_remoteHost, vision);
+    remote::CRemoteControl& link = *m_remote;
+    vision.SetIndexLink(
+        [&link, &vision](std::uint32_t packetType) -> std::optional<bool> {
+          if (!vision.Library().ImagesElsewhere()) return std::nullopt;
+          return link.Library().SendLibraryIndex(packetType);
+        },
+        [&link] { link.Library().OnIndexSaved(); });
+    vision.SetSnapshotHandler([&link, &objects](const CDib24Bitmap& frame) {
+      if (!link.Library().OnSnapshotTaken(frame)) objects.OnSnapshotTaken(frame);
+    });
+    m_mainDlg->SetCommandHandler(ids::kSnapshot, [&link, &objects] {
+      if (link.IsEstablishedClient()) {
+        link.Library().RequestObjectSnapshot();
+      } else {
+        objects.OnSnapshot();
+      }
+    });
+    if (m_services.apiInUseDialogs != nullptr) BuildTextInterface(peers);
   }
   BuildSettingsCommand(peers);
   behaviors::CRunEngine& engine = *m_runEngine;
@@ -208,14 +239,6 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     if (controls.IsEnabled(ids::kRun)) engine.OnRun();
   });
   m_mainDlg->SetCommandHandler(ids::kStop, [&engine] { engine.OnStop(); });
-  if (m_remote) {
-    m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
-        behaviorSet, engine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
-        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
-        m_services.cameraViews});
-    m_remote->AttachHost(m_remoteHost.get());
-    if (m_services.apiInUseDialogs != nullptr) BuildTextInterface(peers);
-  }
   m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
   m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
   behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
@@ -258,6 +281,40 @@ void CMainWindowAssembly::BuildTextInterface(const MainWindowPeers& peers) {
 void CMainWindowAssembly::PostApiEvent(const std::string& line) {
   std::lock_guard lock(m_apiEventLock);
   if (m_apiEvents != nullptr) m_apiEvents->PostAPIEvent(line);
+}
+
+// On a PC that controls a robot the behaviour pages list the robot's voices and compressors,
+// fetched in the Retrieving Settings dialog; otherwise this computer's.
+behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource CMainWindowAssembly::RobotVoices() {
+  if (!m_remote) return nullptr;
+  return [control = m_remote.get()](std::vector<std::string>& names) {
+    if (!control->IsEstablishedClient()) {
+      EnumerateVoices(names);
+      return;
+    }
+    remote::RobotNames robot;
+    names.clear();
+    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) == remote::kDialogOk) {
+      names = std::move(robot.voices);
+    }
+  };
+}
+
+behaviors::pages::CVideoPrefsPpg::CompressorSource CMainWindowAssembly::RobotCompressors() {
+  if (!m_remote) return nullptr;
+  return [control = m_remote.get()](behaviors::pages::CVideoPrefsPpg& page) {
+    if (!control->IsEstablishedClient()) {
+      behaviors::pages::EnumerateLocalCompressors(page);
+      return;
+    }
+    remote::RobotNames robot;
+    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) != remote::kDialogOk) return;
+    for (const std::string& line : robot.compressors) {
+      if (const auto c = remote::ParseCompressorLine(line)) {
+        page.AddCompressor(c->name, c->capabilities, c->keyFrameRate, c->pFramesPerKey, c->quality);
+      }
+    }
+  };
 }
 
 void CMainWindowAssembly::BuildRunEngine() {
@@ -341,7 +398,10 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
   m_avoidancePage.SetEnvironment(CAvoidancePrefsPpg::Environment{
       m_services.programFolder + "/", vision::ObstacleDetector::Instance(),
       [cameras] { return cameras != nullptr && cameras->RequestCalibrationFrame(); }, m_services.adjustCalibration,
-      nullptr});
+      m_remote ? std::function<bool(CDib24Bitmap&)>([control = m_remote.get()](CDib24Bitmap& image) {
+        return control->Waits().DownloadImageInto(remote::kCalibrationImageName, image);
+      })
+               : nullptr});
   if (CCameraFrames* frames = vision.Frames()) {
     frames->Environment().calibrationFrame = [page = &m_avoidancePage](const CDib24Bitmap& frame) {
       page->OnCalibrationFrame(frame);
@@ -362,7 +422,9 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
       SettingsSheetPages{m_sightPage, *m_cameraPage, m_soundPage, m_remotePage, *m_emailPage, m_motionPage,
                          m_avoidancePage, m_logPage, m_aboutPage},
       SettingsCommandEnvironment{*m_services.sheets, *m_mainDlg, m_services.prompts, m_services.controls,
-                                 peers.settingsLink, peers.remoteControl, nullptr, m_vision.get(),
+                                 peers.settingsLink != nullptr ? peers.settingsLink : m_remoteSettingsLink.get(),
+                                 peers.remoteControl != nullptr ? peers.remoteControl : m_remote.get(), nullptr,
+                                 m_vision.get(),
                                  [this, &vision] {
                                    vision.ReadLibraryIndex(m_mainDlg->LibraryIndexFile());
                                    vision.TrainUntrainedObjects();
@@ -400,7 +462,11 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   m_textHost.reset();
   // A recording uses the vision camera's capture object: it ends before the camera closes.
   m_launchRecord->Video().Stop();
-  if (m_remote) m_remote->AttachHost(nullptr);
+  if (m_remote) {
+    m_remote->AttachHost(nullptr);
+    m_remote->AttachLibraryHost(nullptr);
+    m_vision->SetIndexLink(nullptr, nullptr);
+  }
   // The camera threads read the main window's toggles: they end first.
   m_vision->CloseVisionCamera();
   m_vision->CloseObstacleCamera();

@@ -15,6 +15,7 @@
 #include "program/assembly/run_engine_services.h"
 #include "program/assembly/program_errand_host.h"
 #include "program/assembly/remote_control_host.h"
+#include "program/assembly/remote_library_host.h"
 #include "program/assembly/text_interface_host.h"
 #include "program/assembly/sound_parts.h"
 #include "program/assembly/speech_results_link.h"
@@ -71,6 +72,8 @@ struct MainWindowServices {
   remote::RemoteDialogs* remoteDialogs = nullptr;
   // The API In Use dialog; null: no text command interface (it needs remote control too).
   remote::ApiInUseDialogs* apiInUseDialogs = nullptr;
+  // The object library's and settings' wait dialogs; null: they count as cancelled.
+  remote::RemoteWaitDialogs* remoteWaitDialogs = nullptr;
 };
 
 // What the assembly takes from surroundings it does not build (any may be null).
@@ -136,6 +139,8 @@ class CMainWindowAssembly {
   void BuildTextInterface(const MainWindowPeers& peers);
   // An event line for the text interface's client. Any thread.
   void PostApiEvent(const std::string& line);
+  behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource RobotVoices();
+  behaviors::pages::CVideoPrefsPpg::CompressorSource RobotCompressors();
   void BuildSettingsCommand(const MainWindowPeers& peers);
 
   MainWindowServices m_services;
@@ -149,6 +154,8 @@ class CMainWindowAssembly {
   std::mutex m_apiEventLock;
   remote::CTextInterface* m_apiEvents = nullptr;
   robot::CRobot* m_robot = nullptr;
+  std::unique_ptr<CRemoteLibraryHost> m_remoteLibraryHost;
+  std::unique_ptr<CRemoteSettingsLink> m_remoteSettingsLink;
   CRecognitionPrefsPpg m_sightPage;
   CameraDeviceMap* m_deviceMap = nullptr;
   std::unique_ptr<CCameraPrefsPpg> m_cameraPage;

@@ -2,7 +2,12 @@
 
 #include <filesystem>
 
+#include <cstring>
+
 #include "app/app_log.h"
+#include "app/settings/voice_names.h"
+#include "capture/video_capture.h"
+#include "platform/number_text.h"
 #include "app/camera/camera_view_payload.h"
 #include "app/main_window/control_ids.h"
 #include "app/main_window/skin_geometry.h"
@@ -76,6 +81,47 @@ void CRemoteControlHost::ShowRemoteCameraView(const PacketView& packet) {
   }
   if (view->camera == kVisionCamera) m_remoteVision = view->frame;
   if (m_parts.cameraViews != nullptr) m_parts.cameraViews->ShowCameraView(view->camera, {std::move(view->frame), {}});
+}
+
+std::vector<std::string> CRemoteControlHost::CameraNames() {
+  m_parts.cameraPage.EnumerateCameras();
+  return m_parts.cameraPage.CameraNames();
+}
+
+std::vector<std::string> CRemoteControlHost::VoiceNames() {
+  std::vector<std::string> names;
+  EnumerateVoices(names);
+  return names;
+}
+
+std::vector<std::string> CRemoteControlHost::CompressorLines() {
+  std::vector<std::string> lines;
+  const auto add = [](void* user, const char* name, long capabilities, long keyFrameRate, long pFramesPerKey,
+                      int quality) {
+    static_cast<std::vector<std::string>*>(user)->push_back(
+        platform::FormatC(std::strlen(name) + 64, "%d %d %d %d %s", static_cast<int>(capabilities),
+                          static_cast<int>(keyFrameRate), static_cast<int>(pFramesPerKey), quality, name));
+    return 1;
+  };
+  // A capture object of its own: the camera thread's is never touched from here.
+  CVideoCapture capture;
+  capture.enumVideoCompressors(add, &lines);
+  return lines;
+}
+
+void CRemoteControlHost::ShowStillImage(const CDib24Bitmap& image) {
+  m_bShowingStill = true;
+  if (m_parts.cameraViews != nullptr) m_parts.cameraViews->ShowCameraView(kVisionCamera, {image, {}});
+}
+
+void CRemoteControlHost::ClearStillImage() {
+  if (!m_bShowingStill) return;
+  m_bShowingStill = false;
+  if (m_parts.cameraViews != nullptr && !m_remoteVision.IsEmpty()) {
+    m_parts.cameraViews->ShowCameraView(kVisionCamera, {m_remoteVision, {}});
+  } else {
+    m_parts.frame.Invalidate(kVisionView);
+  }
 }
 
 void CRemoteControlHost::InvalidateView(int camera) {

@@ -24,7 +24,7 @@ struct RemoteControlHostParts {
   behaviors::CRunEngine& engine;
   CLiveVision& vision;
   CMainDlg& mainDlg;
-  const CCameraPrefsPpg& cameraPage;
+  CCameraPrefsPpg& cameraPage;
   const SightSettings& sight;
   Prompts& prompts;
   ControlHost& controls;
@@ -61,6 +61,10 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   bool ReceiveRobotSetting(const PacketView& packet) override { return m_parts.mainDlg.RobotSettings().Receive(packet); }
   void SaveRobotSettings() override { m_parts.mainDlg.SaveSettings(false); }
   void RestartCameras() override;
+  // The names and lines a controller retrieving this robot's settings gets.
+  std::vector<std::string> CameraNames() override;
+  std::vector<std::string> VoiceNames() override;
+  std::vector<std::string> CompressorLines() override;
   std::uint32_t LibraryCount() const override { return static_cast<std::uint32_t>(m_parts.vision.Library().Count()); }
 
   void ShowRemoteCameraView(const PacketView& packet) override;
@@ -73,11 +77,20 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void CloseLocalCameras() override;
   void UpdateObjectButtons() override { m_parts.behaviors.UpdateObjectButtons(); }
   void UpdateActionControls() override { m_parts.behaviors.UpdateActionControls(); }
+  void SetSettingsBeingEdited(bool editing) override { m_bSettingsBeingEdited = editing; }
+  // A controller asked for this robot's settings and has not sent them back or cancelled.
+  bool SettingsBeingEdited() const { return m_bSettingsBeingEdited; }
+  // The robot's object snapshot over the vision view: live views are not drawn until it is cleared.
+  bool ShowingStill() const override { return m_bShowingStill; }
+  void ShowStillImage(const CDib24Bitmap& image);
+  void ClearStillImage() override;
 
  private:
   RemoteControlHostParts m_parts;
   // The robot's last vision view, redrawn with the overlay of its detections.
   CDib24Bitmap m_remoteVision;
+  bool m_bSettingsBeingEdited = false;
+  bool m_bShowingStill = false;
 };
 
 }  // namespace orvo::app

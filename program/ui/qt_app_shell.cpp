@@ -125,7 +125,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
                          [&view] { view.EndDialog(0); }, true, &help,
                          QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
                          [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
-                         &speechResults, &remoteDialogs, &apiInUseDialogs},
+                         &speechResults, &remoteDialogs, &apiInUseDialogs, &remoteDialogs},
       MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
   assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
                             nullptr);
@@ -140,6 +140,7 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },
       [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); },
       [&assembly](const std::string& file, const std::string& phrase) { assembly.TrySound(file, phrase); });
+  if (remote::CRemoteControl* control = assembly.RemoteControl()) objectDialogs.AttachRemote(&control->Waits());
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   assembly.AttachColorViews(&colorMenu, [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); });

@@ -42,6 +42,7 @@ using platform::testing::WriteFileText;
 using testing::ChildProcess;
 using testing::CommandOutput;
 using testing::FileExists;
+using testing::WaitUntil;
 using testing::XServer;
 using namespace std::chrono_literals;
 
@@ -146,16 +147,6 @@ double PaneDifference(const Screenshot& a, const Screenshot& b) {
     }
   }
   return sum / (3.0 * kVisionView.width * kVisionView.height);
-}
-
-// Polls `condition` (screenshots, files) until it holds or the limit passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(200ms);  // polling a condition, not waiting for time
-  }
-  return condition();
 }
 
 class OrvoRoomTest : public testing::ProgramFixture {
