@@ -11,7 +11,6 @@
 
 #include "app/object_dialogs/object_dialogs_service.h"
 #include "app/recognition/live_vision.h"
-#include "remote/wait_dialogs.h"
 
 namespace orvo::app::ui {
 
@@ -27,14 +26,18 @@ class ObjectDialogsWindow {
   ~ObjectDialogsWindow();
   ObjectDialogsWindow(const ObjectDialogsWindow&) = delete;
   ObjectDialogsWindow& operator=(const ObjectDialogsWindow&) = delete;
-  // While the library is a robot's, pictures and features come from the robot in these wait
-  // dialogs (null: none).
-  void AttachRemote(remote::CRemoteWaits* waits) { m_remoteWaits = waits; }
+  // Where pictures and features come from while the library is a robot's (the remote control's
+  // wait dialogs); each answers true when it got them.
+  struct RemoteDownloads {
+    std::function<bool(int index, CFeatureList& list)> features;
+    std::function<bool(const std::string& imageFile, CDib24Bitmap& image)> image;
+  };
+  void AttachRemote(RemoteDownloads downloads) { m_remote = std::move(downloads); }
 
  private:
   QPointer<QWidget> m_owner;
   CLiveVision& m_vision;
-  remote::CRemoteWaits* m_remoteWaits = nullptr;
+  RemoteDownloads m_remote;
   ObjectDlgEnvironment m_environment;
   ObjectDialogsService m_service;
 };

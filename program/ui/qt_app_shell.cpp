@@ -140,7 +140,12 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
       &view, m_prompts, vision, m_programFolder + "/", [&dialog] { return dialog.PreferredDistanceUnits(); },
       [&dialog](int unit) { dialog.SetPreferredDistanceUnits(unit, false); },
       [&assembly](const std::string& file, const std::string& phrase) { assembly.TrySound(file, phrase); });
-  if (remote::CRemoteControl* control = assembly.RemoteControl()) objectDialogs.AttachRemote(&control->Waits());
+  if (remote::CRemoteControl* control = assembly.RemoteControl()) {
+    remote::CRemoteWaits& waits = control->Waits();
+    objectDialogs.AttachRemote(
+        {[&waits](int index, CFeatureList& list) { return waits.DownloadFeatures(index, list); },
+         [&waits](const std::string& imageFile, CDib24Bitmap& image) { return waits.DownloadImageInto(imageFile, image); }});
+  }
   behaviors::CBehaviorSet& behaviorSet = assembly.Behaviors();
   BehaviorEditorEvents behaviorEvents(view.Controls(), behaviorSet);
   assembly.AttachColorViews(&colorMenu, [&view](const CDib24Bitmap& frame) { return RunChooseColor(&view, frame); });
