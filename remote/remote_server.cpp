@@ -96,7 +96,6 @@ unsigned CRemoteServer::Run() {
     }
     char dotted[INET_ADDRSTRLEN] = "";
     ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    LogPrintf("Incoming remote control connection request from host at address %s", dotted);
     listener.Close();
     m_listening.Reset();
 
@@ -105,6 +104,8 @@ unsigned CRemoteServer::Run() {
     m_pendingRefusal.store(RP_NONE);
     m_loginTicksLeft.store(static_cast<std::int32_t>(m_timings.loginDeadline));
     SetSilenceLimit(m_timings.silentPeer);
+    // Logged once the login deadline runs: ticks that follow the line count toward it.
+    LogPrintf("Incoming remote control connection request from host at address %s", dotted);
     if (RunConnection(std::move(host)) == 1) return 1;
     SetState(kLoggingIn);
     LogPrintf("Remote control host terminated connection");
