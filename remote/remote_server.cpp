@@ -70,7 +70,6 @@ unsigned CRemoteServer::Run() {
     platform::UniqueFd host =
         AcceptNext(listener.Get(), [&] { return WaitForSocket(listener.Get(), POLLIN, -1) >= 0; }, peer);
     if (!host) return 1;  // stopped
-    LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
     listener.Close();
     m_listening.Reset();
 
@@ -79,6 +78,8 @@ unsigned CRemoteServer::Run() {
     m_pendingRefusal.store(RP_NONE);
     m_loginTicksLeft.store(static_cast<std::int32_t>(m_timings.loginDeadline));
     SetSilenceLimit(m_timings.silentPeer);
+    // Logged once the login deadline runs: ticks that follow the line count toward it.
+    LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
     if (RunConnection(std::move(host)) == 1) return 1;
     SetState(kLoggingIn);
     LogPrintf("Remote control host terminated connection");
