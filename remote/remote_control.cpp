@@ -308,7 +308,12 @@ void CRemoteControl::OnClientEstablished() {
   m_retryCount = 1;
   m_client.Send(RP_SOUND_STATE, EncodeU32(m_host->SoundEnabled() ? 1 : 0));
   m_client.Send(RP_RECOGNITION_STATE, EncodeU32(m_host->RecognitionEnabled() ? 1 : 0));
-  if (m_connecting != nullptr) m_connecting->End(kDialogOk);
+  if (m_connecting != nullptr) {
+    // Ended: its loop may still hand out messages before it returns, and a close among them is
+    // a link lost after login, not a failed attempt.
+    m_connecting->End(kDialogOk);
+    m_connecting = nullptr;
+  }
   m_host->UpdateActionControls();
 }
 
@@ -317,6 +322,7 @@ void CRemoteControl::OnClientClosed() {
   m_library.OnClientClosed();
   if (m_connecting != nullptr) {
     m_connecting->End(kDialogFailed);
+    m_connecting = nullptr;
     return;
   }
   if (m_disconnecting != nullptr) {

@@ -481,7 +481,8 @@ TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsk
   prompts.Answer(PromptAnswer::Ok);  // "Connected to ..."
   prompts.Answer(PromptAnswer::No);  // "... lost. Would you like to reconnect?"
   control.ConnectRemoteControl(false);
-  ASSERT_TRUE(harness.PumpUntil([&] { return prompts.Boxes().size() == 2; }));
+  ASSERT_TRUE(harness.PumpUntil([&] { return prompts.Boxes().size() == 2; }))
+      << harness.LogText() << "\nboxes: " << prompts.Boxes().size() << " dialogs: " << dialogs.shown.size();
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
                                  "Connected to remote system at address 127.0.0.1",
                                  "The connection to the remote system was lost.\nWould you like to reconnect?"}));
