@@ -128,7 +128,16 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
       // The text interface's client: play results, and whether it senses speech and levels.
       [this](const std::string& line) { PostApiEvent(line); },
       [this] { return m_textInterface != nullptr && m_textInterface->SensesSpeech(); },
-      [this] { return m_textInterface != nullptr && m_textInterface->SensesSoundLevel(); }});
+      [this] { return m_textInterface != nullptr && m_textInterface->SensesSoundLevel(); },
+      // On a PC that controls a robot, recognised phrases and Try It's sounds go to the robot.
+      [this](const std::string& text) {
+        if (m_remote && m_remote->IsEstablishedClient()) m_remote->Client().Send(RP_SPEECH, remote::EncodeText(text));
+      },
+      [this](const std::string& fileAndPhrase) {
+        if (!m_remote || !m_remote->IsEstablishedClient()) return false;
+        m_remote->Client().Send(RP_PLAY, remote::EncodeText(fileAndPhrase));
+        return true;
+      }});
   if (m_services.speechResults != nullptr) {
     m_speechResultsLink = std::make_unique<CSpeechResultsLink>(*m_services.speechResults);
     m_sound->Speech().AttachResultsWindow(m_speechResultsLink.get());

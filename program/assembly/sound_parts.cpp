@@ -13,10 +13,10 @@ CSoundParts::CSoundParts(SoundPartsEnvironment environment) : m_env(std::move(en
       [&action](const std::string& file, const std::string& phrase, const std::string& voice) {
         action.Play(file, phrase, voice);
       },
-      nullptr});
+      m_env.sendPlayToRobot});
   m_speech = std::make_unique<behaviors::CSpeechRecognition>(behaviors::SpeechRecognitionEnvironment{
       m_env.dispatcher, behaviors::SpeechListenerEnvironment{}, m_env.running, m_env.speechRecognized,
-      m_env.soundLevel, m_env.remote, nullptr, m_env.apiSensesSpeech, m_env.apiSensesSoundLevel});
+      m_env.soundLevel, m_env.remote, m_env.sendSpeechToRobot, m_env.apiSensesSpeech, m_env.apiSensesSoundLevel});
 }
 
 CSoundParts::~CSoundParts() {

@@ -36,6 +36,10 @@ struct SoundPartsEnvironment {
   std::function<void(const std::string&)> apiEvent;
   std::function<bool()> apiSensesSpeech;
   std::function<bool()> apiSensesSoundLevel;
+  // On a PC that controls a robot: a recognised phrase sent to the robot, and a sound to play
+  // there ("file\nphrase"; false: not connected, play here). Null: never.
+  std::function<void(const std::string&)> sendSpeechToRobot;
+  std::function<bool(const std::string&)> sendPlayToRobot;
 };
 
 class CSoundParts final : public SoundPart {
