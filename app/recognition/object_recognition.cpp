@@ -29,24 +29,29 @@ class CObjectRecognition::BusyScope {
   bool m_acquired;
 };
 
-// Stops the vision thread for its life when it runs (unless told to leave it), and starts it
-// again at the end, unless the engine is to be unloaded by then (the window is closing).
+// Stops the vision thread for its life when it runs (unless told to leave it: it waits for the
+// caller), and starts it again at the end, unless the engine is to be unloaded by then (the
+// window is closing). Only the outermost pause acts: one inside another (the engine reloaded
+// within training, say) must neither start a thread that the outer one stopped nor stop and
+// start one that waits for the caller, since a thread started there would recognise while the
+// caller still uses the engine.
 class CObjectRecognition::VisionPause {
  public:
-  VisionPause(const CObjectRecognition& owner, bool leaveRunning)
+  VisionPause(CObjectRecognition& owner, bool leaveRunning)
       : m_owner(owner),
-        m_thread(leaveRunning ? nullptr : owner.m_env.visionThread),
+        m_thread(owner.m_visionPauses++ == 0 && !leaveRunning ? owner.m_env.visionThread : nullptr),
         m_wasRunning(m_thread != nullptr && m_thread->IsRunning()) {
     if (m_wasRunning) m_thread->Stop();
   }
   ~VisionPause() {
+    --m_owner.m_visionPauses;
     if (m_wasRunning && !m_owner.m_bUnloadAsked) m_thread->Start();
   }
   VisionPause(const VisionPause&) = delete;
   VisionPause& operator=(const VisionPause&) = delete;
 
  private:
-  const CObjectRecognition& m_owner;
+  CObjectRecognition& m_owner;
   VisionThreadControl* m_thread;
   bool m_wasRunning;
 };
@@ -151,12 +156,12 @@ bool CObjectRecognition::SaveRecognizerLibrary() {
   return false;
 }
 
-void CObjectRecognition::DropStaleModels() {
+void CObjectRecognition::DropStaleModels(bool leaveRunning) {
   CObjectLibrary& library = m_env.library;
   if (!IsLoaded() || library.UntrainedCount() != library.Count() || Functions().RecognizerGetModelList() == nullptr) {
     return;
   }
-  VisionPause pause(*this, false);
+  VisionPause pause(*this, leaveRunning);
   ReloadRecognizer();
 }
 
@@ -166,12 +171,12 @@ void CObjectRecognition::TrainRecognizer(bool leaveRunning, bool force) {
   BusyScope busy(*this);
   if (!busy.Acquired() || !IsLoaded()) return;
   if (!m_env.recognitionWanted || !m_env.recognitionWanted()) {
-    DropStaleModels();
+    DropStaleModels(leaveRunning);
     return;
   }
   if (library.TrainableCount() == 0 && !force) {
     // Only the models the engine holds: nothing to save.
-    if (library.UntrainedCount() == library.Count()) DropStaleModels();
+    if (library.UntrainedCount() == library.Count()) DropStaleModels(leaveRunning);
     SetSearchParamsBySize(leaveRunning);
     return;
   }

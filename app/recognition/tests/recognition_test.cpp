@@ -441,6 +441,42 @@ TEST(Recognition, SearchParametersChangeOnlyWhileTheVisionThreadIsStopped) {
   EXPECT_EQ(engine.thread.journal.size(), 2u);
 }
 
+// Training for a snapshot runs while the vision thread waits in its message: that thread is
+// neither stopped nor started meanwhile, also when the engine is emptied and loaded again
+// before the first model (a thread started there would recognise, and free the engine's
+// working memory, while the object is being trained). Training of its own stops the thread
+// once and starts it once, after the last model.
+TEST(Recognition, TrainingNeverStartsTheVisionThreadBeforeItEnds) {
+  struct Case {
+    const char* what;
+    bool leaveRunning;
+    bool oneAlreadyTrained;
+    std::vector<std::string> journal;
+  };
+  const Case cases[] = {
+      {"snapshot, engine reloaded first", true, false, {}},
+      {"snapshot, added to the trained ones", true, true, {}},
+      {"own training, engine reloaded first", false, false, {"stop", "start"}},
+      {"own training, added to the trained ones", false, true, {"stop", "start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineAlone engine(nullptr);
+    ASSERT_TRUE(engine.library.AddNewEntry(TestImage("graf1.png"), "Graf", false, 0, kCentimeters, 0, "", "", true));
+    ASSERT_TRUE(engine.recognition.LoadRecognizer());
+    if (c.oneAlreadyTrained) engine.recognition.TrainRecognizer(false, false);
+    ASSERT_TRUE(engine.library.AddNewEntry(TestImage("box.png"), "Box", false, 0, kCentimeters, 0, "", "", true));
+    engine.thread.running = true;
+    int trainedAtStart = -1;
+    engine.thread.onStart = [&] { trainedAtStart = engine.library.Count() - engine.library.UntrainedCount(); };
+    engine.recognition.TrainRecognizer(c.leaveRunning, false);
+    EXPECT_EQ(engine.thread.journal, c.journal);
+    EXPECT_EQ(engine.library.UntrainedCount(), 0);
+    EXPECT_EQ(trainedAtStart, c.journal.empty() ? -1 : 2);
+    EXPECT_TRUE(engine.thread.running);
+  }
+}
+
 // An image the engine cannot take is said so and stays untrained.
 TEST(Recognition, ImageTooLargeForTheEngineIsReported) {
   TempDir folder;
