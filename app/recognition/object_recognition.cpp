@@ -211,9 +211,8 @@ void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
   int done = 0;
   for (int index = 0; index < count; ++index) {
     CObjectLibraryEntry* entry = library.GetEntry(index);
-    const CDib24Bitmap& image = entry->m_image;
     // An entry without its image stays as it is: a model it has keeps its tag.
-    if (entry->m_bTrained || image.Width() <= 0 || image.Height() <= 0) continue;
+    if (entry->m_bTrained || !entry->HasImage()) continue;
     if (window) {
       window->SetPosition(++done);
       window->Pump();
@@ -224,9 +223,16 @@ void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
       library.MarkAllUntrained();
       break;
     }
-    if (image.Width() > kMaxTrainingImageSide || image.Height() > kMaxTrainingImageSide) {
+    if (entry->m_imageWidth > kMaxTrainingImageSide || entry->m_imageHeight > kMaxTrainingImageSide) {
       tooLarge.push_back(entry->m_name);
       continue;  // no model can be made: untrained, and said so
+    }
+    // Only the thumbnail stays in memory: the image is read again for its model.
+    CDib24Bitmap image;
+    if (!library.ReadFullImage(*entry, &image)) {
+      LogPrintf("Could not read image file %s: object %s stays untrained.", entry->m_imageFile.c_str(),
+                entry->m_name.c_str());
+      continue;
     }
     const int tag = library.TagOf(index);
     int trainedSize = 0;
@@ -258,8 +264,12 @@ bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::s
     *errorText = kNoFeaturesText;
     return false;
   }
+  CDib24Bitmap image;
+  if (!library.ReadFullImage(*entry, &image)) {
+    *errorText = kNoFeaturesText;
+    return false;
+  }
   VisionPause pause(*this, false);
-  const CDib24Bitmap image = entry->m_image;
   const RecognizerFunctions& f = Functions();
   RecognizerImage* engineImage = f.RecognizerCreateImage(image.Height(), image.Width(), POOL_CALLER);
   RecognizerMatch* matches = nullptr;
@@ -289,11 +299,11 @@ bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::s
 }
 
 float CObjectRecognition::EstimateObjectDistance(const CObjectLibraryEntry* entry, int squaredDiagonal) const {
-  if (entry == nullptr || entry->m_distance == 0.0f || squaredDiagonal <= 0 || entry->m_image.Width() <= 0) {
+  if (entry == nullptr || entry->m_distance == 0.0f || squaredDiagonal <= 0 || entry->m_imageWidth <= 0) {
     return 0.0f;
   }
   const double scale = std::sqrt(static_cast<double>(entry->m_trainedSize) / squaredDiagonal);
-  return static_cast<float>(entry->m_distance * scale * m_visionFrameWidth / entry->m_image.Width());
+  return static_cast<float>(entry->m_distance * scale * m_visionFrameWidth / entry->m_imageWidth);
 }
 
 }  // namespace orvo::app

@@ -407,7 +407,7 @@ TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
   ASSERT_TRUE(recognition.LoadRecognizer());
   auto box = std::make_unique<CObjectLibraryEntry>();
   box->m_name = "box";
-  box->m_image = LoadFrame("images/box.png");
+  box->SetImage(LoadFrame("images/box.png"), true);
   library.AddEntry(std::move(box));
   recognition.TrainRecognizer(false, false);
   ASSERT_EQ(library.UntrainedCount(), 0);
