@@ -43,9 +43,10 @@ class CObjectLibraryEntry {
   bool HasImage() const { return m_imageWidth > 0 && m_imageHeight > 0; }
 };
 
-// The largest thumbnail; smaller images are their own thumbnails.
+// The largest thumbnail: the picture of an item of the library list; smaller images are their
+// own thumbnails.
 inline constexpr int kThumbnailWidth = 128;
-inline constexpr int kThumbnailHeight = 96;
+inline constexpr int kThumbnailHeight = 84;
 // `image` shrunk (by averaging) to fit within kThumbnailWidth x kThumbnailHeight, keeping its
 // proportions; a copy when it fits already.
 CDib24Bitmap MakeThumbnail(const CDib24Bitmap& image);

@@ -94,14 +94,14 @@ TEST_F(ObjectLibraryTest, IndexSurvivesARestart) {
   EXPECT_EQ(controls.ItemText(kObjectLibraryCombo, 0), "n2");
 }
 
-// A thumbnail fits within 128 x 96 with the image's proportions (a side never below one
+// A thumbnail fits within 128 x 84 with the image's proportions (a side never below one
 // pixel); each of its pixels is the mean of the pixels it covers; a small image is its own.
 TEST(ObjectThumbnail, ShrinksToFitAndAverages) {
   struct Case {
     int width, height, thumbWidth, thumbHeight;
   };
-  const Case cases[] = {{8, 6, 8, 6},        {128, 96, 128, 96},  {324, 223, 128, 88}, {100, 400, 24, 96},
-                        {1000, 1, 128, 1},   {1, 1000, 1, 96},    {129, 96, 128, 95}};
+  const Case cases[] = {{8, 6, 8, 6},       {128, 84, 128, 84}, {324, 223, 122, 84}, {100, 400, 21, 84},
+                        {1000, 1, 128, 1},  {1, 1000, 1, 84},   {129, 84, 128, 83},  {256, 84, 128, 42}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     CDib24Bitmap image(c.width, c.height);
@@ -140,8 +140,8 @@ TEST_F(ObjectLibraryTest, EntriesKeepOnlyThumbnailsAndReadTheirImagesAgain) {
   ASSERT_TRUE(library.ReadIndex(index, false));
   ASSERT_EQ(library.Count(), 1);
   const CObjectLibraryEntry& read = *library.GetEntry(0);
-  EXPECT_EQ(read.m_image.Width(), 128);
-  EXPECT_EQ(read.m_image.Height(), 85);
+  EXPECT_EQ(read.m_image.Width(), 126);
+  EXPECT_EQ(read.m_image.Height(), 84);
   EXPECT_EQ(read.m_imageWidth, 300);
   EXPECT_EQ(read.m_imageHeight, 200);
   EXPECT_TRUE(read.m_fullImage.IsEmpty());
@@ -164,7 +164,7 @@ TEST_F(ObjectLibraryTest, EntriesKeepOnlyThumbnailsAndReadTheirImagesAgain) {
   ASSERT_EQ(::unlink(folder.File("objects/big.bmp").c_str()), 0);
   EXPECT_FALSE(library.ReadFullImage(*library.GetEntry(1), &full));
   EXPECT_TRUE(full.IsEmpty());
-  EXPECT_EQ(library.GetEntry(1)->m_image.Width(), 128);
+  EXPECT_EQ(library.GetEntry(1)->m_image.Width(), 126);
 }
 
 // An entry whose image cannot be read keeps its place (and so every newer entry its engine tag)
