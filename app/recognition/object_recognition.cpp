@@ -223,16 +223,20 @@ void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
       library.MarkAllUntrained();
       break;
     }
-    if (entry->m_imageWidth > kMaxTrainingImageSide || entry->m_imageHeight > kMaxTrainingImageSide) {
-      tooLarge.push_back(entry->m_name);
-      continue;  // no model can be made: untrained, and said so
-    }
-    // Only the thumbnail stays in memory: the image is read again for its model.
+    const auto tooLargeToTrain = [](int width, int height) {
+      return width > kMaxTrainingImageSide || height > kMaxTrainingImageSide;
+    };
+    // Only the thumbnail stays in memory: the image is read again for its model (unless its
+    // size says already that no model can be made; the file may have changed since).
     CDib24Bitmap image;
-    if (!library.ReadFullImage(*entry, &image)) {
+    if (!tooLargeToTrain(entry->m_imageWidth, entry->m_imageHeight) && !library.ReadFullImage(*entry, &image)) {
       LogPrintf("Could not read image file %s: object %s stays untrained.", entry->m_imageFile.c_str(),
                 entry->m_name.c_str());
       continue;
+    }
+    if (image.IsEmpty() || tooLargeToTrain(image.Width(), image.Height())) {
+      tooLarge.push_back(entry->m_name);
+      continue;  // no model can be made: untrained, and said so
     }
     const int tag = library.TagOf(index);
     int trainedSize = 0;
