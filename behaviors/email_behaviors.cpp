@@ -107,9 +107,20 @@ void CEmailQueueAction::Queue(const std::string& to, const std::string& subject,
 }
 
 bool CEmailQueueAction::SendQueued() {
-  Stop();
+  {
+    std::lock_guard lock(m_queueLock);
+    if (m_bTaking) {
+      m_bStarted.store(true);  // the current behaviour waits for it as well
+      return true;
+    }
+  }
+  CThreadAction::Stop();  // a worker past its last entry: it ends without cancelling anything
   m_result.store(0);
-  if (QueuedCount() == 0) return false;
+  {
+    std::lock_guard lock(m_queueLock);
+    if (m_queue.empty()) return false;
+    m_bTaking = true;
+  }
   Start();
   return true;
 }
@@ -145,7 +156,10 @@ int CEmailQueueAction::Execute() {
     email::CMailManager* sender = nullptr;
     {
       std::lock_guard lock(m_queueLock);
-      if (m_queue.empty()) break;
+      if (m_queue.empty()) {
+        m_bTaking = false;  // decided under the lock: a later SendQueued starts a new worker
+        break;
+      }
       entry = std::move(m_queue.front());
       m_queue.pop_front();
       sender = m_pSender;
@@ -184,6 +198,8 @@ int CEmailQueueAction::Execute() {
     }
     sender->QueueOutgoing(message.release());
   }
+  std::lock_guard lock(m_queueLock);
+  m_bTaking = false;
   return 1;
 }
 
@@ -278,7 +294,7 @@ void CEmailBehaviors::StartEmail(bool outgoing, bool incoming) {
   m_pMailManager = std::make_unique<email::CMailManager>(
       m_pMailAccount.get(), [](const std::string& line) { app::LogPrintf("%s", line.c_str()); });
   if (errors.empty()) return;
-  if (m_env.controllerConnected && m_env.controllerConnected()) {
+  if (m_env.engine.ControllerConnected()) {
     app::LogPrintf("%s", errors.c_str());
   } else {
     m_env.prompts.Notify(errors);
@@ -306,7 +322,7 @@ void CEmailBehaviors::StopEmail() {
 
 void CEmailBehaviors::ReportEmailReceiveError() {
   if (!m_bIncomingEmailReady || !m_pMailManager || !m_pMailManager->HasReceiveError()) return;
-  if (m_bReceiveErrorReported || (m_env.controllerConnected && m_env.controllerConnected())) return;
+  if (m_bReceiveErrorReported || m_env.engine.ControllerConnected()) return;
   m_bReceiveErrorReported = true;
   m_env.prompts.Notify(kReceiveProblemText);
 }
@@ -314,6 +330,23 @@ void CEmailBehaviors::ReportEmailReceiveError() {
 void CEmailBehaviors::QueueEmail(const std::string& to, const std::string& subject, const std::string& body,
                                  const std::string& attachment) {
   m_queue.Queue(to, subject, body, attachment, m_setup, m_pMailManager.get());
+}
+
+bool CEmailBehaviors::SendWithAttachment(const std::string& to, const std::string& subject,
+                                         const std::string& attachment) {
+  QueueEmail(to, subject, "", attachment);
+  return SendQueued();
+}
+
+RecordMail RecordMailThrough(std::function<CEmailBehaviors*()> email) {
+  return RecordMail{[email] {
+                      const CEmailBehaviors* part = email();
+                      return part != nullptr && part->OutgoingReady();
+                    },
+                    [email](const std::string& to, const std::string& subject, const std::string& attachment) {
+                      CEmailBehaviors* part = email();
+                      return part != nullptr && part->SendWithAttachment(to, subject, attachment);
+                    }};
 }
 
 bool CEmailBehaviors::OutgoingPending() const {

@@ -24,6 +24,7 @@
 #include "app/dialog/dialog_table.h"
 #include "app/dialog/prompts.h"
 #include "app/main_window/main_window_parts.h"
+#include "behaviors/photo_action.h"
 #include "behaviors/thread_action.h"
 #include "email/mail_account.h"
 #include "email/mail_manager.h"
@@ -89,7 +90,8 @@ class CEmailQueueAction final : public CThreadAction {
   // application/octet-stream.
   void Queue(const std::string& to, const std::string& subject, const std::string& body,
              const std::string& attachmentPath, const EmailSetup& setup, email::CMailManager* sender);
-  // Starts the worker when messages wait; false when none does.
+  // Starts the worker when messages wait; false when none does. A worker still taking messages
+  // takes the new ones too: it is not stopped, so the attachment it reads is not cancelled.
   bool SendQueued();
   // Cancels an attachment being read, then stops the worker.
   void Stop() override;
@@ -105,8 +107,9 @@ class CEmailQueueAction final : public CThreadAction {
   struct Entry {
     std::string to, subject, body, attachment, from, replyTo;
   };
-  mutable std::mutex m_queueLock;    // guards m_queue and m_pSender
+  mutable std::mutex m_queueLock;    // guards m_queue, m_pSender and m_bTaking
   std::deque<Entry> m_queue;
+  bool m_bTaking = false;            // the worker takes entries until it finds the queue empty
   email::CMailManager* m_pSender = nullptr;
   std::mutex m_messageLock;          // guards m_pCurrentMessage
   email::CMailMessage* m_pCurrentMessage = nullptr;
@@ -137,11 +140,11 @@ class CSendingEmailDlg {
 
 struct EmailEnvironment {
   CBehaviorSet& behaviors;
+  // Also the remote-control link: while a controller is connected, set-up problems are logged
+  // instead of shown, and a receive problem is not shown.
   CRunEngine& engine;
   app::Prompts& prompts;
   std::function<EmailSetup()> settings;
-  // A robot with a connected controller logs its set-up problems instead of showing them.
-  std::function<bool()> controllerConnected;
   // Shows the Sending Email dialog modally on the manager (null: no dialog, nothing waits).
   std::function<void(email::CMailManager&)> runSendingDialog;
   // A host whose addresses may not serve as the SMTP server (compared by resolved address, so
@@ -169,6 +172,9 @@ class CEmailBehaviors final : public app::EmailPart {
   bool IncomingReady() const { return m_bIncomingEmailReady; }
   void QueueEmail(const std::string& to, const std::string& subject, const std::string& body,
                   const std::string& attachment);
+  // A photo or clip mailed: a message with an empty body and the file attached is queued and
+  // sending starts; true when it started.
+  bool SendWithAttachment(const std::string& to, const std::string& subject, const std::string& attachment);
   bool SendQueued() { return m_queue.SendQueued(); }
   // Messages still queued or in the manager's outbox.
   bool OutgoingPending() const;
@@ -205,5 +211,9 @@ struct IncomingPattern {
   std::string body;
 };
 bool MatchesIncoming(const email::CMailMessage& message, const IncomingPattern& pattern);
+
+// Mail for photos and clips through the email part `email` returns at each call (null: none).
+// The part may be made after the actions that mail and go before them.
+RecordMail RecordMailThrough(std::function<CEmailBehaviors*()> email);
 
 }  // namespace orvo::behaviors

@@ -10,7 +10,7 @@ CLaunchRecordActions::CLaunchRecordActions(LaunchRecordEnvironment environment)
     : m_env(std::move(environment)),
       m_photo(m_env),
       m_videoAction(
-          VideoEnvironment{m_env.dispatcher, m_env.programFolder, m_env.fromPeer, m_env.views, m_env.mailer}) {
+          VideoEnvironment{m_env.dispatcher, m_env.programFolder, m_env.fromPeer, m_env.views, m_env.mail}) {
   m_env.dispatcher.SetHandler(MessageKind::WM_RECORD_VIDEO, [this](platform::GuiMessage&) {
     OnRecordVideo();
     return std::intptr_t{0};

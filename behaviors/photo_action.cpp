@@ -72,14 +72,14 @@ bool CPhotoAction::TakePhoto(CBehavior& record) {
       m_lastPath = path;
       result = true;
       if (record.RecordSendEmail != 0) {
-        if (!m_env.mailer) {
+        if (!m_env.mail.Ready()) {
           app::LogPrintf("Cannot send photo, outgoing email is not fully configured");
           result = false;
         } else if (record.RecordEmailAddress.empty()) {
           result = false;
         } else {
           app::LogPrintf("Sending photo to %s", record.RecordEmailAddress.c_str());
-          result = m_env.mailer(record.RecordEmailAddress, kPhotoSubject, path);
+          result = m_env.mail.send(record.RecordEmailAddress, kPhotoSubject, path);
         }
       }
     }

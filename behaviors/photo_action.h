@@ -31,9 +31,14 @@ namespace orvo::behaviors {
 inline constexpr const char* kPhotoSubject = "Photo from Orvo";
 inline constexpr const char* kVideoSubject = "Video from Orvo";
 
-// Queues a mail with one attachment and starts sending; null while email is off.
-using RecordMailer =
-    std::function<bool(const std::string& to, const std::string& subject, const std::string& attachment)>;
+// Photos and clips by mail: `ready` says whether outgoing email is configured and running;
+// `send` queues a message with the file attached and starts sending (true when it started).
+// Either null: there is no email.
+struct RecordMail {
+  std::function<bool()> ready;
+  std::function<bool(const std::string& to, const std::string& subject, const std::string& attachment)> send;
+  bool Ready() const { return ready && send && ready(); }
+};
 
 struct PhotoEnvironment {
   platform::GuiDispatcher& dispatcher;
@@ -44,7 +49,7 @@ struct PhotoEnvironment {
   std::function<bool()> behaviorCurrent;
   // The behaviour set came from another computer (its file names are confined).
   std::function<bool()> fromPeer;
-  RecordMailer mailer;
+  RecordMail mail;
 };
 
 class CPhotoAction {

@@ -130,6 +130,8 @@ class CRunEngine {
   bool IsArmed(int slot) const { return m_bArmed.at(static_cast<std::size_t>(slot)); }
   std::time_t LastTriggered(int slot) const { return m_lastTriggered.at(static_cast<std::size_t>(slot)); }
   bool CompletedMessagePending() const { return m_bCompletedMessagePending; }
+  // This PC is a robot and a controlling PC is logged in (its problems are logged, not shown).
+  bool ControllerConnected() const { return m_remote->ControllerConnected(); }
   // The wall clock's reading as seconds since 1970 (UTC).
   std::time_t Now() const;
 

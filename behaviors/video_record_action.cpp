@@ -70,9 +70,9 @@ void CVideoRecordAction::Stop() {
 bool CVideoRecordAction::HandOnClip() {
   bool sending = false;
   if (GetResult() != 0 && m_record.RecordSendEmail != 0 && !m_record.RecordEmailAddress.empty()) {
-    if (m_env.mailer) {
+    if (m_env.mail.Ready()) {
       app::LogPrintf("Sending video to %s", m_record.RecordEmailAddress.c_str());
-      sending = m_env.mailer(m_record.RecordEmailAddress, kVideoSubject, m_filePath);
+      sending = m_env.mail.send(m_record.RecordEmailAddress, kVideoSubject, m_filePath);
     } else {
       app::LogPrintf("Cannot send video, outgoing email is not fully configured");
     }

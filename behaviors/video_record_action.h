@@ -41,7 +41,7 @@ struct VideoEnvironment {
   std::string programFolder;  // ends with "/"
   std::function<bool()> fromPeer;
   app::CameraViewSink* views = nullptr;  // the preview's view (null: not shown)
-  RecordMailer mailer;
+  RecordMail mail;
 };
 
 // The vision camera as a recording starts from it.

@@ -84,8 +84,7 @@ std::unique_ptr<AviWriter> AviWriter::create(const Settings& settings, std::stri
             "x" + std::to_string(settings.height) + ": " + avErrorText(result);
     return nullptr;
   }
-  writer->m_encoderFrame = allocateFrame(settings.width, settings.height, format);
-  if (!writer->m_encoderFrame) {
+  if (!writer->m_encoderFrames.get(settings.width, settings.height, format)) {
     error = "out of memory";
     return nullptr;
   }
@@ -226,13 +225,16 @@ bool AviWriter::writeFrame(const AVFrame& picture, int64_t index, std::string& e
     return writePacket(*m_packet, error);
   }
 
-  if (av_frame_make_writable(m_encoderFrame.get()) < 0 ||
-      !m_converter.toFrame(picture, *m_encoderFrame)) {
+  // The encoder may keep a reference to the picture it was given (as a reference frame), so
+  // each picture takes a buffer of the pool that nothing else holds.
+  const FramePtr frame =
+      m_encoderFrames.get(m_settings.width, m_settings.height, m_encoder->pix_fmt);
+  if (!frame || !m_converter.toFrame(picture, *frame)) {
     error = "cannot convert a frame";
     return false;
   }
-  m_encoderFrame->pts = index;
-  const int result = avcodec_send_frame(m_encoder.get(), m_encoderFrame.get());
+  frame->pts = index;
+  const int result = avcodec_send_frame(m_encoder.get(), frame.get());
   if (result < 0) {
     error = "cannot encode a frame: " + avErrorText(result);
     return false;

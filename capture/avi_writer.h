@@ -7,6 +7,7 @@
 #include "capture/compressor_table.h"
 #include "capture/ffmpeg_handles.h"
 #include "capture/frame_converter.h"
+#include "capture/frame_pool.h"
 #include "capture/output_file.h"
 
 #include <memory>
@@ -52,7 +53,7 @@ class AviWriter {
   Settings m_settings;
   CodecContextPtr m_encoder;  // null when uncompressed
   AVDictionary* m_encoderOptions = nullptr;
-  FramePtr m_encoderFrame;
+  FramePool m_encoderFrames;  // the encoder's input pictures, recycled once it lets them go
   FrameConverter m_converter;
   PacketPtr m_packet;
 

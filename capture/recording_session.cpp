@@ -41,7 +41,7 @@ void RecordingSession::stop() {
     m_changed.notify_all();
   }
   m_source->interrupt();
-  if (m_writerThread.joinable() && m_writerThread.get_id() != std::this_thread::get_id()) {
+  if (!onWriterThread() && m_writerThread.joinable()) {
     m_writerThread.join();
   }
   m_reader.stop();
@@ -97,6 +97,7 @@ void RecordingSession::ended(ReadResult result, const std::string& error) {
 // ---- writing thread ----
 
 void RecordingSession::writeLoop() {
+  m_writerId.store(std::this_thread::get_id());
   std::string failure;
   while (true) {
     QueuedFrame next;
@@ -163,7 +164,7 @@ int RecordingSession::checkEvent(int64_t waitUs) {
     m_eventPending = false;
     outcome = m_outcome;
   }
-  if (m_writerThread.joinable() && m_writerThread.get_id() != std::this_thread::get_id()) {
+  if (!onWriterThread() && m_writerThread.joinable()) {
     m_writerThread.join();
   }
   return outcome == Outcome::Completed ? 1 : -1;

@@ -16,6 +16,7 @@
 #include "capture/stream_reader.h"
 #include "capture/video_capture.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -53,7 +54,7 @@ class RecordingSession final : private FrameSink {
 
   Outcome outcome();
   // True on the session's writing thread (inside its end-of-recording callback).
-  bool onWriterThread() const { return std::this_thread::get_id() == m_writerThread.get_id(); }
+  bool onWriterThread() const { return std::this_thread::get_id() == m_writerId.load(); }
   int64_t framesDropped();
 
   // Frames a recording of that duration holds at that rate (the frames whose start lies before
@@ -99,7 +100,10 @@ class RecordingSession final : private FrameSink {
   bool m_eventPending = false;
 
   StreamReader m_reader;
-  std::thread m_writerThread;
+  std::thread m_writerThread;  // set by start(), which a short recording's end can overtake
+  // The writing thread's id, stored by that thread itself before it does anything else, so
+  // that it recognises itself even before start() has stored m_writerThread.
+  std::atomic<std::thread::id> m_writerId{};
 };
 
 }  // namespace vidgrab

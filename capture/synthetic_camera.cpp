@@ -15,13 +15,17 @@ constexpr Rgb kSquare{255, 0, 0};
 constexpr Rgb kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                           {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
 
-void fillRect(AVFrame& rgb, int x0, int y0, int width, int height, Rgb colour) {
+// `picture` is RGB24 or BGR24.
+void fillRect(AVFrame& picture, int x0, int y0, int width, int height, Rgb colour) {
+  const bool bgr = picture.format == AV_PIX_FMT_BGR24;
+  const uint8_t first = bgr ? colour.b : colour.r;
+  const uint8_t last = bgr ? colour.r : colour.b;
   for (int y = y0; y < y0 + height; ++y) {
-    uint8_t* row = rgb.data[0] + int64_t(y) * rgb.linesize[0];
+    uint8_t* row = picture.data[0] + int64_t(y) * picture.linesize[0];
     for (int x = x0; x < x0 + width; ++x) {
-      row[3 * x] = colour.r;
+      row[3 * x] = first;
       row[3 * x + 1] = colour.g;
-      row[3 * x + 2] = colour.b;
+      row[3 * x + 2] = last;
     }
   }
 }
@@ -47,30 +51,33 @@ SyntheticCamera::SyntheticCamera(const SyntheticOptions& options, const OpenRequ
   m_format.frameRate = AVRational{fps, 1};
   m_format.pixelFormat = options.format;
   m_format.live = options.realtime;
-  m_rgb = allocateFrame(size.width, size.height, AV_PIX_FMT_RGB24);
+  // RGB24 and BGR24 pictures are drawn straight into the frame handed over; other formats are
+  // drawn in RGB24 and converted.
+  m_direct = options.format == AV_PIX_FMT_RGB24 || options.format == AV_PIX_FMT_BGR24;
+  if (!m_direct) m_rgb = allocateFrame(size.width, size.height, AV_PIX_FMT_RGB24);
 }
 
 int64_t SyntheticCamera::frameTimeUs(int64_t index) const {
   return index * 1000000 / m_format.frameRate.num;
 }
 
-void SyntheticCamera::renderRgb(int64_t index, AVFrame& rgb) const {
+void SyntheticCamera::render(int64_t index, AVFrame& picture) const {
   const int width = m_format.width;
   const int height = m_format.height;
   if (m_options.pattern == SyntheticPattern::Bars) {
     for (int bar = 0; bar < 8; ++bar) {
       const int x0 = bar * width / 8;
       const int x1 = (bar + 1) * width / 8;
-      fillRect(rgb, x0, 0, x1 - x0, height, kBars[bar]);
+      fillRect(picture, x0, 0, x1 - x0, height, kBars[bar]);
     }
     return;
   }
-  fillRect(rgb, 0, 0, width, height, kBackground);
+  fillRect(picture, 0, 0, width, height, kBackground);
   const int side = std::max(2, std::min(width, height) / 4) & ~1;
   const int64_t travel = index * m_options.motion;
   const int x = bounce(travel, width - side) & ~1;
   const int y = bounce(travel / 2, height - side) & ~1;
-  fillRect(rgb, x, y, std::min(side, width - x), std::min(side, height - y), kSquare);
+  fillRect(picture, x, y, std::min(side, width - x), std::min(side, height - y), kSquare);
 }
 
 bool SyntheticCamera::waitUntilDue(int64_t dueUs) {
@@ -84,7 +91,7 @@ ReadResult SyntheticCamera::read(SourceFrame& frame, std::string& error) {
     std::lock_guard lock(m_mutex);
     if (m_interrupted) return ReadResult::Interrupted;
   }
-  if (!m_rgb) {
+  if (!m_direct && !m_rgb) {
     error = "out of memory";
     return ReadResult::Failed;
   }
@@ -110,13 +117,13 @@ ReadResult SyntheticCamera::read(SourceFrame& frame, std::string& error) {
     if (!waitUntilDue(m_startUs + frameTimeUs(index))) return ReadResult::Interrupted;
   }
 
-  renderRgb(index, *m_rgb);
-  FramePtr out = allocateFrame(m_format.width, m_format.height, m_format.pixelFormat);
-  if (out) {
-    const bool made = m_format.pixelFormat == AV_PIX_FMT_RGB24
-                          ? av_frame_copy(out.get(), m_rgb.get()) >= 0
-                          : m_converter.toFrame(*m_rgb, *out);
-    if (!made) out.reset();
+  // Buffers come back to the pool once the reader's receiver drops the frame.
+  FramePtr out = m_frames.get(m_format.width, m_format.height, m_format.pixelFormat);
+  if (out && m_direct) {
+    render(index, *out);
+  } else if (out) {
+    render(index, *m_rgb);
+    if (!m_converter.toFrame(*m_rgb, *out)) out.reset();
   }
   if (!out) {
     error = "cannot make a synthetic frame";

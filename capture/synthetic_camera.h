@@ -5,6 +5,7 @@
 
 #include "capture/capture_clock.h"
 #include "capture/frame_converter.h"
+#include "capture/frame_pool.h"
 #include "capture/frame_source.h"
 #include "capture/synthetic_options.h"
 
@@ -29,8 +30,9 @@ class SyntheticCamera final : public FrameSource {
   // True once the camera has stopped delivering because of its `stall` setting.
   bool stalled() const { return m_stalled.load(); }
 
-  // Pixels of the picture, top row first, as RGB24: what frame `index` shows.
-  void renderRgb(int64_t index, AVFrame& rgb) const;
+  // What frame `index` shows, top row first, drawn into `picture`: an RGB24 or BGR24 frame of
+  // the camera's size.
+  void render(int64_t index, AVFrame& picture) const;
 
  private:
   int64_t frameTimeUs(int64_t index) const;
@@ -40,7 +42,9 @@ class SyntheticCamera final : public FrameSource {
   SourceFormat m_format;
   std::shared_ptr<CaptureClock> m_clock;
   FrameConverter m_converter;  // used by the reading thread only
-  FramePtr m_rgb;
+  FramePool m_frames;          // the frames handed over (reading thread)
+  bool m_direct = false;       // the camera's format is drawn directly
+  FramePtr m_rgb;              // the RGB24 picture to convert, for other formats
 
   std::mutex m_mutex;
   std::condition_variable m_wake;

@@ -11,24 +11,9 @@
 #include "app/app_log.h"
 #include "platform/little_endian.h"
 #include "remote/remote_file_packet.h"
+#include "remote/socket_support.h"
 
 namespace orvo::remote {
-
-namespace {
-
-void DrainEventFd(int fd) {
-  std::uint64_t value = 0;
-  while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
-  }
-}
-
-void SignalEventFd(int fd) {
-  const std::uint64_t one = 1;
-  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace
 
 CRemoteConnection::CRemoteConnection(platform::GuiDispatcher& owner, RemoteMessages messages, RemoteTickTimer* timer)
     : m_owner(owner),

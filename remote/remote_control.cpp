@@ -1,11 +1,10 @@
 #include "remote/remote_control.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/app_log.h"
 #include "platform/number_text.h"
+#include "remote/local_sound_file.h"
 #include "remote/remote_file_packet.h"
 
 namespace orvo::remote {
@@ -84,7 +83,10 @@ class WaitDialogSlot {
 CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
     : m_env(std::move(environment)),
       m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
-      m_client(m_env.dispatcher, m_env.timer) {
+      m_client(m_env.dispatcher, m_env.timer),
+      m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
+      m_waits(m_client, m_library, m_env.prompts) {
+  m_waits.AttachDialogs(m_env.waitDialogs);
   platform::GuiDispatcher& d = m_env.dispatcher;
   // Each handler first drops a message of an earlier run.
   auto server = [this](auto handle) {
@@ -130,6 +132,7 @@ std::string CRemoteControl::ServerAddress() const {
 void CRemoteControl::StopConnections() {
   m_server.Stop();
   m_client.Stop();
+  if (m_api != nullptr) m_api->Stop();
 }
 
 // --- Mode switch ---------------------------------------------------------------------------
@@ -155,6 +158,8 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
     m_host->CloseLocalCameras();
     m_host->SetClientConnection(&m_client);
     ConnectClient(autoRetry);
+  } else if (type == kRCTypeTextInterface && m_api != nullptr) {
+    m_api->Listen(static_cast<std::uint16_t>(m_env.settings->RCPort()));
   }
 }
 
@@ -212,6 +217,8 @@ void CRemoteControl::Shutdown() {
   if (m_connecting != nullptr) m_connecting->End(kDialogCancel);
   if (m_disconnecting != nullptr) m_disconnecting->End(kDialogCancel);
   DisconnectRemoteControl(std::nullopt);
+  // A client of the text interface: its dialog ends, the robot stops, then the server goes.
+  if (m_api != nullptr) m_api->Shutdown();
   StopConnections();
   m_host->SetServerConnection(nullptr);
   m_host->SetClientConnection(nullptr);
@@ -278,6 +285,7 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 void CRemoteControl::OnServerEstablished() {
   m_host->ForceIndicators();
   SendViewSize();
+  m_library.SendLibraryToController();
 }
 
 void CRemoteControl::OnServerClosed(std::intptr_t code) {
@@ -305,6 +313,8 @@ void CRemoteControl::OnClientEstablished() {
 }
 
 void CRemoteControl::OnClientClosed() {
+  m_waits.OnClientClosed();
+  m_library.OnClientClosed();
   if (m_connecting != nullptr) {
     m_connecting->End(kDialogFailed);
     return;
@@ -361,12 +371,7 @@ bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
 // --- The robot's dispatcher ----------------------------------------------------------------
 
 bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
-  if (name.find("://") != std::string::npos) return false;
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path.front() != '/') path = m_env.programFolder + path;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return IsLocalSoundFile(name, m_env.programFolder);
 }
 
 void CRemoteControl::ServeSettings(bool withSettings) {
@@ -384,7 +389,7 @@ void CRemoteControl::ServeSettings(bool withSettings) {
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet)) return;
+  if (!WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
   const bool stopped = m_host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
@@ -484,7 +489,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 // --- The controlling PC's dispatcher -------------------------------------------------------
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet)) return;
+  if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
   const int runState = m_host->RunState();
   switch (packet.Type()) {
     case RP_VIEW_RAW:
@@ -548,17 +553,10 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       m_host->ShowBehaviorsCompleted();
       break;
     case RP_SETTING:
-      m_host->ReceiveRobotSetting(packet.View());
+      if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
-    // For dialogs that are not open (no Retrieving Settings or Downloading Features dialog, no
-    // colour button waiting): dropped silently.
+    // No colour button waiting: dropped silently.
     case RP_COLOR_SNAPSHOT_FAILED:
-    case RP_CAMERA_NAME:
-    case RP_VOICE_NAME:
-    case RP_COMPRESSOR:
-    case RP_SETTINGS_END:
-    case RP_FEATURES:
-    case RP_FEATURES_ERROR:
       break;
     case RP_LOG_LINE:
       LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));

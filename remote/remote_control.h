@@ -24,10 +24,13 @@
 #include "app/main_window/main_window_parts.h"
 #include "behaviors/run_engine_seams.h"
 #include "platform/gui_dispatcher.h"
+#include "remote/api_interface.h"
 #include "remote/remote_client.h"
 #include "remote/remote_control_host.h"
 #include "remote/remote_dialogs.h"
 #include "remote/remote_server.h"
+#include "remote/library_sync.h"
+#include "remote/wait_dialogs.h"
 
 namespace orvo::remote {
 
@@ -55,6 +58,7 @@ struct RemoteControlEnvironment {
   std::string programFolder;                       // with its trailing slash
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
+  RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -66,11 +70,15 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
 
   // The parts the dispatchers act on (null: none).
   void AttachHost(RemoteControlHost* host);
+  // The text command interface that mode 3 serves (null: none).
+  void AttachTextInterface(CTextInterface* textInterface) { m_api = textInterface; }
+  // The object library exchange's view of the program (null: none).
+  void AttachLibraryHost(RemoteLibraryHost* host) { m_library.AttachHost(host); }
 
   // --- RemoteControlPart ---
   void ConnectRemoteControl(bool autoRetry) override;
   bool IsEstablishedClient() const override { return m_client.State() == CRemoteConnection::kEstablished; }
-  bool IsApiClientLoggedIn() const override { return false; }
+  bool IsApiClientLoggedIn() const override { return m_api != nullptr && m_api->LoggedIn(); }
   void SendRobotSettings(const app::CSettingsRegistry& robotSettings) override;
   void RelayLogLine(const std::string& line) override;
   void Shutdown() override;
@@ -84,6 +92,11 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void SendBehaviorsCompleted() override;
   void SendStop() override;
   bool SendBehaviors(const std::string& path, bool run, int slot) override;
+  bool ApiClientLoggedIn() const override { return IsApiClientLoggedIn(); }
+  bool ApiSensesObjects() const override { return m_api != nullptr && m_api->SensesObjects(); }
+  void SendApiEvent(const std::string& line) override {
+    if (m_api != nullptr) m_api->AddAPIEvent(line);
+  }
 
   // Logs out of the robot with the Disconnecting dialog (only while logged in); with a host
   // name, a successful logout is confirmed.
@@ -110,6 +123,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteServer& Server() { return m_server; }
   CRemoteClient& Client() { return m_client; }
   int RetryCount() const { return m_retryCount; }
+  // The object library exchange and the library and settings wait dialogs.
+  CLibrarySync& Library() { return m_library; }
+  CRemoteWaits& Waits() { return m_waits; }
 
  private:
   int RCType() const;
@@ -129,6 +145,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   RemoteControlHost* m_host = &m_noHost;
   CRemoteServer m_server;
   CRemoteClient m_client;
+  CTextInterface* m_api = nullptr;
+  CLibrarySync m_library;
+  CRemoteWaits m_waits;
   int m_retryCount = 0;
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;

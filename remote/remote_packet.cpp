@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/little_endian.h"
 
@@ -84,7 +87,65 @@ const FormRow* FindForm(std::uint32_t type) {
   return row == end ? nullptr : row;
 }
 
+// Large packet blocks (images, files, views) are kept when their packet goes and handed to the
+// next packet that fits, so that a stream of large packets writes into memory that is already
+// paged in instead of faulting a fresh block in for every packet (on the sending side for the
+// copy Send makes, on the receiving side for the receive). At most kMaxKeptBytes stay kept.
+class BlockPool {
+ public:
+  static constexpr std::size_t kMinKept = 256 * kKiB;
+  static constexpr std::size_t kMaxKeptBytes = 32 * kMiB;
+
+  // A block of at least `size` bytes and its capacity: a kept one that is not more than twice
+  // as large, or a new one.
+  std::pair<std::uint8_t*, std::size_t> Take(std::size_t size) {
+    if (size >= kMinKept) {
+      std::lock_guard lock(m_lock);
+      auto best = m_kept.end();
+      for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->second >= size && it->second / 2 <= size && (best == m_kept.end() || it->second < best->second)) {
+          best = it;
+        }
+      }
+      if (best != m_kept.end()) {
+        const auto block = *best;
+        m_kept.erase(best);
+        m_keptBytes -= block.second;
+        return block;
+      }
+    }
+    return {new std::uint8_t[size], size};
+  }
+
+  void Give(std::uint8_t* block, std::size_t capacity) {
+    if (capacity >= kMinKept) {
+      std::lock_guard lock(m_lock);
+      if (m_keptBytes + capacity <= kMaxKeptBytes) {
+        m_kept.emplace_back(block, capacity);
+        m_keptBytes += capacity;
+        return;
+      }
+    }
+    delete[] block;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::pair<std::uint8_t*, std::size_t>> m_kept;
+  std::size_t m_keptBytes = 0;
+};
+
+// One pool for the process, never destroyed: packets may outlive static objects at exit.
+BlockPool& Blocks() {
+  static BlockPool* const pool = new BlockPool;
+  return *pool;
+}
+
 }  // namespace
+
+void CRemotePacket::BlockRelease::operator()(std::uint8_t* block) const {
+  if (block != nullptr) Blocks().Give(block, capacity);
+}
 
 CRemotePacket::CRemotePacket(std::uint32_t type, std::span<const std::uint8_t> data)
     : CRemotePacket(type, static_cast<std::uint32_t>(data.size())) {
@@ -94,7 +155,9 @@ CRemotePacket::CRemotePacket(std::uint32_t type, std::span<const std::uint8_t> d
 CRemotePacket::CRemotePacket(std::uint32_t type, std::uint32_t length)
     : m_type(type),
       m_size(std::size_t{kPacketHeaderSize} + length),
-      m_bytes(new std::uint8_t[std::size_t{kPacketHeaderSize} + length]) {
+      m_bytes(nullptr, BlockRelease{}) {
+  const auto [block, capacity] = Blocks().Take(m_size);
+  m_bytes = std::unique_ptr<std::uint8_t[], BlockRelease>(block, BlockRelease{capacity});
   std::vector<std::uint8_t> header;
   platform::AppendLe32(header, type);
   platform::AppendLe32(header, length);

@@ -47,10 +47,16 @@ class CRemotePacket {
   std::span<std::uint8_t> MutableWireBytes() { return {m_bytes.get(), m_size}; }
 
  private:
+  // Gives a block back: large ones are kept for the next packets (see remote_packet.cpp).
+  struct BlockRelease {
+    std::size_t capacity = 0;
+    void operator()(std::uint8_t* block) const;
+  };
+
   std::uint32_t m_type;
   std::size_t m_size;
   // Not zeroed first: a large received packet is written once, by the receive itself.
-  std::unique_ptr<std::uint8_t[]> m_bytes;
+  std::unique_ptr<std::uint8_t[], BlockRelease> m_bytes;
 };
 
 // The most data bytes a logged-in peer may announce for a packet of `type`: 0 for the types

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_log.h"
+#include "remote/socket_support.h"
 
 namespace orvo::remote {
 
@@ -19,19 +20,6 @@ namespace {
 constexpr RemoteMessages kServerMessages{
     platform::MessageKind::WM_RC_SERVER_CONNECTED, platform::MessageKind::WM_RC_SERVER_PACKET,
     platform::MessageKind::WM_RC_SERVER_CLOSED, platform::MessageKind::WM_RC_SERVER_TICK};
-
-// The addresses whose refusals are remembered; the oldest is forgotten beyond this.
-constexpr std::size_t kMaxRememberedAddresses = 1024;
-
-// Equal texts, in a time that does not depend on where they first differ.
-bool DigestsEqual(const std::string& expected, const std::string& given) {
-  if (expected.size() != given.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
-  }
-  return difference == 0;
-}
 
 }  // namespace
 
@@ -64,39 +52,24 @@ bool CRemoteServer::WaitListening(std::chrono::milliseconds timeout) {
 unsigned CRemoteServer::Run() {
   for (;;) {
     // Listen: a new socket each time, so that nothing listens while a host is served.
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    const int on = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
     const std::uint16_t port = m_boundPort.load() != 0 ? m_boundPort.load() : m_port;
-    address.sin_port = htons(port);
-    socklen_t addressSize = sizeof address;
-    if (!listener || ::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.Get(), SOMAXCONN) != 0 ||
-        ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) {
+    std::uint16_t bound = 0;
+    platform::UniqueFd listener = ListenOnAllAddresses(port, bound);
+    if (!listener) {
       LogPrintf("Remote control server socket failed: %s", std::strerror(errno));
       PostMessage(Messages().closed, 1);
       SetState(kIdle);
       m_listening.Set();
       return 0;
     }
-    m_boundPort.store(ntohs(address.sin_port));
-    LogPrintf("Listening for incoming remote control requests on port %d", ntohs(address.sin_port));
+    m_boundPort.store(bound);
+    LogPrintf("Listening for incoming remote control requests on port %d", bound);
     m_listening.Set();
 
-    platform::UniqueFd host;
     sockaddr_in peer{};
-    while (!host) {
-      if (WaitForSocket(listener.Get(), POLLIN, -1) < 0) return 1;  // stopped
-      socklen_t peerSize = sizeof peer;
-      host = platform::UniqueFd(::accept4(listener.Get(), reinterpret_cast<sockaddr*>(&peer), &peerSize,
-                                          SOCK_NONBLOCK | SOCK_CLOEXEC));
-    }
-    char dotted[INET_ADDRSTRLEN] = "";
-    ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    LogPrintf("Incoming remote control connection request from host at address %s", dotted);
+    platform::UniqueFd host =
+        AcceptNext(listener.Get(), [&] { return WaitForSocket(listener.Get(), POLLIN, -1) >= 0; }, peer);
+    if (!host) return 1;  // stopped
     listener.Close();
     m_listening.Reset();
 
@@ -105,6 +78,8 @@ unsigned CRemoteServer::Run() {
     m_pendingRefusal.store(RP_NONE);
     m_loginTicksLeft.store(static_cast<std::int32_t>(m_timings.loginDeadline));
     SetSilenceLimit(m_timings.silentPeer);
+    // Logged once the login deadline runs: ticks that follow the line count toward it.
+    LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
     if (RunConnection(std::move(host)) == 1) return 1;
     SetState(kLoggingIn);
     LogPrintf("Remote control host terminated connection");
@@ -136,7 +111,7 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
     return kConsumed;
   }
   LogPrintf("Remote control password verified, remote control established");
-  m_refusals.erase(m_peerAddress);
+  m_refusals.Forget(m_peerAddress);
   Send(RP_LOGIN_ACCEPTED);
   SetState(kEstablished);
   PostMessage(Messages().established);
@@ -144,10 +119,7 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
 }
 
 void CRemoteServer::Refuse(std::uint32_t type) {
-  if (m_refusals.size() >= kMaxRememberedAddresses && !m_refusals.contains(m_peerAddress)) {
-    m_refusals.erase(m_refusals.begin());
-  }
-  const std::uint32_t count = ++m_refusals[m_peerAddress];
+  const std::uint32_t count = m_refusals.Refuse(m_peerAddress);
   const std::uint32_t delay = m_timings.refusalDelay << std::min(count - 1, m_timings.maxRefusalShift);
   m_refused = true;
   m_refusalTicksLeft.store(static_cast<std::int32_t>(delay));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/event.h"
+#include "remote/login_backoff.h"
 #include "remote/remote_connection.h"
 
 namespace orvo::remote {
@@ -45,6 +46,8 @@ class CRemoteServer final : public CRemoteConnection {
   std::uint16_t ListeningPort() const { return m_boundPort.load(); }
   // Waits until the server thread listens (or gave up); true when it listens. For tests.
   bool WaitListening(std::chrono::milliseconds timeout);
+  // The refusals per address, shared with the text command server's login.
+  CLoginBackoff& Refusals() { return m_refusals; }
 
  protected:
   unsigned Run() override;
@@ -64,7 +67,7 @@ class CRemoteServer final : public CRemoteConnection {
   // The host being served (connection thread) and the refusals per address.
   in_addr_t m_peerAddress = 0;
   bool m_refused = false;
-  std::map<in_addr_t, std::uint32_t> m_refusals;
+  CLoginBackoff m_refusals;
   // Ticker thread: the login deadline and a refusal waiting for its delay.
   std::atomic<std::int32_t> m_loginTicksLeft{0};
   std::atomic<std::int32_t> m_refusalTicksLeft{0};

@@ -223,11 +223,16 @@ void CRobot::ChooseEffectiveController(bool avoidanceOn, bool nearTarget) {
   const bool obstacleAhead = m_services.obstacleSensor->GetSteering(&speed, &turn);
   if (obstacleAhead) m_freeSince = 0;
   if (!obstacleAhead && avoidance == AS_AVOIDING) {
-    // The obstacle controller goes on turning until the floor has been free for a while, so
-    // that the robot does not leave with the obstacle at the very edge of its view.
+    // The obstacle controller goes on until the floor has been free for a while: turning on,
+    // so that the robot does not leave with the obstacle at the very edge of its view, then
+    // straight ahead, since turning in place alone never takes it beside the obstacle.
     const std::uint32_t now = std::max<std::uint32_t>(m_clock.TimerMs(), 1);
     if (m_freeSince == 0) m_freeSince = now;
-    if (static_cast<std::uint32_t>(now - m_freeSince) < kFreeBeforeHandOverMs) {
+    const std::uint32_t freeMs = now - m_freeSince;
+    if (freeMs < kFreeBeforeHandOverMs) {
+      if (auto* avoiding = dynamic_cast<ObstacleController*>(obstacle)) {
+        avoiding->SetDriveAhead(freeMs >= kFreeTurnMs);
+      }
       m_effective = obstacle;
       return;
     }

@@ -124,9 +124,14 @@ class CRobot {
   static constexpr int kBatteryEvery = 6;                   // steps
   static constexpr double kObjectLostTimeout = 60.0;        // [s] of GotoObject
   static constexpr double kTargetMarkingTimeout = 120.0;    // [s]
-  // The obstacle controller hands over to target_marker once the floor ahead has been free
-  // for this long; it goes on turning its side until then.
-  static constexpr std::uint32_t kFreeBeforeHandOverMs = 1500;
+  // Once the floor ahead is free the obstacle controller goes on turning its side for
+  // kFreeTurnMs (so that the obstacle is well out of the robot's path, also where the camera
+  // cannot see beside the robot), then follows the detector's word straight ahead for
+  // kFreeDriveMs (so that the robot gets beside the obstacle), and then hands over to
+  // target_marker.
+  static constexpr std::uint32_t kFreeTurnMs = 1500;
+  static constexpr std::uint32_t kFreeDriveMs = 2000;
+  static constexpr std::uint32_t kFreeBeforeHandOverMs = kFreeTurnMs + kFreeDriveMs;
 
   // The process-wide core, made on first use (which makes and activates the hardware).
   static CRobot* Instance();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 #include "capture/video_capture.h"
 
 namespace orvo::app {

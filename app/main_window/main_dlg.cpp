@@ -377,6 +377,11 @@ void CMainDlg::SetRecognitionOn(bool on, bool save) {
   if (m_parts.vision != nullptr) m_parts.vision->SetRecognitionOn(on);
 }
 
+void CMainDlg::SetRCServerGUID(const std::string& guid) {
+  m_rcServerGuid = guid;
+  if (!m_localSettings.Save(&m_rcServerGuid)) LogPrintf("Error writing settings file %s.", m_settingsFile.c_str());
+}
+
 void CMainDlg::SetPreferredDistanceUnits(int unit, bool save) {
   m_preferredDistanceUnits = unit;
   if (save) m_localSettings.Save(&m_preferredDistanceUnits);

@@ -162,6 +162,9 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   const std::string& ProgramFolder() const override { return m_programFolder; }
   const std::string& SettingsFile() const { return m_settingsFile; }
   const std::string& LibraryIndexFile() const { return m_libraryIndexFile; }
+  // The robot's object library identity (RCServerGUID, this PC's own setting); the setter saves it.
+  const std::string& RCServerGUID() const { return m_rcServerGuid; }
+  void SetRCServerGUID(const std::string& guid);
   // The remote-control mode and the log switches, from their pages (their defaults, 0, 1 and
   // 1, while the pages are not built).
   int RCType() const override;

@@ -195,7 +195,9 @@ void CObjectDlg::ShowObjectImage(bool features) {
       return;
     }
   } else if (m_image.IsEmpty() || m_bThumbnailOnly) {
-    if (!m_env.downloadImage || !m_env.downloadImage()) return;
+    CDib24Bitmap downloaded;
+    if (!m_env.downloadImage || !m_env.downloadImage(m_fields.imageFile, downloaded)) return;
+    ReceiveImage(downloaded);
   }
   if (!features) {
     if (m_env.viewImage) m_env.viewImage(m_image);

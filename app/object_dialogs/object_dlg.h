@@ -46,8 +46,9 @@ struct ObjectDlgEnvironment {
   // The recognition features of the object at a library index (false, with a text or not).
   std::function<bool(int, CFeatureList*, std::string*)> objectFeatures;
   std::function<void(const CDib24Bitmap&)> viewImage;  // the View Object window
-  // Fetches the full image from the robot into the dialog (ReceiveImage); null: not possible.
-  std::function<bool()> downloadImage;
+  // Fetches the full picture of a robot's object (its image path) from the robot; null: not
+  // possible. The dialog takes it (ReceiveImage).
+  std::function<bool(const std::string& imageFile, CDib24Bitmap& image)> downloadImage;
 };
 
 class CObjectDlg {

@@ -110,8 +110,14 @@ void CLiveVision::OnSnapshot() {
 
 void CLiveVision::Train(bool leaveRunning, bool force) { m_recognition.TrainRecognizer(leaveRunning, force); }
 
-bool CLiveVision::SaveImageLibraryIndex() {
-  if (m_library.WriteIndex(m_indexFile)) return true;
+bool CLiveVision::SaveImageLibraryIndex(std::uint32_t packetType) {
+  if (m_sendIndexToRobot) {
+    if (const std::optional<bool> sent = m_sendIndexToRobot(packetType)) return *sent;
+  }
+  if (m_library.WriteIndex(m_indexFile)) {
+    if (m_indexSaved) m_indexSaved();
+    return true;
+  }
   m_env.prompts.Notify(kErrorWritingLibraryIndex);
   return false;
 }
@@ -120,7 +126,7 @@ bool CLiveVision::OnDeleteObject() {
   m_bLibraryChanging.store(true);
   const bool deleted = m_library.DeleteSelected();
   if (deleted) {
-    SaveImageLibraryIndex();
+    SaveImageLibraryIndex(RP_LIBRARY_INDEX_DELETE);
     Train(false, true);
     FillObjectNameCombo();
   }

@@ -21,6 +21,7 @@
 #include "app/main_window/main_window_parts.h"
 #include "app/objects/object_library.h"
 #include "app/recognition/object_recognition.h"
+#include "app/remote_packet_types.h"
 
 namespace orvo::app {
 
@@ -65,8 +66,18 @@ class CLiveVision final : public VisionPart {
   void SetRecognitionRequired(bool required);
   bool RecognitionRequired() const { return m_bRecognitionRequired.load(); }
 
-  // Writes the index file; "Error writing to object library file." on failure.
-  bool SaveImageLibraryIndex();
+  // Writes the index file; "Error writing to object library file." on failure. While the
+  // library is a robot's (this PC controls it), the index goes to the robot instead, as
+  // `packetType` (RP_LIBRARY_INDEX_UPDATE, _DELETE or _ADD) says what changed.
+  bool SaveImageLibraryIndex(std::uint32_t packetType = RP_LIBRARY_INDEX_UPDATE);
+  // The remote-control link of the index: `sendToRobot` sends it (nullopt: the library is this
+  // PC's own, written here); `saved` follows every save here (a robot lists it again to its
+  // controller).
+  void SetIndexLink(std::function<std::optional<bool>(std::uint32_t packetType)> sendToRobot,
+                    std::function<void()> saved) {
+    m_sendIndexToRobot = std::move(sendToRobot);
+    m_indexSaved = std::move(saved);
+  }
   // The Delete button: pauses recognition while the selected object is deleted and the engine
   // retrained. True when an object was deleted.
   bool OnDeleteObject();
@@ -116,6 +127,8 @@ class CLiveVision final : public VisionPart {
   std::atomic<bool> m_bRecognitionRequired{false};
   std::function<void()> m_fillObjectNames;
   std::function<void(const CDib24Bitmap&)> m_onSnapshot;
+  std::function<std::optional<bool>(std::uint32_t)> m_sendIndexToRobot;
+  std::function<void()> m_indexSaved;
 };
 
 }  // namespace orvo::app

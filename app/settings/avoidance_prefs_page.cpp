@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/images/image_file.h"
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 #include "vision/obstacle_detector.h"
 
 namespace orvo::app {

@@ -8,7 +8,7 @@
 
 #include "app/setting_types.h"
 #include "app/settings_registry.h"
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 #include "platform/md5.h"
 #include "platform/text_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 
 namespace orvo::app {
 

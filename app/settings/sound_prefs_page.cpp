@@ -1,7 +1,7 @@
 #include "app/settings/sound_prefs_page.h"
 
 #include "app/settings/voice_names.h"
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 
 namespace orvo::app {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 
 namespace orvo::app {
 

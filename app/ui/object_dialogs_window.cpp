@@ -18,10 +18,15 @@ ObjectDialogsWindow::ObjectDialogsWindow(QWidget* owner, Prompts& prompts, CLive
                     trySound ? std::function<bool()>([] { return true; }) : nullptr,
                     std::move(trySound),
                     [this](int index, CFeatureList* list, std::string* error) {
+                      if (m_remote.features && m_vision.Library().ImagesElsewhere()) {
+                        return list != nullptr && m_remote.features(index, *list);
+                      }
                       return m_vision.Recognition().GetObjectFeatures(index, list, error);
                     },
                     [this](const CDib24Bitmap& image) { ShowViewObject(m_owner, image); },
-                    nullptr},
+                    [this](const std::string& imageFile, CDib24Bitmap& image) {
+                      return m_remote.image && m_remote.image(imageFile, image);
+                    }},
       m_service(vision.Library(), std::move(preferredUnit),
                 [this](const ObjectDlgRequest& request, ObjectDlgFields& fields, CDib24Bitmap& image) {
                   return RunObjectDlg(m_owner, m_environment, request, fields, image);

@@ -26,10 +26,18 @@ class ObjectDialogsWindow {
   ~ObjectDialogsWindow();
   ObjectDialogsWindow(const ObjectDialogsWindow&) = delete;
   ObjectDialogsWindow& operator=(const ObjectDialogsWindow&) = delete;
+  // Where pictures and features come from while the library is a robot's (the remote control's
+  // wait dialogs); each answers true when it got them.
+  struct RemoteDownloads {
+    std::function<bool(int index, CFeatureList& list)> features;
+    std::function<bool(const std::string& imageFile, CDib24Bitmap& image)> image;
+  };
+  void AttachRemote(RemoteDownloads downloads) { m_remote = std::move(downloads); }
 
  private:
   QPointer<QWidget> m_owner;
   CLiveVision& m_vision;
+  RemoteDownloads m_remote;
   ObjectDlgEnvironment m_environment;
   ObjectDialogsService m_service;
 };

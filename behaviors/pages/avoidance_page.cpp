@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 
 namespace orvo::behaviors::pages {
 

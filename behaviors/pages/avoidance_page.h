@@ -3,7 +3,7 @@
 // obstacles, how the camera detects them, and when avoidance stops near the target, with
 // Restore Factory Settings.
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 
 namespace orvo::behaviors::pages {
 

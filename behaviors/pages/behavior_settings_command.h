@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/settings/prefs_dlg.h"
+#include "behaviors/pages/prefs_dlg.h"
 #include "behaviors/behavior_set.h"
 #include "behaviors/pages/sound_page.h"
 #include "behaviors/pages/video_page.h"

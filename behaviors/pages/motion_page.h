@@ -2,7 +2,7 @@
 // The Motion page of the Behavior Settings sheet: the eight speeds, the two motor powers and the
 // collision detection of one behaviour, with Restore Factory Settings.
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 
 namespace orvo::behaviors::pages {
 

@@ -2,7 +2,7 @@
 // The Photo page of the Behavior Settings sheet: file format, JPEG quality and smoothing,
 // resolution and sequence number of the photos one behaviour takes.
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 #include "behaviors/pages/capture_size_controls.h"
 
 namespace orvo::behaviors::pages {

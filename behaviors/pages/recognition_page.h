@@ -3,7 +3,7 @@
 // motion detection thresholds of one behaviour. Out-of-range entries are refused when the page
 // is left.
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 
 namespace orvo::behaviors::pages {
 

@@ -2,7 +2,7 @@
 // The Run page of the Behavior Settings sheet: whether a behaviour may run more than once and
 // how long it waits before it may start again.
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 
 namespace orvo::behaviors::pages {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/settings/voice_names.h"
-#include "behaviors/pages/page_table.h"
+#include "app/dialog/page_table.h"
 
 namespace orvo::behaviors::pages {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 
 namespace orvo::behaviors::pages {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/behavior_property_page.h"
+#include "behaviors/pages/behavior_property_page.h"
 #include "behaviors/pages/capture_size_controls.h"
 
 namespace orvo::behaviors::pages {

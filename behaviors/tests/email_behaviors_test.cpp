@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/camera/tests/camera_fixture.h"
+#include "app/images/image_file.h"
 #include "behaviors/email_behaviors.h"
+#include "behaviors/launch_record_actions.h"
 #include "behaviors/tests/trigger_engine_fixture.h"
 #include "email/tests/mail_servers.h"
 
@@ -50,7 +53,6 @@ class EmailBehaviorTest : public TriggerEngineTest {
         .engine = engine,
         .prompts = prompts,
         .settings = [this] { return setup; },
-        .controllerConnected = [this] { return controller; },
         .runSendingDialog = [this](email::CMailManager&) { ++dialogsShown; },
         .refusedHost = refusedHost,
         .prepareAccount =
@@ -72,7 +74,6 @@ class EmailBehaviorTest : public TriggerEngineTest {
   }
 
   EmailSetup setup;
-  bool controller = false;
   int dialogsShown = 0;
   int popPort = 1;
   int smtpPort = 1;
@@ -101,7 +102,7 @@ TEST_P(StartEmailTest, ProblemsAreCollectedIntoOneMessage) {
   setup.popServer = "127.0.0.1";
   setup.loginName = "robot";
   setup.password = c.password;
-  controller = c.controller;
+  remote.controller = c.controller;  // a controller logged in to this robot
   MakeEmail(c.refusedHost);
   mail->StartEmail(c.outgoing, c.incoming);
   const auto texts = prompts.Texts();
@@ -111,7 +112,9 @@ TEST_P(StartEmailTest, ProblemsAreCollectedIntoOneMessage) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts.front(), c.shown);
   }
-  if (c.controller) EXPECT_TRUE(Logged("Your Email Settings are not complete for sending mail."));
+  if (c.controller) {
+    EXPECT_TRUE(Logged("Your Email Settings are not complete for sending mail."));
+  }
   EXPECT_EQ(mail->OutgoingReady(), c.outgoingReady);
   EXPECT_EQ(mail->IncomingReady(), c.incomingReady);
   mail->StartEmail(c.outgoing, c.incoming);  // already on: nothing again
@@ -267,6 +270,28 @@ TEST_F(EmailBehaviorTest, StopWhileTheWorkerAttachesAFileCancelsItAndDropsTheRes
   mail->StopEmail();
 }
 
+// A second message sent while the worker reads the first one's attachment (a photo mailed while
+// the previous one is still being attached) leaves the first alone: both reach the outbox.
+TEST_F(EmailBehaviorTest, SendingMoreWhileTheWorkerAttachesDropsNothing) {
+  setup.smtpServer = "127.0.0.1";
+  setup.from = "robot@example.org";
+  smtpPort = email::testing::FreeLoopbackPort();  // nothing listens: mail stays in the outbox
+  MakeEmail();
+  const std::string big = folder.File("big.jpg");
+  platform::testing::WriteFileText(big, std::string(32 << 20, 'p'));
+  mail->StartEmail(true, false);
+  mail->QueueEmail("owner@example.org", "Photo from Orvo", "", big);
+  ASSERT_TRUE(mail->SendQueued());
+  // The worker has taken the message and is reading its attachment.
+  ASSERT_TRUE(Eventually([&] { return mail->QueueAction()->QueuedCount() == 0; }, 60));
+  ASSERT_EQ(mail->Manager()->GetOutgoingCount(), 0);
+  mail->QueueEmail("owner@example.org", "second", "x", "");
+  EXPECT_TRUE(mail->SendQueued());
+  ASSERT_TRUE(Eventually([&] { return mail->Manager()->GetOutgoingCount() == 2; }));
+  EXPECT_FALSE(Logged("was not sent"));
+  mail->StopEmail();
+}
+
 // --- End to end on loopback -------------------------------------------------------------------
 
 class EmailWithServers : public EmailBehaviorTest {
@@ -367,6 +392,81 @@ TEST_F(EmailWithServers, AMailFromTheGivenSenderFiresItsBehaviour) {
   EXPECT_EQ(motion.started, std::vector<int>{5});
   engine.OnStop();
   EXPECT_FALSE(Logged(email::testing::kTestPassword));
+}
+
+TEST_F(EmailWithServers, AReceiveProblemIsShownOnceAndNotWhileAControllerIsConnected) {
+  setup.password = "not the password";
+  mail->StartEmail(false, true);
+  ASSERT_TRUE(mail->IncomingReady());
+  ASSERT_TRUE(Eventually([&] { return mail->Manager()->HasReceiveError(); }));
+  remote.controller = true;  // nobody is there to read a message box
+  mail->ReportEmailReceiveError();
+  EXPECT_TRUE(prompts.Texts().empty());
+  remote.controller = false;
+  mail->ReportEmailReceiveError();
+  mail->ReportEmailReceiveError();
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{kReceiveProblemText});
+  mail->StopEmail();  // already reported: not again
+  EXPECT_EQ(prompts.Texts().size(), 1u);
+  EXPECT_FALSE(Logged("not the password"));
+}
+
+// A photo taken for a behaviour arrives by mail, the file attached byte for byte; without
+// outgoing email it is saved and not mailed.
+TEST_F(EmailWithServers, APhotoIsMailedWithTheFileAttached) {
+  app::testing::ScopedEnv camera{"ORVO_SYNTHETIC_CAMERA", "sizes=320x240;pattern=square;motion=0;format=bgr24;fps=30"};
+  app::testing::CameraFixture fixture{app::testing::SyntheticCameras};
+  fixture.m_page.Set(0).resolutionPreset = CVideoCapture::CR_320X240;
+  app::CCameraVision cameras{fixture.Environment()};
+  CLaunchRecordActions actions(LaunchRecordEnvironment{
+      {fixture.m_dispatcher, &cameras, folder.Path() + "/",
+       [this](int slot) { return &set.Behavior(slot); }, [] { return true; }, nullptr,
+       RecordMailThrough([this] { return mail.get(); })},
+      nullptr});
+  CBehavior& record = set.Behavior(3);
+  record.ActionRecord = 1;
+  record.RecordType = RECORD_PHOTO;
+  record.RecordSaveToFile = 1;
+  record.RecordFileName = "door";
+  record.PhotoFormat = app::kImageJpeg;
+  record.PhotoAutoSequence = 1;
+  record.PhotoSequence = 1;
+  record.RecordSendEmail = 1;
+  record.RecordEmailAddress = "owner@example.org";
+  cameras.OpenVisionCamera(false);
+  ASSERT_TRUE(cameras.VisionThreadRunning());
+
+  const auto takePhoto = [&] {
+    EXPECT_TRUE(actions.TakePhoto(3));
+    fixture.m_dispatcher.PumpMessages();
+    EXPECT_TRUE(actions.Photo().Action().IsDone());
+    return actions.Photo().Action().GetResult();
+  };
+  // Email off: saved, not mailed.
+  EXPECT_EQ(takePhoto(), 0);
+  EXPECT_TRUE(Logged("Cannot send photo, outgoing email is not fully configured"));
+  const std::string first = folder.File("door1.jpg");
+  EXPECT_EQ(actions.Photo().LastPath(), first);
+
+  mail->StartEmail(true, false);
+  ASSERT_TRUE(mail->OutgoingReady());
+  EXPECT_EQ(takePhoto(), 1);
+  const std::string second = folder.File("door2.jpg");
+  ASSERT_EQ(actions.Photo().LastPath(), second);
+  EXPECT_TRUE(Logged("Sending photo to owner@example.org"));
+  ASSERT_TRUE(Eventually([&] { return Delivered().size() == 1 && !mail->OutgoingPending(); }));
+  const std::string report = email::testing::CheckMessageWithPython(Delivered().front());
+  const std::string sum = folder.File("door2.sum");
+  email::testing::RunCommand({"sha256sum", second}, sum);
+  const std::string sha = platform::testing::ReadFileText(sum).substr(0, 64);
+  EXPECT_EQ(report.rfind("defects 0\n", 0), 0u) << report;
+  EXPECT_NE(report.find("part image/jpeg door2.jpg " + sha), std::string::npos) << report;
+  EXPECT_NE(report.find("subject Photo from Orvo\n"), std::string::npos) << report;
+  const std::string text = platform::testing::ReadFileText(Delivered().front());
+  EXPECT_NE(text.find("To: owner@example.org"), std::string::npos) << text.substr(0, 400);
+  mail->StopEmail();
+  EXPECT_TRUE(cameras.VisionThreadRunning());
+  cameras.CloseCameras();
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ class PhotoActionTest : public ::testing::Test {
                             [this](int slot) { return slot >= 0 && slot < 4 ? &m_records[slot] : nullptr; },
                             [this] { return m_current; },
                             [] { return false; },
-                            nullptr};
+                            {}};
   }
 
   // A still picture (no motion) in the camera's own pixel order, so that every frame is the same.
@@ -258,15 +258,23 @@ TEST_F(PhotoActionTest, TakenOnTheGuiThreadForTheSlot) {
 
 TEST_F(PhotoActionTest, MailedWhenEmailIsThere) {
   std::vector<std::string> mailed;
+  bool ready = false;
   PhotoEnvironment environment = Environment();
-  environment.mailer = [&](const std::string& to, const std::string& subject, const std::string& attachment) {
-    mailed = {to, subject, attachment};
-    return true;
-  };
+  environment.mail = {[&] { return ready; },
+                      [&](const std::string& to, const std::string& subject, const std::string& attachment) {
+                        mailed = {to, subject, attachment};
+                        return true;
+                      }};
   CPhotoAction photo(std::move(environment));
   m_cameras.OpenVisionCamera(false);
   CBehavior record;
   record.RecordSendEmail = 1;
+  record.RecordEmailAddress = "owner@example.org";
+  EXPECT_FALSE(photo.TakePhoto(record));  // email there but not ready for sending
+  EXPECT_TRUE(mailed.empty());
+  EXPECT_TRUE(m_log.Has("Cannot send photo, outgoing email is not fully configured"));
+  ready = true;
+  record.RecordEmailAddress.clear();
   EXPECT_FALSE(photo.TakePhoto(record));  // no address: no mail, no message
   EXPECT_TRUE(mailed.empty());
   record.RecordEmailAddress = "owner@example.org";

@@ -1,7 +1,7 @@
 #pragma once
 // The run engine with the email and time-trigger services attached (the parts themselves are
-// the test's to make and attach), a scripted motion action, a virtual wall clock and the
-// application log captured.
+// the test's to make and attach), a scripted motion action, a recorded remote-control link, a
+// virtual wall clock and the application log captured.
 
 #include "behaviors/distance_unit.h"
 #include "behaviors/tests/run_engine_fixture.h"
@@ -12,7 +12,7 @@ namespace orvo::behaviors::testing {
 class TriggerEngineTest : public BehaviorSetTest {
  protected:
   TriggerEngineTest()
-      : engine(TestRunEngineEnvironment(set, prompts, library, clock, vision), &motion, &services, nullptr) {
+      : engine(TestRunEngineEnvironment(set, prompts, library, clock, vision), &motion, &services, &remote) {
     clock.SetLocalTime({2026, 1, 15, 12, 0, 0, 0, 60});
     set.AttachRunEngine(&engine);
     engine.AttachWindow(&window);
@@ -39,6 +39,7 @@ class TriggerEngineTest : public BehaviorSetTest {
   ScriptedMotion motion;
   RecordedVision vision;
   CTriggerServices services;
+  RecordedRemote remote;
   CRunEngine engine;
 };
 

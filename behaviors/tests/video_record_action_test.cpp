@@ -55,7 +55,13 @@ class VideoActionTest : public ::testing::Test {
     m_actions = std::make_unique<CLaunchRecordActions>(
         LaunchRecordEnvironment{{m_fixture.m_dispatcher, &m_cameras, m_fixture.m_dir.Path() + "/",
                                  [this](int slot) { return slot >= 0 && slot < 2 ? &m_records[slot] : nullptr; },
-                                 [] { return true; }, [] { return false; }, nullptr},
+                                 [] { return true; }, [] { return false; },
+                                 RecordMail{[this] { return m_mailReady; },
+                                            [this](const std::string& to, const std::string& subject,
+                                                   const std::string& attachment) {
+                                              m_mailed.push_back({to, subject, attachment});
+                                              return true;
+                                            }}},
                                 &m_views});
     m_cameras.OpenVisionCamera(false);
     ASSERT_TRUE(m_cameras.VisionThreadRunning());
@@ -100,6 +106,8 @@ class VideoActionTest : public ::testing::Test {
   testing::FileLog m_log;
   Views m_views;
   CBehavior m_records[2];
+  bool m_mailReady = false;  // outgoing email configured and running
+  std::vector<std::vector<std::string>> m_mailed;
   std::unique_ptr<CLaunchRecordActions> m_actions;
 };
 
@@ -132,9 +140,14 @@ TEST_F(VideoActionTest, OwnResolutionOrTheRecordsAndAFailedStart) {
   record.RecordDuration = 1;
   record.VideoAutoSequence = 0;
   record.VideoResolution = CVideoCapture::CR_640X480;
+  record.RecordSendEmail = 1;
+  record.RecordEmailAddress = "owner@example.org";
+  m_mailReady = true;
   RecordToTheEnd();
-  m_actions->HandOnFinishedVideo();
+  EXPECT_TRUE(m_actions->HandOnFinishedVideo());  // the mail is sending: the behaviour waits for it
   const std::string clip = m_fixture.m_dir.File("clip.avi");
+  EXPECT_EQ(m_mailed, (std::vector<std::vector<std::string>>{{"owner@example.org", "Video from Orvo", clip}}));
+  EXPECT_TRUE(m_log.Has("Sending video to owner@example.org"));
   EXPECT_EQ(vidgrab::test::probeWithFfprobe(clip).width, 640);
 
   // A compressor that is not there: the recording does not start, the older clip stays.
@@ -143,7 +156,8 @@ TEST_F(VideoActionTest, OwnResolutionOrTheRecordsAndAFailedStart) {
   RecordToTheEnd();
   EXPECT_EQ(Video().GetResult(), 0);
   EXPECT_TRUE(m_log.Has("Unsuccessfully finished recording video"));
-  m_actions->HandOnFinishedVideo();
+  EXPECT_FALSE(m_actions->HandOnFinishedVideo());  // a failed clip is not mailed
+  EXPECT_EQ(m_mailed.size(), 1u);
   EXPECT_TRUE(m_cameras.VisionThreadRunning());
   EXPECT_EQ(ReadFileText(clip), "older clip");
   EXPECT_EQ(Files(), (std::vector<std::string>{"clip.avi"}));

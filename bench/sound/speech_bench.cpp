@@ -82,22 +82,54 @@ double ChildCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_ListenerDecodes60s(benchmark::State& state) {
-  std::vector<std::int16_t> samples;
-  {
-    std::ifstream in(Recording(), std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    samples.resize(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+std::vector<std::int16_t> RecordingSamples() {
+  std::ifstream in(Recording(), std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// One whole listening of the recording (model loading included); false when it did not start.
+bool Listen(const std::vector<std::int16_t>& samples, int& utterances) {
+  SpeechListenerEnvironment env;
+  env.input = [&samples] { return std::make_unique<MemoryInput>(samples); };
+  env.hypothesis = [&utterances](const std::string&) { ++utterances; };
+  CSpeechListener listener(std::move(env));
+  if (!listener.Start(false, nullptr)) return false;
+  listener.WaitForEnd();
+  return true;
+}
+
+// The tool on the recording; its CPU seconds, or -1 when it failed.
+double RunTool(const SpeechModel& model) {
+  const double before = ChildCpuSeconds();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    execlp("pocketsphinx_continuous", "pocketsphinx_continuous", "-infile", Recording().c_str(), "-hmm",
+           model.acousticModel.c_str(), "-lm", model.languageModel.c_str(), "-dict", model.dictionary.c_str(),
+           "-logfn", "/dev/null", static_cast<char*>(nullptr));
+    _exit(127);
   }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return ChildCpuSeconds() - before;
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_ListenerDecodes60s(benchmark::State& state) {
+  const std::vector<std::int16_t> samples = RecordingSamples();
   int utterances = 0;
   for (auto _ : state) {
-    SpeechListenerEnvironment env;
-    env.input = [&samples] { return std::make_unique<MemoryInput>(samples); };
-    env.hypothesis = [&utterances](const std::string&) { ++utterances; };
-    CSpeechListener listener(std::move(env));
-    if (!listener.Start(false, nullptr)) state.SkipWithError("the listener did not start");
-    listener.WaitForEnd();
+    if (!Listen(samples, utterances)) state.SkipWithError("the listener did not start");
   }
   state.counters["utterances"] = benchmark::Counter(utterances, benchmark::Counter::kAvgIterations);
   state.counters["audio_s"] = kRecordingSeconds;
@@ -107,22 +139,36 @@ BENCHMARK(BM_ListenerDecodes60s)->Unit(benchmark::kSecond)->MeasureProcessCPUTim
 void BM_PocketsphinxToolDecodes60s(benchmark::State& state) {
   const SpeechModel model;
   for (auto _ : state) {
-    const double before = ChildCpuSeconds();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      execlp("pocketsphinx_continuous", "pocketsphinx_continuous", "-infile", Recording().c_str(), "-hmm",
-             model.acousticModel.c_str(), "-lm", model.languageModel.c_str(), "-dict", model.dictionary.c_str(),
-             "-logfn", "/dev/null", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("pocketsphinx_continuous failed");
-    state.SetIterationTime(ChildCpuSeconds() - before);
+    const double cpu = RunTool(model);
+    if (cpu < 0) state.SkipWithError("pocketsphinx_continuous failed");
+    state.SetIterationTime(std::max(cpu, 0.0));
   }
   state.counters["audio_s"] = kRecordingSeconds;
 }
 BENCHMARK(BM_PocketsphinxToolDecodes60s)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// Both in turn within each iteration, so that a change of the machine's load between the two
+// rows above does not pass for a difference: the CPU seconds of each and their ratio, summed
+// over the iterations.
+void BM_ListenerAgainstTool(benchmark::State& state) {
+  const std::vector<std::int16_t> samples = RecordingSamples();
+  const SpeechModel model;
+  int utterances = 0;
+  double listener = 0;
+  double tool = 0;
+  for (auto _ : state) {
+    const double before = OwnCpuSeconds();
+    if (!Listen(samples, utterances)) state.SkipWithError("the listener did not start");
+    listener += OwnCpuSeconds() - before;
+    const double cpu = RunTool(model);
+    if (cpu < 0) state.SkipWithError("pocketsphinx_continuous failed");
+    tool += cpu;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["listener_cpu_s"] = listener / n;
+  state.counters["tool_cpu_s"] = tool / n;
+  state.counters["ratio"] = tool > 0 ? listener / tool : 0;
+}
+BENCHMARK(BM_ListenerAgainstTool)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace

@@ -26,6 +26,34 @@ TEST(RemotePacket, WireBytesAreTypeLengthAndDataLittleEndian) {
   EXPECT_EQ(CRemotePacket(RP_RUN, std::span<const std::uint8_t>{}).WireBytes().size(), 8u);
 }
 
+// Large packets take over the blocks of packets that are gone: each still carries exactly its
+// own header and bytes, and a block is never shared with a packet that is still alive.
+TEST(RemotePacket, LargePacketsReusingBlocksCarryOnlyTheirOwnBytes) {
+  const auto pattern = [](std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 9));
+    return bytes;
+  };
+  const auto bytes = [](std::span<const std::uint8_t> data) { return std::vector<std::uint8_t>(data.begin(), data.end()); };
+  { const CRemotePacket gone(RP_IMAGE, pattern(1 << 20, 1)); }
+  struct Case {
+    std::uint32_t type;
+    std::size_t size;
+  } cases[] = {{RP_IMAGE, 700 * 1024}, {RP_VIEW_JPEG, (1 << 20) + 3}, {RP_FEATURES, 300 * 1024}, {RP_RUN, 0}};
+  std::uint8_t seed = 2;
+  for (const Case& c : cases) {
+    const auto data = pattern(c.size, seed);
+    const CRemotePacket held(c.type, data);
+    const CRemotePacket next(c.type, pattern(c.size, static_cast<std::uint8_t>(seed + 1)));
+    seed = static_cast<std::uint8_t>(seed + 2);
+    ASSERT_EQ(held.WireBytes().size(), 8 + c.size);
+    EXPECT_EQ(platform::LoadLe32(held.WireBytes().data()), c.type);
+    EXPECT_EQ(platform::LoadLe32(held.WireBytes().data() + 4), c.size);
+    EXPECT_TRUE(bytes(held.Data()) == data) << c.size;
+    EXPECT_NE(held.WireBytes().data(), next.WireBytes().data());
+  }
+}
+
 TEST(RemotePacket, EveryTypeHasTheBoundOfItsForm) {
   struct Row {
     std::uint32_t type;

@@ -11,9 +11,8 @@
 #include "app/password_digest.h"
 #include "remote/remote_client.h"
 #include "remote/remote_server.h"
+#include "remote/tests/python_process.h"
 #include "remote/tests/remote_test_support.h"
-
-extern char** environ;
 
 namespace orvo::remote {
 namespace {
@@ -22,60 +21,10 @@ using namespace app;
 using namespace testing;
 using platform::MessageKind;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
 // The Python peer as a child process whose output the test reads.
-class PythonPeer {
+class PythonPeer final : public PythonProcess {
  public:
-  explicit PythonPeer(std::vector<std::string> args) {
-    args.insert(args.begin(), {kPython, REMOTE_PEER_SCRIPT});
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&m_pid, kPython, &actions, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("spawn");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    m_out = platform::UniqueFd(out[0]);
-  }
-  ~PythonPeer() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  // One line of its output (without the newline).
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (::read(m_out.Get(), &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  bool Ended() {
-    if (m_pid <= 0) return true;
-    if (::waitpid(m_pid, &m_status, WNOHANG) != m_pid) return false;
-    m_pid = 0;
-    return true;
-  }
-  int ExitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
-  std::string Rest() {
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(m_out.Get(), buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  pid_t m_pid = 0;
-  int m_status = 0;
-  platform::UniqueFd m_out;
+  explicit PythonPeer(std::vector<std::string> args) : PythonProcess(REMOTE_PEER_SCRIPT, std::move(args)) {}
 };
 
 // Fast refusals: the table's refusals then take a tenth of a second each.

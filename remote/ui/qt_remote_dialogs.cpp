@@ -98,4 +98,9 @@ int QtRemoteDialogs::RunDisconnecting(const std::function<void(WaitDialog*)>& op
   return RunWait(dialog, opened);
 }
 
+int QtRemoteDialogs::RunWaitDialog(WaitKind kind, const std::function<void(WaitDialog*)>& opened) {
+  TableDialog dialog(m_owner, WaitDialogCaption(kind), WaitDialogTable(kind), WaitDialogSize(kind));
+  return RunWait(dialog, opened);
+}
+
 }  // namespace orvo::remote::ui

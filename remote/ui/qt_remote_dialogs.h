@@ -6,10 +6,11 @@
 #include <QWidget>
 
 #include "remote/remote_dialogs.h"
+#include "remote/wait_dialogs.h"
 
 namespace orvo::remote::ui {
 
-class QtRemoteDialogs final : public RemoteDialogs {
+class QtRemoteDialogs final : public RemoteDialogs, public RemoteWaitDialogs {
  public:
   explicit QtRemoteDialogs(QWidget* owner) : m_owner(owner) {}
 
@@ -17,6 +18,8 @@ class QtRemoteDialogs final : public RemoteDialogs {
   std::optional<std::string> RunEnterPassword(const std::string& address) override;
   int RunDisconnecting(const std::function<void(WaitDialog*)>& opened,
                        std::optional<std::chrono::milliseconds> limit) override;
+  // Downloading Image, Downloading Features, Retrieving Settings.
+  int RunWaitDialog(WaitKind kind, const std::function<void(WaitDialog*)>& opened) override;
 
  private:
   QWidget* m_owner;

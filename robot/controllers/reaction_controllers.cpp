@@ -43,19 +43,25 @@ bool BumpController::Step(RobotState* state) {
 
 ObstacleController::ObstacleController(const char* name) : MotionController(name) {}
 
-void ObstacleController::Start(RobotState*) { m_side = 0; m_lastTurn = 0.0; }
+void ObstacleController::Start(RobotState*) {
+  m_side = 0;
+  m_lastTurn = 0.0;
+  m_driveAhead = false;
+}
 
 bool ObstacleController::Step(RobotState* state) {
   state->status = RS_AVOIDING;
   double speed = 0.0;
   double turn = 0.0;  // [deg/s]
   const bool obstacle = m_sensor != nullptr && m_sensor->GetSteering(&speed, &turn);
+  if (obstacle) m_driveAhead = false;
   if (obstacle && turn != 0.0) {
     if (m_side == 0) m_side = turn > 0.0 ? 1 : -1;
     m_lastTurn = std::fabs(turn);
     turn = m_side * m_lastTurn;
-  } else if (!obstacle && m_side != 0) {
-    // The floor is free again; the control step lets it turn on a little before it hands over.
+  } else if (!obstacle && m_side != 0 && !m_driveAhead) {
+    // The floor is free again; the control step lets it turn on a little before it drives
+    // ahead by the detector's word.
     speed = 0.0;
     turn = m_side * m_lastTurn;
   }

@@ -5,7 +5,8 @@
 // bump (BumpController, status 7 while it works): after a collision, drives both wheels back at
 // the velocities they had, for one second, then stops with 12.
 // obstacle (ObstacleController, status 5): steers by the obstacle detector's steering while an
-// obstacle is in view, turning to one side for a whole avoidance episode.
+// obstacle is in view, turning to one side for a whole avoidance episode; once the floor is free
+// it turns on, then follows the detector's word straight ahead, as the control step tells it.
 // target_marker (TargetMarking, status 6): turns back toward the last target position (the
 // target record) once the obstacle is gone: in place for its first 4 s (counted from the first
 // hand-over of an avoidance episode), then also driving at 8 cm/s, and ends (8) within 5
@@ -53,6 +54,9 @@ class ObstacleController final : public MotionController {
   // The detector whose steering it follows (the robot core hands over its own); none: the
   // wheels stop.
   void SetSensor(ObstacleSensor* sensor) { m_sensor = sensor; }
+  // While the floor is free: false, it turns on to its side; true, it follows the detector's
+  // word (straight ahead). Set by the control step.
+  void SetDriveAhead(bool driveAhead) { m_driveAhead = driveAhead; }
   bool Step(RobotState* state) override;
   // Forgets the side it turned to: the control step starts it at each avoidance episode.
   void Start(RobotState* state) override;
@@ -64,6 +68,7 @@ class ObstacleController final : public MotionController {
   // turn keeps the first side until the episode ends, so the robot goes round one way.
   int m_side = 0;
   double m_lastTurn = 0.0;
+  bool m_driveAhead = false;
 };
 
 class TargetMarking final : public MotionController {

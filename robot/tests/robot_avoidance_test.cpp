@@ -261,6 +261,67 @@ TEST_F(RobotAvoidanceTest, ACollisionBacksOffAndEndsWithTwelve) {
   EXPECT_EQ(robot.GetAvoidanceState(), AS_NONE);
 }
 
+// The real obstacle controller on a sensor that answers as the visual obstacle detector does:
+// "RIGHT" (speed 0, turn -30 deg/s) while the obstacle is ahead, "FORWARD" (15 cm/s straight)
+// once the floor is free. Turning in place alone never takes the robot beside the obstacle:
+// after turning on for a while it follows the free word straight ahead, and only then does
+// target_marker turn it back.
+class DetectorLikeObstacles final : public ObstacleSensor {
+ public:
+  bool IsAvoidanceEnabled() const override { return true; }
+  bool GetSteering(double* speed, double* turn) override {
+    *speed = obstacle ? 0.0 : 15.0;
+    *turn = obstacle ? -30.0 : 0.0;
+    return obstacle;
+  }
+  bool obstacle = false;
+};
+
+// Steps of 10 ms for `ms`; the last step's state.
+RobotState StepFor(RobotRig& rig, std::uint32_t ms) {
+  RobotState state = rig.Step();
+  for (std::uint32_t t = RobotRig::kStepMs; t < ms; t += RobotRig::kStepMs) state = rig.Step();
+  return state;
+}
+
+TEST(RobotObstacleControllerTest, TurnsOnThenDrivesAheadOnTheFreeFloorBeforeHandingOver) {
+  DetectorLikeObstacles obstacles;
+  RobotRig rig{RigOptions{"", false, nullptr, &obstacles}};
+  ASSERT_TRUE(rig.Ready());
+  CRobot& robot = rig.Robot();
+  robot.SetStandoffDistance(10.0);
+  ASSERT_EQ(robot.Move(300), RS_SUCCESS);
+  StepFor(rig, 1000);
+  obstacles.obstacle = true;
+  RobotState state = StepFor(rig, 1000);
+  ASSERT_EQ(std::string(state.controller->Name()), "obstacle");
+  EXPECT_GT(state.vL, 0.0);  // turning right in place
+  EXPECT_NEAR(state.vR, -state.vL, 0.5);
+
+  obstacles.obstacle = false;
+  state = StepFor(rig, CRobot::kFreeTurnMs - 10);
+  EXPECT_EQ(std::string(state.controller->Name()), "obstacle");
+  EXPECT_GT(state.vL, 0.0);  // still turning to its side
+  EXPECT_NEAR(state.vR, -state.vL, 0.5);
+  state = StepFor(rig, CRobot::kFreeDriveMs / 2);
+  EXPECT_EQ(std::string(state.controller->Name()), "obstacle");
+  EXPECT_EQ(state.status, RS_AVOIDING);
+  EXPECT_GT(state.vL, 5.0);  // straight ahead
+  EXPECT_NEAR(state.vR, state.vL, 0.5);
+
+  // An obstacle in that time: turning to the same side again, and the free time starts anew.
+  obstacles.obstacle = true;
+  state = StepFor(rig, 1000);
+  EXPECT_GT(state.vL, 0.0);
+  EXPECT_NEAR(state.vR, -state.vL, 0.5);
+  obstacles.obstacle = false;
+  state = StepFor(rig, CRobot::kFreeBeforeHandOverMs);
+  EXPECT_EQ(std::string(state.controller->Name()), "obstacle");
+  state = rig.Step();
+  EXPECT_EQ(std::string(state.controller->Name()), "target_marker");
+  EXPECT_EQ(robot.GetAvoidanceState(), AS_TARGET_MARKING);
+}
+
 // Without a sensor of its own the core follows the process-wide visual obstacle detector:
 // frames fed to it steer the control step.
 TEST(RobotVisionAvoidanceTest, FramesFedToTheObstacleDetectorSteerTheControlStep) {

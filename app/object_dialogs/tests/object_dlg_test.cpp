@@ -327,6 +327,33 @@ TEST_F(ObjectDlgTest, ViewAndViewFeaturesShowTheImage) {
   EXPECT_EQ(m_dialog->Image(), SmallImage());  // the dialog's image untouched
 }
 
+TEST_F(ObjectDlgTest, ARobotsObjectFetchesItsFullPictureFromTheRobotOnce) {
+  const std::string index = m_folder.File("robot.ini");
+  ASSERT_TRUE(m_library.WriteIndex(index));
+  ASSERT_TRUE(m_library.ReadIndex(index, true));  // the pictures stay on the robot
+  std::vector<CDib24Bitmap> shown;
+  m_env.viewImage = [&](const CDib24Bitmap& image) { shown.push_back(image); };
+  std::vector<std::string> asked;
+  const CDib24Bitmap full(12, 9);
+  bool robotAnswers = false;
+  m_env.downloadImage = [&](const std::string& imageFile, CDib24Bitmap& image) {
+    asked.push_back(imageFile);
+    if (robotAnswers) image = full;
+    return robotAnswers;
+  };
+  Open(ObjectDlgMode::Modify, {"objects\\a.bmp", "Mug", "10.000", kCentimeters, "", ""}, CDib24Bitmap(4, 3));
+  m_dialog->SetEntryState(true, true, 0);  // only the thumbnail is here
+  m_dialog->OnCommand(kView);
+  EXPECT_TRUE(shown.empty()) << "a cancelled download shows nothing";
+  robotAnswers = true;
+  m_dialog->OnCommand(kView);
+  m_dialog->OnCommand(kView);
+  EXPECT_EQ(asked, (std::vector<std::string>{"objects\\a.bmp", "objects\\a.bmp"}));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], full);
+  EXPECT_EQ(m_dialog->Image(), full);
+}
+
 TEST(ProgramRelativePath, InsideAndOutsideTheFolder) {
   EXPECT_EQ(ProgramRelativePath("/home/u/orvo/objects/a.bmp", "/home/u/orvo/"), "objects\\a.bmp");
   EXPECT_EQ(ProgramRelativePath("/home/u/orvo2/a.bmp", "/home/u/orvo/"), "/home/u/orvo2/a.bmp");

@@ -98,5 +98,33 @@ TEST_F(MainWindowVisionTest, IndexInAnOlderSettingsFileMovesToItsOwnFile) {
   EXPECT_EQ(m_vision.Library().UntrainedCount(), 0);  // an older index: trained at the first paint
 }
 
+TEST_F(MainWindowVisionTest, ARobotsIndexGoesToTheRobotAndNeverOverThisPCsOwn) {
+  const std::string index = m_folder.File("objects/orvolib.ini");
+  WriteFileText(index, "[ImageLibrary]\r\nEntryCount=1\r\nNextID=2\r\nNewestFirst=1\r\nEntry0=box|objects\\box.bmp|0\r\n");
+  ASSERT_TRUE(m_vision.ReadLibraryIndex(index));
+  std::vector<std::uint32_t> sent;
+  int saved = 0;
+  bool robots = false;
+  m_vision.SetIndexLink(
+      [&](std::uint32_t packetType) -> std::optional<bool> {
+        if (!robots) return std::nullopt;
+        sent.push_back(packetType);
+        return true;
+      },
+      [&] { ++saved; });
+  m_vision.Library().GetEntry(0)->m_name = "crate";
+  EXPECT_TRUE(m_vision.SaveImageLibraryIndex());
+  EXPECT_EQ(saved, 1) << "a save here is announced (a robot lists it to its controller)";
+  EXPECT_NE(ReadFileText(index).find("crate"), std::string::npos);
+
+  robots = true;
+  m_vision.Library().GetEntry(0)->m_name = "thief";
+  EXPECT_TRUE(m_vision.SaveImageLibraryIndex(RP_LIBRARY_INDEX_ADD));
+  EXPECT_EQ(sent, std::vector<std::uint32_t>{RP_LIBRARY_INDEX_ADD});
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(ReadFileText(index).find("thief"), std::string::npos);
+  m_vision.SetIndexLink(nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace orvo::app

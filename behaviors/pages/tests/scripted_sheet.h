@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "app/settings/prefs_dlg.h"
+#include "behaviors/pages/prefs_dlg.h"
 #include "app/tests/recording_control_host.h"
 #include "app/tests/scripted_prompts.h"
 

@@ -7,12 +7,21 @@
 // boxes on the way. For tests and the avoidance benchmark.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/world/robot_body.h"
 #include "sim/world/world_renderer.h"
 
+namespace orvo::robot {
+class ObstacleSensor;
+}
+
 namespace orvo::sim::world::testing {
+
+class ClosedLoopRig;
 
 // The corridor that the simulated obstacle camera (ObstacleCameraMount) sees of a straight path
 // 50 cm wide ahead of the robot: its 44 cm footprint with 3 cm to spare on each side. The
@@ -49,6 +58,32 @@ struct AvoidanceDriveResult {
   bool Arrived(double tolerance) const {
     return error.empty() && completed && status == 8 && missCm <= tolerance && !blocked;
   }
+};
+
+// The obstacle camera's side of a closed loop: the visual obstacle detector, fed a rendered
+// picture of the tilted obstacle camera every frame period, and what the drive did to the
+// room (least clearance, contact, time spent avoiding). The detector is the robot core's
+// obstacle sensor (ClosedLoopOptions::obstacleSensor) with the corridor of the options and its
+// avoidance switch on.
+class ObstacleCameraFeed {
+ public:
+  explicit ObstacleCameraFeed(const AvoidanceDriveOptions& options);
+  ~ObstacleCameraFeed();
+  ObstacleCameraFeed(const ObstacleCameraFeed&) = delete;
+  ObstacleCameraFeed& operator=(const ObstacleCameraFeed&) = delete;
+
+  robot::ObstacleSensor* Sensor();
+  // Runs the command just issued on the rig's core: `step` runs one control step of the rig
+  // (and whatever else the loop feeds), until the command's completion or the options' maxMs;
+  // then the wheels come to rest. All of the result but missCm.
+  AvoidanceDriveResult Drive(ClosedLoopRig& rig, const std::function<void()>& step);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> m_parts;
+  AvoidanceDriveOptions m_options;
+  std::vector<std::uint8_t> m_bits;
+  std::uint64_t m_frame = 0;
 };
 
 AvoidanceDriveResult RunAvoidanceDrive(const AvoidanceDriveOptions& options);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/assembly/camera_feeds.h"
+#include "program/assembly/camera_feeds.h"
 #include "app/camera/tests/camera_fixture.h"
 #include "app/recognition/live_vision.h"
 #include "app/tests/recording_control_host.h"

@@ -1,0 +1,70 @@
+#include "program/assembly/text_interface_host.h"
+
+#include "remote/local_sound_file.h"
+#include "robot/robot.h"
+
+namespace orvo::app {
+
+namespace {
+
+// The speech recogniser gives no code of its own: a failed start is reported as E_FAIL.
+constexpr unsigned kRecognizerFailed = 0x80004005;
+
+}  // namespace
+
+void CTextInterfaceHost::StopMotionAndBehaviors() {
+  m_parts.engine.StopBehaviors();
+  if (m_parts.motion != nullptr) m_parts.motion->Stop();
+}
+
+int CTextInterfaceHost::StartMotion(const behaviors::CBehavior& record) {
+  if (m_parts.motion == nullptr) return 0;
+  return m_parts.motion->StartBehaviorMotion(record, m_parts.frames.FrameWidth(), m_parts.frames.FrameHeight());
+}
+
+void CTextInterfaceHost::PlaySound(const behaviors::CBehavior& record) {
+  m_parts.sound.Action().PlayBehaviorSound(record);
+}
+
+void CTextInterfaceHost::SetRecognitionRequired(bool required) {
+  m_parts.vision.SetRecognitionRequired(required);
+  if (m_parts.indicators != nullptr) m_parts.indicators->SetRecognitionRequired(required);
+}
+
+std::vector<std::string> CTextInterfaceHost::ObjectNames() const {
+  std::vector<std::string> names;
+  const CObjectLibrary& library = m_parts.vision.Library();
+  for (int index = 0; index < library.Count(); ++index) {
+    if (const CObjectLibraryEntry* entry = library.GetEntry(index)) names.push_back(entry->m_name);
+  }
+  return names;
+}
+
+bool CTextInterfaceHost::ReadAnalogInput(int board, int channel, std::uint16_t& value) {
+  return m_parts.robot != nullptr && m_parts.robot->ReadAnalogInput(board, channel, &value);
+}
+
+bool CTextInterfaceHost::ReadDigitalInputs(std::uint16_t& bits) {
+  return m_parts.robot != nullptr && m_parts.robot->ReadDigitalInputs(&bits);
+}
+
+bool CTextInterfaceHost::WriteDigitalOutputs(std::uint16_t bits) {
+  return m_parts.robot != nullptr && m_parts.robot->WriteDigitalOutputs(bits);
+}
+
+void CTextInterfaceHost::RobotPose(double& x, double& y, double& heading) {
+  x = y = heading = 0.0;
+  if (m_parts.robot == nullptr) return;
+  if (m_parts.indicators != nullptr) m_parts.indicators->UpdateRobotPosition();
+  m_parts.robot->GetPose(&x, &y, &heading);
+}
+
+unsigned CTextInterfaceHost::StartSpeechRecognition(bool dictation, bool soundLevels) {
+  return m_parts.sound.Speech().StartSpeechRecognition(dictation, soundLevels) ? 0 : kRecognizerFailed;
+}
+
+bool CTextInterfaceHost::PlayableFile(const std::string& name) const {
+  return remote::IsLocalSoundFile(name, m_parts.programFolder);
+}
+
+}  // namespace orvo::app

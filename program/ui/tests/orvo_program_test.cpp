@@ -1,0 +1,259 @@
+// The real program `orvo` on an X server of its own, with a fresh program folder and the
+// motor-board simulator of this process as its serial port: it shows its window and runs the
+// control loop, SIGTERM closes it cleanly with the motors off (a message box open or not),
+// losing the display still switches them off, and a second copy hands its file to the first,
+// says so and exits. Its options are answered without any display.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/control/tests/motor_commands.h"
+#include "program/ui/tests/program_fixture.h"
+#include "program/ui/tests/x_server.h"
+#include "platform/tests/temp_dir.h"
+#include "sim/motor_board_simulator.h"
+#include "sim/wire_protocol.h"
+
+namespace orvo::app::ui {
+namespace {
+
+using platform::testing::ReadFileText;
+using platform::testing::ScopedWorkingDir;
+using platform::testing::WriteFileText;
+using platform::testing::TempDir;
+using testing::ChildProcess;
+using testing::CommandOutput;
+using testing::FileExists;
+using testing::XServer;
+using namespace std::chrono_literals;
+
+// Generous: a sanitizer build on a loaded machine starts slowly.
+constexpr auto kStartLimit = 90s;
+constexpr auto kEndLimit = 60s;
+// A signal ends the program within seconds, whatever is open.
+constexpr auto kSignalEndLimit = 15s;
+
+class OrvoProgramTest : public testing::ProgramFixture {
+ protected:
+  std::map<std::string, std::string> Environment(const XServer& server = *s_server) const {
+    auto environment = testing::ProgramEnvironment(server.Display(), m_simulator->PortPath(), m_home.Path(),
+                                                   m_runtime.Path());
+    // A camera, as on the robot: without one the start-up warns in a message box
+    // ("Warning: no cameras found.") before it opens the behaviour file.
+    environment["ORVO_SYNTHETIC_CAMERA"] = "1";
+    return environment;
+  }
+
+  std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {},
+                                      const XServer& server = *s_server, const std::string& errorFile = {}) {
+    arguments.insert(arguments.begin(), ORVO_PROGRAM);
+    return std::make_unique<ChildProcess>(arguments, Environment(server), std::string(), errorFile);
+  }
+
+  // A top-level window of that name once it is mapped ("0x..."), polled until the limit.
+  std::string WaitForWindow(ChildProcess& program, const std::string& name, const std::string& size,
+                            const XServer& server = *s_server) {
+    return testing::WaitForWindow(server, program, name, kStartLimit, size);
+  }
+
+  // The X window of the main window once it is mapped ("0x..."), polled until the limit.
+  std::string WaitForMainWindow(ChildProcess& program, const XServer& server = *s_server) {
+    return WaitForWindow(program, "Orvodesk - [Untitled]", "1024x744", server);
+  }
+
+  static void ExpectCleanExit(std::optional<int> status) {
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status;
+    if (WIFEXITED(*status)) {
+      EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+  }
+
+  // The simulator's commands of one kind to one board.
+  std::vector<sim::LoggedCommand> Commands(int address, std::uint8_t opcode) const {
+    std::vector<sim::LoggedCommand> found;
+    for (const sim::LoggedCommand& entry : m_simulator->Bus().CommandLog()) {
+      if (entry.address == address && entry.opcode == opcode) found.push_back(entry);
+    }
+    return found;
+  }
+
+  // Both boards were activated, then the control steps read the odometry again and again.
+  void ExpectControlLoopRunning() {
+    // Each step reads both wheels; 100 steps are a second at the default period.
+    ASSERT_TRUE(m_simulator->WaitForReplies(400, kStartLimit));
+    for (int board : {0, 1}) {
+      for (std::uint8_t opcode : {sim::wire::kGetVersion, sim::wire::kReset,
+                                  sim::wire::kGetSignalStatus}) {
+        EXPECT_FALSE(Commands(board, opcode).empty()) << board << " " << int{opcode};
+      }
+    }
+    const std::vector<sim::LoggedCommand> reads = Commands(0, sim::wire::kGetCommandedPosition);
+    ASSERT_GE(reads.size(), 20u);
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t i = 1; i < reads.size(); ++i) gaps.push_back(reads[i].timeMs - reads[i - 1].timeMs);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 5u) << "steps ran back to back";
+  }
+
+  // The last thing each board was told switched its motor off, once; no step read after it.
+  void ExpectMotorsOffOnce() {
+    const std::vector<sim::LoggedCommand> log = m_simulator->Bus().CommandLog();
+    for (int board : {0, 1}) {
+      SCOPED_TRACE("board " + std::to_string(board));
+      EXPECT_EQ(app::testing::MotorsOffCount(log, board), 1);
+      EXPECT_EQ(app::testing::LastVelocity(log, board), 0);
+      EXPECT_EQ(app::testing::LastMotorCommand(log, board), 0);
+      EXPECT_EQ(m_simulator->Bus().Axis(board)->active.velocity, 0);
+    }
+    const auto lastOff = std::find_if(log.rbegin(), log.rend(), [](const sim::LoggedCommand& entry) {
+      return entry.opcode == sim::wire::kSetMotorCommand;
+    });
+    EXPECT_EQ(std::count_if(log.rbegin(), lastOff, [](const sim::LoggedCommand& entry) {
+                return entry.opcode == sim::wire::kGetCommandedPosition;
+              }),
+              0);
+  }
+};
+
+TEST_F(OrvoProgramTest, ShowsItsWindowRunsTheControlLoopAndEndsOnSigtermWithTheMotorsOff) {
+  WriteFileText(m_home.File("config.txt"), "[hardware]\nlog_move=1\n");  // the hardware log on
+  TempDir startFolder;
+  std::unique_ptr<ChildProcess> program;
+  {
+    ScopedWorkingDir startedFrom(startFolder.Path());
+    program = Start();
+  }
+  ASSERT_TRUE(program->Started());
+  ASSERT_FALSE(WaitForMainWindow(*program).empty());
+  EXPECT_TRUE(FileExists(m_home.File("objects")));
+  EXPECT_TRUE(FileExists(m_home.File("behaviors")));
+  EXPECT_TRUE(FileExists(m_home.File("orvo.log")));
+  ExpectControlLoopRunning();
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
+  // The hardware log is in the program folder from the boards' activation on.
+  EXPECT_TRUE(FileExists(m_home.File("hwlog.txt")));
+  EXPECT_FALSE(FileExists(startFolder.File("hwlog.txt")));
+}
+
+TEST_F(OrvoProgramTest, LosingTheDisplayStillStopsTheControlLoopAndTheMotors) {
+  // The window system's library ends the process when its connection breaks, without
+  // unwinding the main window.
+  auto display = std::make_unique<XServer>();
+  ASSERT_TRUE(display->Running());
+  auto program = Start({}, *display);
+  ASSERT_FALSE(WaitForMainWindow(*program, *display).empty());
+  ExpectControlLoopRunning();
+  display.reset();
+  ASSERT_TRUE(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
+}
+
+TEST_F(OrvoProgramTest, SigtermEndsAnOpenMessageBoxAndTheProgramWithTheMotorsOff) {
+  // The log file cannot be written (a folder stands in its place): the program says so in a
+  // message box at its first log line (here: a second copy's hand-over), and the box must not
+  // keep it from ending.
+  ASSERT_EQ(::mkdir(m_home.File("orvo.log").c_str(), 0755), 0);
+  auto program = Start();
+  ASSERT_FALSE(WaitForMainWindow(*program).empty());
+  auto second = Start({m_home.File("behaviors/patrol.rbt")});
+  ExpectCleanExit(second->WaitFor(kEndLimit));
+  ASSERT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "no message box";
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kSignalEndLimit));
+  ExpectMotorsOffOnce();
+}
+
+// A signal while the objects are trained at start: training stops, the engine goes only after
+// it, the program ends cleanly with the motors off, and the index keeps every object.
+TEST_F(OrvoProgramTest, SigtermWhileTrainingEndsCleanlyAndKeepsTheIndex) {
+  ASSERT_EQ(::mkdir(m_home.File("objects").c_str(), 0755), 0);
+  std::string index = "[ImageLibrary]\r\nEntryCount=24\r\nNextID=25\r\nNewestFirst=1\r\n";
+  const std::vector<std::string> images = {"graf1.png", "aero1.jpg", "box_in_scene.png", "Blender_Suzanne1.jpg"};
+  for (std::size_t i = 0; i < 24; ++i) {
+    const std::string& image = images[i % images.size()];
+    WriteFileText(m_home.File("objects/" + image), ReadFileText(ORVO_TESTDATA_DIR "/images/" + image));
+    const std::string name = "o" + std::to_string(i);
+    index += "Entry" + std::to_string(i) + "=" + name + "|objects\\" + image + "|0|sounds\\" + name +
+             ".wav|0.000|Centimeters|0|" + name + "\r\n";
+  }
+  WriteFileText(m_home.File("objects/orvolib.ini"), index);
+  auto program = Start();
+  ASSERT_FALSE(testing::WaitForWindow(*s_server, *program, "Training, please wait...", kStartLimit).empty());
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
+  EXPECT_EQ(ReadFileText(m_home.File("objects/orvolib.ini")), index);
+}
+
+TEST_F(OrvoProgramTest, BehaviorFileOnTheCommandLineIsOpenedAndNamedInTheTitle) {
+  const std::string file = m_home.File("patrol.rbt");
+  WriteFileText(file, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Patrol\r\n");
+  auto program = Start({file});
+  ASSERT_FALSE(WaitForWindow(*program, "Orvodesk - patrol.rbt", "1024x744").empty());
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+}
+
+TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {
+  auto first = Start();
+  ASSERT_FALSE(WaitForMainWindow(*first).empty());
+  const std::string file = m_home.File("behaviors/patrol.rbt");
+  TempDir output;
+  auto second = Start({file}, *s_server, output.File("stderr"));
+  ExpectCleanExit(second->WaitFor(kEndLimit));
+  EXPECT_FALSE(first->WaitFor(0ms));  // the first copy runs on
+  EXPECT_NE(ReadFileText(m_home.File("orvo.log")).find("handed over the behavior file " + file),
+            std::string::npos);
+  EXPECT_NE(ReadFileText(output.File("stderr")).find("orvo: a copy is already running for the program folder " +
+                                                     m_home.Path()),
+            std::string::npos);
+  ASSERT_TRUE(first->Signal(SIGTERM));
+  ExpectCleanExit(first->WaitFor(kEndLimit));
+}
+
+// Without any display: the options are answered before one is needed.
+TEST(OrvoProgramOptionsTest, HelpAndUnknownOptionsNeedNoDisplay) {
+  struct Case {
+    const char* option;
+    int exitCode;
+    const char* onOutput;  // what standard output starts with
+    const char* onError;   // what standard error holds
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: orvo ", ""},
+      {"--bogus", 2, "", "orvo: unknown option '--bogus'\nusage: orvo "},
+  };
+  TempDir home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ChildProcess program({ORVO_PROGRAM, c.option},
+                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"},
+                          {"ORVO_HOME", home.Path()}},
+                         home.File("stdout"), home.File("stderr"));
+    const std::optional<int> status = program.WaitFor(kEndLimit);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "ended by a signal or not at all";
+    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode);
+    const std::string output = ReadFileText(home.File("stdout"));
+    const std::string error = ReadFileText(home.File("stderr"));
+    EXPECT_EQ(output.rfind(c.onOutput, 0), 0u) << output;
+    if (c.onOutput[0] == '\0') {
+      EXPECT_EQ(output, "");
+    }
+    EXPECT_NE(error.find(c.onError), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace orvo::app::ui

@@ -1,0 +1,158 @@
+// The real program serving its text command interface (mode 3) on the motor-board simulator:
+// a client written in Python drives, senses and reads inputs and events; while a client is
+// logged in the API In Use dialog covers the window and goes when the client leaves; SIGTERM
+// with a client logged in ends the program with the motors off.
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/control/tests/motor_commands.h"
+#include "program/ui/tests/program_fixture.h"
+#include "program/ui/tests/x_server.h"
+#include "platform/md5.h"
+#include "platform/unique_fd.h"
+
+namespace orvo::app::ui {
+namespace {
+
+using platform::testing::ReadFileText;
+using platform::testing::WriteFileText;
+using testing::ChildProcess;
+using testing::CommandOutput;
+using namespace std::chrono_literals;
+
+constexpr auto kStartLimit = 90s;
+constexpr auto kEndLimit = 60s;
+constexpr const char* kPassword = "sesame42";
+
+// A port that was free a moment ago (the program binds it itself).
+std::uint16_t FreePort() {
+  platform::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+// A blocking client socket on the program's port, retried while the server is not up yet.
+platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program) {
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (std::chrono::steady_clock::now() < deadline && !program.WaitFor(0ms)) {
+    platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    std::this_thread::sleep_for(100ms);  // polling for the listener, not waiting for time
+  }
+  return {};
+}
+
+// Sends the line and reads one reply line (without "\r\n"); empty when the connection ended.
+std::string Ask(int fd, const std::string& line) {
+  const std::string data = line + "\n";
+  if (::send(fd, data.data(), data.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(data.size())) return {};
+  std::string reply;
+  char c = 0;
+  while (::recv(fd, &c, 1, 0) == 1) {
+    reply.push_back(c);
+    if (reply.ends_with("\r\n")) return reply.substr(0, reply.size() - 2);
+  }
+  return {};
+}
+
+class OrvoTextInterfaceTest : public testing::ProgramFixture {
+ protected:
+  void SetUp() override {
+    testing::ProgramFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_port = FreePort();
+    ASSERT_NE(m_port, 0);
+    // The password is stored as the MD5 of its text with the terminating NUL.
+    const std::string digest = platform::MD5HexOf(std::string(kPassword) + '\0');
+    WriteFileText(m_home.File("orvo.ini"), "[orvo]\r\nRCType=3\r\nRCPort=" + std::to_string(m_port) +
+                                               "\r\nRCPassword=" + digest + "\r\n");
+    m_simulator->Bus().SetAnalog(0, 3, 1234);
+    auto environment = testing::ProgramEnvironment(s_server->Display(), m_simulator->PortPath(), m_home.Path(),
+                                                   m_runtime.Path());
+    environment["ORVO_SYNTHETIC_CAMERA"] = "1";
+    m_program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM}, environment);
+    ASSERT_TRUE(m_program->Started());
+    ASSERT_FALSE(testing::WaitForWindow(*s_server, *m_program, "Orvodesk - [Untitled]", kStartLimit).empty());
+  }
+
+  // The API In Use dialog's window once it shows ("0x..."), or empty.
+  std::string WaitForDialog() { return testing::WaitForWindow(*s_server, *m_program, "API In Use", kStartLimit); }
+
+  // True once the window is no longer shown.
+  bool WaitUntilHidden(const std::string& id) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string info = CommandOutput("DISPLAY=" + s_server->Display() + " xwininfo -id " + id + " 2>/dev/null");
+      if (info.find("Map State: IsViewable") == std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);  // polling for the window, not waiting for time
+    }
+    return false;
+  }
+
+  std::uint16_t m_port = 0;
+  std::unique_ptr<ChildProcess> m_program;
+};
+
+TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMotors) {
+  // The Python client's whole table, moves on the simulator included.
+  {
+    platform::UniqueFd waitForServer = ConnectWhenListening(m_port, *m_program);
+    ASSERT_TRUE(waitForServer);
+  }
+  const std::string output = m_home.File("client.txt");
+  ChildProcess client({"python3", API_CLIENT_SCRIPT, std::to_string(m_port), kPassword}, {}, output, output);
+  const std::optional<int> status = client.WaitFor(300s);
+  ASSERT_TRUE(status) << "the client did not finish";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFileText(output);
+  EXPECT_EQ(m_simulator->Bus().DigitalOutputs(0).value_or(0) & 0xff, 0xa5);
+  EXPECT_EQ(ReadFileText(m_home.File("orvo.log")).find(kPassword), std::string::npos);
+
+  // Logged in, the dialog covers the window; it goes when the client leaves.
+  platform::UniqueFd fd = ConnectWhenListening(m_port, *m_program);
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
+  const std::string dialog = WaitForDialog();
+  ASSERT_FALSE(dialog.empty());
+  fd.Close();
+  EXPECT_TRUE(WaitUntilHidden(dialog));
+
+  // The server listens again; SIGTERM while a client is logged in and driving.
+  fd = ConnectWhenListening(m_port, *m_program);
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
+  ASSERT_FALSE(WaitForDialog().empty());
+  EXPECT_EQ(Ask(fd.Get(), "move 500 centimeters"), "OK");
+  ASSERT_TRUE(m_program->Signal(SIGTERM));
+  const std::optional<int> end = m_program->WaitFor(kEndLimit);
+  ASSERT_TRUE(end) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << *end;
+  const auto log = m_simulator->Bus().CommandLog();
+  for (int board : {0, 1}) {
+    EXPECT_EQ(app::testing::LastVelocity(log, board), 0) << board;
+    EXPECT_EQ(app::testing::LastMotorCommand(log, board), 0) << board;
+  }
+}
+
+}  // namespace
+}  // namespace orvo::app::ui
