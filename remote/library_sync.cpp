@@ -221,7 +221,10 @@ void CLibrarySync::AnswerThumbnail(const std::string& request) {
   if (!inRange(width) || !inRange(height) || path.empty()) return;
   const CObjectLibraryEntry* entry = FindWithImage(path);
   if (entry == nullptr) return;
-  StretchFrame(entry->m_image, width, height).SendNamed(m_server, RP_THUMBNAIL, path);
+  // Drawn from the image itself (the library keeps a thumbnail of its own size only).
+  CDib24Bitmap image;
+  const CDib24Bitmap& source = m_host->Library()->ReadFullImage(*entry, &image) ? image : entry->m_image;
+  StretchFrame(source, width, height).SendNamed(m_server, RP_THUMBNAIL, path);
 }
 
 void CLibrarySync::AnswerImage(const std::string& name) {
@@ -230,7 +233,12 @@ void CLibrarySync::AnswerImage(const std::string& name) {
     if (m_host->LoadCalibrationImage(image)) image.SendNamed(m_server, RP_IMAGE, name);
     return;
   }
-  if (const CObjectLibraryEntry* entry = FindWithImage(name)) entry->m_image.SendNamed(m_server, RP_IMAGE, name);
+  // The library keeps only a thumbnail: the image is read from its file again.
+  CDib24Bitmap image;
+  if (const CObjectLibraryEntry* entry = FindWithImage(name);
+      entry != nullptr && m_host->Library()->ReadFullImage(*entry, &image)) {
+    image.SendNamed(m_server, RP_IMAGE, name);
+  }
 }
 
 std::uint32_t CLibrarySync::SaveSnapshot(const std::string& path) {
@@ -350,7 +358,11 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     for (int i = 0; library != nullptr && i < library->Count(); ++i) {
       CObjectLibraryEntry* entry = library->GetEntry(i);
       if (entry->m_imageFile == name) {
-        entry->m_image = image;
+        if (thumbnail) {
+          entry->m_image = image;
+        } else {
+          entry->SetImage(image, true);  // the robot's image: there is no file of it here
+        }
         entry->m_bThumbnailOnly = thumbnail;
         m_host->RedrawObjectList();
       }

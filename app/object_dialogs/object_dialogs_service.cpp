@@ -35,7 +35,9 @@ bool ObjectDialogsService::EditEntry(bool capture, CObjectLibraryEntry& entry, i
   ObjectDlgRequest request;
   request.mode = capture ? ObjectDlgMode::Capture : ObjectDlgMode::Modify;
   request.fields = FieldsOf(entry);
-  request.image = entry.m_image;
+  // The full image when the entry holds it (a snapshot); otherwise the dialog reads the image
+  // file when it is to be shown (only the thumbnail stays in memory).
+  request.image = entry.m_fullImage;
   request.trained = entry.m_bTrained;
   request.thumbnailOnly = entry.m_bThumbnailOnly;
   request.libraryIndex = libraryIndex;

@@ -24,6 +24,52 @@ std::string Format(const char* format, const std::string& value) {
 
 }  // namespace
 
+CDib24Bitmap MakeThumbnail(const CDib24Bitmap& image) {
+  const int width = image.Width();
+  const int height = image.Height();
+  if (width <= kThumbnailWidth && height <= kThumbnailHeight) return image;
+  // The larger of the two shrink factors, so that both sides fit.
+  const bool byWidth = static_cast<long long>(width) * kThumbnailHeight >= static_cast<long long>(height) * kThumbnailWidth;
+  const int outWidth = byWidth ? kThumbnailWidth
+                               : std::max(1, static_cast<int>(static_cast<long long>(width) * kThumbnailHeight / height));
+  const int outHeight = byWidth ? std::max(1, static_cast<int>(static_cast<long long>(height) * kThumbnailWidth / width))
+                                : kThumbnailHeight;
+  CDib24Bitmap thumbnail(outWidth, outHeight);
+  for (int y = 0; y < outHeight; ++y) {
+    const int top = static_cast<int>(static_cast<long long>(y) * height / outHeight);
+    const int bottom = std::max(top + 1, static_cast<int>(static_cast<long long>(y + 1) * height / outHeight));
+    std::uint8_t* out = thumbnail.TopRow(y);
+    for (int x = 0; x < outWidth; ++x, out += 3) {
+      const int left = static_cast<int>(static_cast<long long>(x) * width / outWidth);
+      const int right = std::max(left + 1, static_cast<int>(static_cast<long long>(x + 1) * width / outWidth));
+      std::uint64_t sums[3] = {0, 0, 0};
+      for (int sy = top; sy < bottom; ++sy) {
+        const std::uint8_t* in = image.TopRow(sy) + 3 * left;
+        for (int sx = left; sx < right; ++sx, in += 3) {
+          for (int c = 0; c < 3; ++c) sums[c] += in[c];
+        }
+      }
+      const std::uint64_t count = static_cast<std::uint64_t>(bottom - top) * static_cast<std::uint64_t>(right - left);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((sums[c] + count / 2) / count);
+    }
+  }
+  return thumbnail;
+}
+
+void CObjectLibraryEntry::SetImage(const CDib24Bitmap& full, bool keepFull) {
+  m_imageWidth = full.Width();
+  m_imageHeight = full.Height();
+  m_image = MakeThumbnail(full);
+  m_fullImage = keepFull ? full : CDib24Bitmap();
+}
+
+void CObjectLibraryEntry::ClearImage() {
+  m_imageWidth = 0;
+  m_imageHeight = 0;
+  m_image = CDib24Bitmap();
+  m_fullImage = CDib24Bitmap();
+}
+
 CObjectLibrary::CObjectLibrary(ControlHost& controls, Prompts& prompts, std::string programFolder)
     : m_controls(controls), m_prompts(prompts), m_programFolder(std::move(programFolder)) {}
 
@@ -63,14 +109,18 @@ bool CObjectLibrary::ReadIndexText(const std::string& text) {
   const LibraryIndex index = ParseLibraryIndex(text, m_nextID);
   m_nextID = index.nextID;
   std::string unreadable;
+  CDib24Bitmap image;  // one full image at a time: only its thumbnail stays
   for (const IndexEntry& e : index.entries) {
     auto entry = MakeEntry(e.imageFile, e.name, e.trained, e.distance, e.distanceUnit, e.trainedSize, e.soundFile,
                            e.phrase);
     // The entry stays without its image: dropping it would give the newer entries the engine
     // tags of others.
-    if (!m_bImagesElsewhere && !LoadImageFile(&entry->m_image, ResolvePath(e.imageFile), true, nullptr)) {
-      entry->m_image = CDib24Bitmap();
-      unreadable += (unreadable.empty() ? "" : "\n") + Format(kCouldNotReadImageFile, e.imageFile);
+    if (!m_bImagesElsewhere) {
+      if (LoadImageFile(&image, ResolvePath(e.imageFile), true, nullptr)) {
+        entry->SetImage(image, false);
+      } else {
+        unreadable += (unreadable.empty() ? "" : "\n") + Format(kCouldNotReadImageFile, e.imageFile);
+      }
     }
     m_entries.push_back(std::move(entry));
   }
@@ -135,10 +185,12 @@ bool CObjectLibrary::AddNewEntry(const std::string& imageFile, const std::string
   auto entry = MakeEntry(imageFile, name, trained, distance, unit, trainedSize, soundFile, phrase);
   if (!FieldsAcceptable(*entry)) return false;
   if (!m_bImagesElsewhere) {
-    if (!LoadImageFile(&entry->m_image, ResolvePath(imageFile), true, nullptr)) {
+    CDib24Bitmap image;
+    if (!LoadImageFile(&image, ResolvePath(imageFile), true, nullptr)) {
       m_prompts.Notify(Format(kCouldNotReadImageFile, imageFile));
       return false;
     }
+    entry->SetImage(image, false);
   }
   InsertEntry(std::move(entry), atHead);
   return true;
@@ -148,7 +200,7 @@ std::unique_ptr<CObjectLibraryEntry> CObjectLibrary::NewEntryFromImage(const CDi
                                                                        int preferredUnit) {
   auto entry = std::make_unique<CObjectLibraryEntry>();
   entry->m_name = platform::FormatC(32, "Object%02d", m_nextID++);
-  entry->m_image = image;
+  entry->SetImage(image, true);  // until it is trained: the dialog saves it to its file
   entry->m_distanceUnit = preferredUnit;
   return entry;
 }
@@ -271,7 +323,7 @@ int CObjectLibrary::UntrainedCount() const {
 
 int CObjectLibrary::TrainableCount() const {
   return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& entry) {
-    return !entry->m_bTrained && entry->m_image.Width() > 0 && entry->m_image.Height() > 0;
+    return !entry->m_bTrained && entry->HasImage();
   }));
 }
 
@@ -287,6 +339,21 @@ void CObjectLibrary::MarkTrained(CObjectLibraryEntry* entry, int trainedSize) {
   if (entry == nullptr || entry->m_bTrained) return;
   entry->m_bTrained = true;
   entry->m_trainedSize = trainedSize;
+  // A snapshot's image is in its file by now: from here on it is read from there.
+  if (!entry->m_fullImage.IsEmpty() && !entry->m_imageFile.empty() &&
+      ::access(ResolvePath(entry->m_imageFile).c_str(), R_OK) == 0) {
+    entry->m_fullImage = CDib24Bitmap();
+  }
+}
+
+bool CObjectLibrary::ReadFullImage(const CObjectLibraryEntry& entry, CDib24Bitmap* image) const {
+  if (!entry.m_fullImage.IsEmpty()) {
+    *image = entry.m_fullImage;
+    return true;
+  }
+  *image = CDib24Bitmap();
+  if (m_bImagesElsewhere || !entry.HasImage() || entry.m_imageFile.empty()) return false;
+  return LoadImageFile(image, ResolvePath(entry.m_imageFile), true, nullptr) && !image->IsEmpty();
 }
 
 void CObjectLibrary::RefreshCombo() {

@@ -124,6 +124,9 @@ class CObjectLibrary {
   void MarkAllUntrained();
   void MarkAllTrained();
   void MarkTrained(CObjectLibraryEntry* entry, int trainedSize);
+  // The object's full image: the one the entry holds, else read again from its file (only the
+  // thumbnail stays in memory). False, with `image` empty, when there is none to be had.
+  bool ReadFullImage(const CObjectLibraryEntry& entry, CDib24Bitmap* image) const;
 
   // Rebuilds the combo box's items from the list, keeping the selection.
   void RefreshCombo();

@@ -23,9 +23,32 @@ class CObjectLibraryEntry {
   int m_trainedSize = 0;    // rows^2 + cols^2 of the engine's model; 0 = not given
   std::string m_soundFile;
   std::string m_phrase;
-  CDib24Bitmap m_image;     // the robot's thumbnail while m_bThumbnailOnly
+  // What stays in memory of the object's image: its thumbnail for the library list (the
+  // robot's while m_bThumbnailOnly). Training, the features and the Modify dialog read the image
+  // file again (CObjectLibrary::ReadFullImage).
+  CDib24Bitmap m_image;
+  int m_imageWidth = 0;     // the full image's size; 0 while the entry has no image
+  int m_imageHeight = 0;
+  // The full image itself, only while it may not be in its file yet (a snapshot until it is
+  // trained) or when the entry has no file to read it from.
+  CDib24Bitmap m_fullImage;
   bool m_bTrained = false;  // the engine holds a model for this object
   bool m_bThumbnailOnly = false;
+
+  // Takes `full` as the object's image: its size and thumbnail are kept, the image itself
+  // only with `keepFull`.
+  void SetImage(const CDib24Bitmap& full, bool keepFull);
+  // Forgets the image (it could not be read).
+  void ClearImage();
+  bool HasImage() const { return m_imageWidth > 0 && m_imageHeight > 0; }
 };
+
+// The largest thumbnail: the picture of an item of the library list; smaller images are their
+// own thumbnails.
+inline constexpr int kThumbnailWidth = 128;
+inline constexpr int kThumbnailHeight = 84;
+// `image` shrunk (by averaging) to fit within kThumbnailWidth x kThumbnailHeight, keeping its
+// proportions; a copy when it fits already.
+CDib24Bitmap MakeThumbnail(const CDib24Bitmap& image);
 
 }  // namespace orvo::app

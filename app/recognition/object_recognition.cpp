@@ -29,24 +29,29 @@ class CObjectRecognition::BusyScope {
   bool m_acquired;
 };
 
-// Stops the vision thread for its life when it runs (unless told to leave it), and starts it
-// again at the end, unless the engine is to be unloaded by then (the window is closing).
+// Stops the vision thread for its life when it runs (unless told to leave it: it waits for the
+// caller), and starts it again at the end, unless the engine is to be unloaded by then (the
+// window is closing). Only the outermost pause acts: one inside another (the engine reloaded
+// within training, say) must neither start a thread that the outer one stopped nor stop and
+// start one that waits for the caller, since a thread started there would recognise while the
+// caller still uses the engine.
 class CObjectRecognition::VisionPause {
  public:
-  VisionPause(const CObjectRecognition& owner, bool leaveRunning)
+  VisionPause(CObjectRecognition& owner, bool leaveRunning)
       : m_owner(owner),
-        m_thread(leaveRunning ? nullptr : owner.m_env.visionThread),
+        m_thread(owner.m_visionPauses++ == 0 && !leaveRunning ? owner.m_env.visionThread : nullptr),
         m_wasRunning(m_thread != nullptr && m_thread->IsRunning()) {
     if (m_wasRunning) m_thread->Stop();
   }
   ~VisionPause() {
+    --m_owner.m_visionPauses;
     if (m_wasRunning && !m_owner.m_bUnloadAsked) m_thread->Start();
   }
   VisionPause(const VisionPause&) = delete;
   VisionPause& operator=(const VisionPause&) = delete;
 
  private:
-  const CObjectRecognition& m_owner;
+  CObjectRecognition& m_owner;
   VisionThreadControl* m_thread;
   bool m_wasRunning;
 };
@@ -151,12 +156,12 @@ bool CObjectRecognition::SaveRecognizerLibrary() {
   return false;
 }
 
-void CObjectRecognition::DropStaleModels() {
+void CObjectRecognition::DropStaleModels(bool leaveRunning) {
   CObjectLibrary& library = m_env.library;
   if (!IsLoaded() || library.UntrainedCount() != library.Count() || Functions().RecognizerGetModelList() == nullptr) {
     return;
   }
-  VisionPause pause(*this, false);
+  VisionPause pause(*this, leaveRunning);
   ReloadRecognizer();
 }
 
@@ -166,12 +171,12 @@ void CObjectRecognition::TrainRecognizer(bool leaveRunning, bool force) {
   BusyScope busy(*this);
   if (!busy.Acquired() || !IsLoaded()) return;
   if (!m_env.recognitionWanted || !m_env.recognitionWanted()) {
-    DropStaleModels();
+    DropStaleModels(leaveRunning);
     return;
   }
   if (library.TrainableCount() == 0 && !force) {
     // Only the models the engine holds: nothing to save.
-    if (library.UntrainedCount() == library.Count()) DropStaleModels();
+    if (library.UntrainedCount() == library.Count()) DropStaleModels(leaveRunning);
     SetSearchParamsBySize(leaveRunning);
     return;
   }
@@ -206,9 +211,8 @@ void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
   int done = 0;
   for (int index = 0; index < count; ++index) {
     CObjectLibraryEntry* entry = library.GetEntry(index);
-    const CDib24Bitmap& image = entry->m_image;
     // An entry without its image stays as it is: a model it has keeps its tag.
-    if (entry->m_bTrained || image.Width() <= 0 || image.Height() <= 0) continue;
+    if (entry->m_bTrained || !entry->HasImage()) continue;
     if (window) {
       window->SetPosition(++done);
       window->Pump();
@@ -219,7 +223,18 @@ void CObjectRecognition::TrainUntrained(ProgressWindow* window) {
       library.MarkAllUntrained();
       break;
     }
-    if (image.Width() > kMaxTrainingImageSide || image.Height() > kMaxTrainingImageSide) {
+    const auto tooLargeToTrain = [](int width, int height) {
+      return width > kMaxTrainingImageSide || height > kMaxTrainingImageSide;
+    };
+    // Only the thumbnail stays in memory: the image is read again for its model (unless its
+    // size says already that no model can be made; the file may have changed since).
+    CDib24Bitmap image;
+    if (!tooLargeToTrain(entry->m_imageWidth, entry->m_imageHeight) && !library.ReadFullImage(*entry, &image)) {
+      LogPrintf("Could not read image file %s: object %s stays untrained.", entry->m_imageFile.c_str(),
+                entry->m_name.c_str());
+      continue;
+    }
+    if (image.IsEmpty() || tooLargeToTrain(image.Width(), image.Height())) {
       tooLarge.push_back(entry->m_name);
       continue;  // no model can be made: untrained, and said so
     }
@@ -253,8 +268,12 @@ bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::s
     *errorText = kNoFeaturesText;
     return false;
   }
+  CDib24Bitmap image;
+  if (!library.ReadFullImage(*entry, &image)) {
+    *errorText = kNoFeaturesText;
+    return false;
+  }
   VisionPause pause(*this, false);
-  const CDib24Bitmap image = entry->m_image;
   const RecognizerFunctions& f = Functions();
   RecognizerImage* engineImage = f.RecognizerCreateImage(image.Height(), image.Width(), POOL_CALLER);
   RecognizerMatch* matches = nullptr;
@@ -284,11 +303,11 @@ bool CObjectRecognition::GetObjectFeatures(int index, CFeatureList* list, std::s
 }
 
 float CObjectRecognition::EstimateObjectDistance(const CObjectLibraryEntry* entry, int squaredDiagonal) const {
-  if (entry == nullptr || entry->m_distance == 0.0f || squaredDiagonal <= 0 || entry->m_image.Width() <= 0) {
+  if (entry == nullptr || entry->m_distance == 0.0f || squaredDiagonal <= 0 || entry->m_imageWidth <= 0) {
     return 0.0f;
   }
   const double scale = std::sqrt(static_cast<double>(entry->m_trainedSize) / squaredDiagonal);
-  return static_cast<float>(entry->m_distance * scale * m_visionFrameWidth / entry->m_image.Width());
+  return static_cast<float>(entry->m_distance * scale * m_visionFrameWidth / entry->m_imageWidth);
 }
 
 }  // namespace orvo::app

@@ -94,7 +94,7 @@ class CObjectRecognition {
 
   void TrainUntrained(ProgressWindow* window);
   // Empties the engine when it may hold models of objects that are all untrained now.
-  void DropStaleModels();
+  void DropStaleModels(bool leaveRunning);
   int ApplySearchParams();
   void UnloadIfAsked();
 
@@ -103,6 +103,7 @@ class CObjectRecognition {
   std::atomic<bool> m_bEngineBusy{false};
   bool m_bUnloadAsked = false;
   bool m_bCancelAsked = false;
+  int m_visionPauses = 0;  // VisionPause objects alive; only the outermost one acts
   int m_appliedLeaves = 0;  // the engine's leaves as last set; 0: not set since it was loaded
   int m_visionFrameWidth = 320;
 };

@@ -83,7 +83,7 @@ void BM_TrainThroughBinding(benchmark::State& state) {
     for (int i = 0; i < kObjects; ++i) {
       auto entry = std::make_unique<orvo::app::CObjectLibraryEntry>();
       entry->m_name = orvo::platform::FormatC(16, "o%d", i);
-      entry->m_image = objects[static_cast<std::size_t>(i)];
+      entry->SetImage(objects[static_cast<std::size_t>(i)], true);  // no file to read it from
       vision.Library().AddEntry(std::move(entry));
     }
     on = true;

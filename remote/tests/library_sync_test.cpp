@@ -313,7 +313,7 @@ TEST(RobotLibrary, ARobotAnswersAControllerFromTheProtocolAloneWithinItsChecks) 
   control.AttachLibraryHost(&host);
   fs::create_directories(programFolder + "objects");
   const std::string picture = "objects\\a.bmp";
-  ASSERT_TRUE(SaveImageFile(Gradient(40, 30), kImageBmp, programFolder + "objects/a.bmp", 0, 0, true, nullptr));
+  ASSERT_TRUE(SaveImageFile(Gradient(320, 240), kImageBmp, programFolder + "objects/a.bmp", 0, 0, true, nullptr));
   ASSERT_TRUE(host.library.AddNewEntry(picture, "Mine", false, 0, kCentimeters, 0, "", "", true));
   host.indexPath = programFolder + "objects/orvolib.ini";
   ASSERT_TRUE(host.library.WriteIndex(host.indexPath));

@@ -228,7 +228,7 @@ TEST_F(WaitDialogsTest, ARobotSnapshotBecomesAnObjectOnlyOnceTheRobotSavedIt) {
   FromRobot(RP_SAVE_SNAPSHOT_RESULT, EncodeU32(kSnapshotSaved));
   ASSERT_EQ(host.library.Count(), 1);
   EXPECT_EQ(host.library.GetEntry(0)->m_imageFile, "snap2.bmp");
-  EXPECT_EQ(host.library.GetEntry(0)->m_image, still);
+  EXPECT_EQ(host.library.GetEntry(0)->m_fullImage, still);
   const auto index = ReceivedByRobot(RP_LIBRARY_INDEX_ADD);
   ASSERT_TRUE(index);
   EXPECT_NE(std::string(index->begin(), index->end()).find("|snap2.bmp|"), std::string::npos);

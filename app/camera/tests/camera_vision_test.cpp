@@ -407,7 +407,7 @@ TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
   ASSERT_TRUE(recognition.LoadRecognizer());
   auto box = std::make_unique<CObjectLibraryEntry>();
   box->m_name = "box";
-  box->m_image = LoadFrame("images/box.png");
+  box->SetImage(LoadFrame("images/box.png"), true);
   library.AddEntry(std::move(box));
   recognition.TrainRecognizer(false, false);
   ASSERT_EQ(library.UntrainedCount(), 0);
@@ -435,6 +435,47 @@ TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
   vision.CloseCameras();
   m_fixture.m_dispatcher.PumpMessages();
   m_fixture.m_engine = nullptr;
+}
+
+// A snapshot is trained while the thread that took it waits in its message, the engine emptied
+// and loaded again before the first model: the thread is neither stopped nor started under the
+// training (ThreadSanitizer sees a thread started there use the engine's memory beside it).
+TEST_F(CameraThreadTest, SnapshotIsTrainedWhileItsThreadWaits) {
+  CCameraVision vision(m_fixture.Environment());
+  testing::RecordingControlHost controls(MainWindowLayout());
+  CObjectLibrary library(controls, m_fixture.m_prompts, m_fixture.m_dir.Path() + "/");
+  CObjectRecognition recognition(RecognitionEnvironment{m_fixture.m_prompts, library, nullptr, &vision, ENGINE_FOLDER,
+                                                        m_fixture.m_dir.File("orvolib.bin"), [] {}, [] { return true; },
+                                                        nullptr, nullptr, nullptr});
+  ASSERT_TRUE(recognition.LoadRecognizer());
+  m_fixture.m_engine = &recognition.Functions();
+  int frames = 0;
+  m_fixture.m_dispatcher.SetHandler(MessageKind::WM_VISION_FRAME, [&](GuiMessage&) -> std::intptr_t {
+    ++frames;
+    return 0;
+  });
+  bool runningThroughout = true;
+  m_fixture.m_dispatcher.SetHandler(MessageKind::WM_SNAPSHOT_TAKEN, [&](GuiMessage& message) -> std::intptr_t {
+    auto entry = std::make_unique<CObjectLibraryEntry>();
+    entry->m_name = "snapshot" + std::to_string(library.Count());
+    entry->SetImage(message.PayloadAs<FramePayload>()->frame, true);
+    library.AddEntry(std::move(entry));
+    recognition.TrainRecognizer(true, false);
+    runningThroughout = runningThroughout && vision.VisionThreadRunning() && !vision.VisionStopRequested();
+    return 0;
+  });
+  vision.OpenVisionCamera(true);
+  for (int round = 0; round < 3; ++round) {
+    const int before = frames;
+    while (frames < before + 2) m_fixture.m_dispatcher.WaitAndPump(std::chrono::milliseconds(50));
+    if (round < 2) vision.RequestSnapshot();
+  }
+  vision.CloseCameras();
+  m_fixture.m_dispatcher.PumpMessages();
+  m_fixture.m_engine = nullptr;
+  EXPECT_TRUE(runningThroughout);
+  EXPECT_EQ(library.Count(), 2);
+  EXPECT_EQ(library.UntrainedCount(), 0);
 }
 
 TEST_F(CameraThreadTest, ObstacleCameraThreadFeedsItsView) {

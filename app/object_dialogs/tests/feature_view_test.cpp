@@ -84,7 +84,8 @@ TEST(FeatureCircles, TheRealEnginesFeaturesOfABox) {
   ASSERT_TRUE(vision.Recognition().GetObjectFeatures(0, &features, &error)) << error;
   ASSERT_FALSE(features.Lines().empty());
 
-  const CDib24Bitmap& image = vision.Library().GetEntry(0)->m_image;
+  CDib24Bitmap image;
+  ASSERT_TRUE(vision.Library().ReadFullImage(*vision.Library().GetEntry(0), &image));
   const CDib24Bitmap before = image;
   const CDib24Bitmap drawn = FeatureImage(image, features);
   EXPECT_EQ(image, before);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -90,6 +92,79 @@ TEST_F(ObjectLibraryTest, IndexSurvivesARestart) {
   EXPECT_EQ(again.UntrainedCount(), 1);
   EXPECT_EQ(controls.ItemCount(kObjectLibraryCombo), 3);
   EXPECT_EQ(controls.ItemText(kObjectLibraryCombo, 0), "n2");
+}
+
+// A thumbnail fits within 128 x 84 with the image's proportions (a side never below one
+// pixel); each of its pixels is the mean of the pixels it covers; a small image is its own.
+TEST(ObjectThumbnail, ShrinksToFitAndAverages) {
+  struct Case {
+    int width, height, thumbWidth, thumbHeight;
+  };
+  const Case cases[] = {{8, 6, 8, 6},       {128, 84, 128, 84}, {324, 223, 122, 84}, {100, 400, 21, 84},
+                        {1000, 1, 128, 1},  {1, 1000, 1, 84},   {129, 84, 128, 83},  {256, 84, 128, 42}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    CDib24Bitmap image(c.width, c.height);
+    // Columns alternate black and white, rows are blue throughout: grey-blue when averaged.
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        std::uint8_t* p = image.TopRow(y) + 3 * x;
+        p[0] = 200;
+        p[1] = p[2] = x % 2 == 0 ? 0 : 255;
+      }
+    }
+    const CDib24Bitmap thumbnail = MakeThumbnail(image);
+    EXPECT_EQ(thumbnail.Width(), c.thumbWidth);
+    EXPECT_EQ(thumbnail.Height(), c.thumbHeight);
+    if (c.width == c.thumbWidth && c.height == c.thumbHeight) {
+      EXPECT_EQ(thumbnail, image);
+    } else if (c.width % c.thumbWidth == 0 && (c.width / c.thumbWidth) % 2 == 0) {
+      const std::uint8_t* p = thumbnail.TopRow(c.thumbHeight / 2) + 3 * (c.thumbWidth / 2);
+      EXPECT_EQ(p[0], 200);
+      EXPECT_EQ(p[1], 128);
+      EXPECT_EQ(p[2], 128);
+    }
+  }
+}
+
+// Only the thumbnail of an object's image stays in memory, with the image's size; the image
+// itself is read from its file again when it is needed. A captured image is held until it is
+// trained (it reaches its file through the Capture Object dialog), then read from the file too.
+TEST_F(ObjectLibraryTest, EntriesKeepOnlyThumbnailsAndReadTheirImagesAgain) {
+  CDib24Bitmap big(300, 200);
+  big.TopRow(10)[3 * 20] = 77;
+  ASSERT_TRUE(SaveImageFile(big, kImageBmp, folder.File("objects/big.bmp"), 75, 0, true, nullptr));
+  ASSERT_TRUE(library.AddNewEntry("objects\\big.bmp", "big", false, 0, kCentimeters, 0, "", "", true));
+  const std::string index = folder.File("objects/orvolib.ini");
+  ASSERT_TRUE(library.WriteIndex(index));
+  ASSERT_TRUE(library.ReadIndex(index, false));
+  ASSERT_EQ(library.Count(), 1);
+  const CObjectLibraryEntry& read = *library.GetEntry(0);
+  EXPECT_EQ(read.m_image.Width(), 126);
+  EXPECT_EQ(read.m_image.Height(), 84);
+  EXPECT_EQ(read.m_imageWidth, 300);
+  EXPECT_EQ(read.m_imageHeight, 200);
+  EXPECT_TRUE(read.m_fullImage.IsEmpty());
+  CDib24Bitmap full;
+  ASSERT_TRUE(library.ReadFullImage(read, &full));
+  EXPECT_EQ(full, big);
+
+  // A snapshot: held while untrained, read from its file once trained.
+  ASSERT_TRUE(library.AddFromImage(big, kCentimeters));
+  CObjectLibraryEntry* snapshot = library.GetEntry(0);
+  EXPECT_EQ(snapshot->m_fullImage, big);
+  snapshot->m_imageFile = "objects\\snap.bmp";  // as the dialog saved it
+  ASSERT_TRUE(SaveImageFile(big, kImageBmp, folder.File("objects/snap.bmp"), 75, 0, true, nullptr));
+  library.MarkTrained(snapshot, 1);
+  EXPECT_TRUE(snapshot->m_fullImage.IsEmpty());
+  ASSERT_TRUE(library.ReadFullImage(*snapshot, &full));
+  EXPECT_EQ(full, big);
+
+  // The file gone: nothing to be had, the thumbnail still shown.
+  ASSERT_EQ(::unlink(folder.File("objects/big.bmp").c_str()), 0);
+  EXPECT_FALSE(library.ReadFullImage(*library.GetEntry(1), &full));
+  EXPECT_TRUE(full.IsEmpty());
+  EXPECT_EQ(library.GetEntry(1)->m_image.Width(), 126);
 }
 
 // An entry whose image cannot be read keeps its place (and so every newer entry its engine tag)

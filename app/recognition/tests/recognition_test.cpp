@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -37,6 +38,13 @@ using testing::ScriptedPrompts;
 const std::vector<std::string> kTrainingImages = {"box.png", "graf1.png", "aero1.jpg", "Blender_Suzanne1.jpg"};
 
 std::string TestImage(const std::string& name) { return std::string(ORVO_TESTDATA_DIR) + "/images/" + name; }
+
+// The full image of entry `index`, read again from its file as training reads it.
+CDib24Bitmap FullImage(const CObjectLibrary& library, int index) {
+  CDib24Bitmap image;
+  library.ReadFullImage(*library.GetEntry(index), &image);
+  return image;
+}
 
 bool FileExists(const std::string& path) {
   struct stat info {};
@@ -132,9 +140,9 @@ TEST(Recognition, TrainsTheLibraryRecognisesItAndSurvivesARestart) {
 
     // Every object is found again under its own tag.
     for (int i = 0; i < library.Count(); ++i) {
-      const std::vector<int> tags = program.Recognise(library.GetEntry(i)->m_image);
+      const std::vector<int> tags = program.Recognise(FullImage(library, i));
       EXPECT_NE(std::find(tags.begin(), tags.end(), library.TagOf(i)), tags.end()) << library.GetEntry(i)->m_name;
-      images.push_back(library.GetEntry(i)->m_image);
+      images.push_back(FullImage(library, i));
     }
     CFeatureList features;
     std::string error;
@@ -233,7 +241,7 @@ TEST(Recognition, UnloadableLibraryFileRetrainsEverything) {
   ASSERT_EQ(restarted.progress.windows.size(), 2u);
   EXPECT_EQ(restarted.progress.windows[1]->positions, std::vector<int>{1});
   EXPECT_EQ(restarted.vision.Library().UntrainedCount(), 0);
-  EXPECT_EQ(restarted.Recognise(restarted.vision.Library().GetEntry(0)->m_image), std::vector<int>{0});
+  EXPECT_EQ(restarted.Recognise(FullImage(restarted.vision.Library(), 0)), std::vector<int>{0});
 }
 
 TEST(Recognition, BusyEngineTurnsAwayCallsWhileTheWindowPumps) {
@@ -411,7 +419,7 @@ TEST(Recognition, CancelledTrainingKeepsWhatWasDone) {
   EXPECT_EQ(library.UntrainedCount(), 2);
   EXPECT_TRUE(library.GetEntry(0)->m_bTrained);
   EXPECT_TRUE(library.GetEntry(1)->m_bTrained);
-  EXPECT_EQ(RecognisedName(program, library.GetEntry(1)->m_image), library.GetEntry(1)->m_name);
+  EXPECT_EQ(RecognisedName(program, FullImage(library, 1)), library.GetEntry(1)->m_name);
   const std::string index = platform::testing::ReadFileText(folder.File("objects/orvolib.ini"));
   EXPECT_NE(index.find("Entry1=" + library.GetEntry(1)->m_name + "|" + TestImage(library.GetEntry(1)->m_name) + "|1|"),
             std::string::npos)
@@ -441,6 +449,70 @@ TEST(Recognition, SearchParametersChangeOnlyWhileTheVisionThreadIsStopped) {
   EXPECT_EQ(engine.thread.journal.size(), 2u);
 }
 
+// Only thumbnails stay in memory: training reads every image from its file, and an object
+// whose file went meanwhile stays untrained (said in the log) while the others are trained.
+TEST(Recognition, TrainingReadsEachImageFromItsFile) {
+  TempDir folder;
+  Program program(folder.Path());
+  program.recognitionOn = false;
+  program.vision.LoadEngineAndOpenCameras(true);
+  for (const char* name : {"box.png", "graf1.png"}) {
+    platform::testing::WriteFileText(folder.File(std::string("objects/") + name),
+                                     platform::testing::ReadFileText(TestImage(name)));
+    ASSERT_TRUE(program.vision.AddObjectFromFile(std::string("objects\\") + name, name, 0, kCentimeters));
+  }
+  CObjectLibrary& library = program.vision.Library();
+  for (int i = 0; i < library.Count(); ++i) EXPECT_TRUE(library.GetEntry(i)->m_fullImage.IsEmpty());
+  ASSERT_EQ(::unlink(folder.File("objects/box.png").c_str()), 0);
+  LogSetFile(folder.File("orvo.log"));
+  LogSetEnabled(true);
+  program.recognitionOn = true;
+  program.vision.TrainUntrainedObjects();
+  LogSetEnabled(false);
+  LogSetFile("");
+  EXPECT_TRUE(library.GetEntry(0)->m_bTrained);  // graf1.png
+  EXPECT_FALSE(library.GetEntry(1)->m_bTrained);
+  EXPECT_EQ(RecognisedName(program, Image("graf1.png")), "graf1.png");
+  EXPECT_NE(platform::testing::ReadFileText(folder.File("orvo.log")).find("objects\\box.png: object box.png stays untrained"),
+            std::string::npos);
+}
+
+// Training for a snapshot runs while the vision thread waits in its message: that thread is
+// neither stopped nor started meanwhile, also when the engine is emptied and loaded again
+// before the first model (a thread started there would recognise, and free the engine's
+// working memory, while the object is being trained). Training of its own stops the thread
+// once and starts it once, after the last model.
+TEST(Recognition, TrainingNeverStartsTheVisionThreadBeforeItEnds) {
+  struct Case {
+    const char* what;
+    bool leaveRunning;
+    bool oneAlreadyTrained;
+    std::vector<std::string> journal;
+  };
+  const Case cases[] = {
+      {"snapshot, engine reloaded first", true, false, {}},
+      {"snapshot, added to the trained ones", true, true, {}},
+      {"own training, engine reloaded first", false, false, {"stop", "start"}},
+      {"own training, added to the trained ones", false, true, {"stop", "start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineAlone engine(nullptr);
+    ASSERT_TRUE(engine.library.AddNewEntry(TestImage("graf1.png"), "Graf", false, 0, kCentimeters, 0, "", "", true));
+    ASSERT_TRUE(engine.recognition.LoadRecognizer());
+    if (c.oneAlreadyTrained) engine.recognition.TrainRecognizer(false, false);
+    ASSERT_TRUE(engine.library.AddNewEntry(TestImage("box.png"), "Box", false, 0, kCentimeters, 0, "", "", true));
+    engine.thread.running = true;
+    int trainedAtStart = -1;
+    engine.thread.onStart = [&] { trainedAtStart = engine.library.Count() - engine.library.UntrainedCount(); };
+    engine.recognition.TrainRecognizer(c.leaveRunning, false);
+    EXPECT_EQ(engine.thread.journal, c.journal);
+    EXPECT_EQ(engine.library.UntrainedCount(), 0);
+    EXPECT_EQ(trainedAtStart, c.journal.empty() ? -1 : 2);
+    EXPECT_TRUE(engine.thread.running);
+  }
+}
+
 // An image the engine cannot take is said so and stays untrained.
 TEST(Recognition, ImageTooLargeForTheEngineIsReported) {
   TempDir folder;
@@ -449,7 +521,7 @@ TEST(Recognition, ImageTooLargeForTheEngineIsReported) {
   program.recognitionOn = false;
   auto entry = std::make_unique<CObjectLibraryEntry>();
   entry->m_name = "wide";
-  entry->m_image.Create(kMaxTrainingImageSide + 1, 2);
+  entry->SetImage(CDib24Bitmap(kMaxTrainingImageSide + 1, 2), true);
   program.vision.Library().AddEntry(std::move(entry));
   program.recognitionOn = true;
   program.vision.TrainUntrainedObjects();
@@ -463,7 +535,8 @@ TEST(Recognition, DistanceEstimate) {
   TempDir folder;
   Program program(folder.Path());
   CObjectLibraryEntry entry;
-  entry.m_image.Create(160, 120);
+  entry.SetImage(CDib24Bitmap(160, 120), false);  // the full image's width counts, not the thumbnail's
+  ASSERT_LT(entry.m_image.Width(), 160);
   entry.m_distance = 100.0f;
   entry.m_trainedSize = 400;
   CObjectRecognition& recognition = program.vision.Recognition();

@@ -38,9 +38,11 @@ class FakeVisionThread final : public VisionThreadControl {
   void Start() override {
     running = true;
     journal.push_back("start");
+    if (onStart) onStart();
   }
   bool running = false;
   std::vector<std::string> journal;
+  std::function<void()> onStart;  // the thread's first moment, as it would recognise
 };
 
 }  // namespace orvo::app::testing
