@@ -142,6 +142,21 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
           {"LSAN_OPTIONS", "suppressions=" ORVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
 }
 
+Screenshot Capture(const XServer& server, const std::string& window) {
+  const std::string ppm = CommandOutput("DISPLAY=" + server.Display() + " import -window " + window + " -depth 8 ppm:- 2>/dev/null");
+  Screenshot shot;
+  std::istringstream header(ppm);
+  std::string magic;
+  int maxValue = 0;
+  header >> magic >> shot.width >> shot.height >> maxValue;
+  if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) return {};
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;  // one blank after the header
+  const std::size_t size = static_cast<std::size_t>(shot.width) * shot.height * 3;
+  if (ppm.size() < start + size) return {};
+  shot.pixels = ppm.substr(start, size);
+  return shot;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;

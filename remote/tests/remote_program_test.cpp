@@ -1,0 +1,292 @@
+// Remote control between real copies of the program `orvo`: a robot copy (offscreen, on the
+// motor-board simulator and the synthetic camera's colour bars) serves the controller written in
+// Python from the protocol alone (view size, views raw and JPEG decoded with Pillow, position,
+// relayed log lines), and a controlling copy on an X server of its own shows the robot's picture
+// and relayed lines; killed while it drives, the robot's wheels stop.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window/skin_geometry.h"
+#include "app/password_digest.h"
+#include "app/ui/tests/program_fixture.h"
+#include "app/ui/tests/x_server.h"
+#include "platform/tests/temp_dir.h"
+#include "sim/motor_board_simulator.h"
+
+namespace orvo::remote {
+namespace {
+
+using app::ui::testing::Capture;
+using app::ui::testing::ChildProcess;
+using app::ui::testing::CommandOutput;
+using app::ui::testing::Screenshot;
+using platform::testing::ReadFileText;
+using platform::testing::TempDir;
+using platform::testing::WriteFileText;
+using namespace std::chrono_literals;
+
+// Generous: sanitizer builds on a loaded machine start slowly.
+constexpr auto kLimit = 150s;
+constexpr auto kEndLimit = 60s;
+constexpr const char* kPassword = "wheels";
+
+// The synthetic camera's colour bars, left to right.
+constexpr int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                             {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+
+// The middle of the main window's Forward button (1105).
+constexpr int kForwardX = 129 + 13, kForwardY = 638 + 13;
+
+// A loopback port nobody listens on now.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// Polls `condition` until it holds or the limit passes.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::seconds limit = kLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);  // polling a condition, not waiting for time
+  }
+  return condition();
+}
+
+// One copy of the program with a program folder, a runtime folder and motor boards of its own.
+struct Copy {
+  TempDir home;
+  TempDir runtime;
+  std::unique_ptr<sim::MotorBoardSimulator> boards;
+  std::unique_ptr<ChildProcess> program;
+
+  void Start(const std::string& display, std::map<std::string, std::string> extra) {
+    ::chmod(runtime.Path().c_str(), 0700);
+    std::string error;
+    boards = sim::MotorBoardSimulator::Start({}, &error);
+    ASSERT_NE(boards, nullptr) << error;
+    auto environment = app::ui::testing::ProgramEnvironment(display, boards->PortPath(), home.Path(), runtime.Path());
+    for (auto& [key, value] : extra) environment[key] = value;
+    program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM}, environment);
+    ASSERT_TRUE(program->Started());
+  }
+
+  // SIGTERM and a clean end.
+  void End() {
+    if (!program) return;
+    program->Signal(SIGTERM);
+    const std::optional<int> status = program->WaitFor(kEndLimit);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    program.reset();
+  }
+
+  bool WheelsTurning() const {
+    return boards->Bus().Axis(0)->active.velocity != 0 || boards->Bus().Axis(1)->active.velocity != 0;
+  }
+};
+
+class RemoteProgramTest : public app::ui::testing::ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_port = FreePort();
+    ASSERT_NE(m_port, 0);
+  }
+
+  void TearDown() override {
+    m_controller.End();
+    m_robot.End();
+  }
+
+  // The robot copy, offscreen, listening for a controller with the password.
+  void StartRobot(int jpegCompress) {
+    WriteFileText(m_robot.home.File("orvo.ini"),
+                  "[orvo]\r\nRCType=1\r\nRCPort=" + std::to_string(m_port) + "\r\nRCPassword=" +
+                      app::DigestPassword(kPassword) + "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" +
+                      std::to_string(jpegCompress) + "\r\nCameraJPEGQuality=90\r\n");
+    m_robot.Start(s_server->Display(),
+                  {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
+  }
+
+  int m_port = 0;
+  Copy m_robot;
+  Copy m_controller;
+};
+
+// The first line of a log file holding `text`, without its line end.
+std::string FirstLineWith(const std::string& log, const std::string& text) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(text) != std::string::npos) return line.substr(0, line.find('\r'));
+  }
+  return "(no line with " + text + ")";
+}
+
+// What the Python controller printed, by the first word of its lines.
+std::multimap<std::string, std::string> ReadReport(const std::string& text) {
+  std::multimap<std::string, std::string> report;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto blank = line.find(' ');
+    report.emplace(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
+  }
+  return report;
+}
+
+TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone) {
+  struct Row {
+    int jpegCompress;
+    const char* kind;
+    int tolerance;  // per colour channel: 5 bits a channel raw, lossy JPEG
+  };
+  for (const Row row : {Row{0, "raw", 12}, Row{1, "jpeg", 48}}) {
+    SCOPED_TRACE(row.kind);
+    StartRobot(row.jpegCompress);
+    if (HasFatalFailure()) return;
+    TempDir output;
+    ChildProcess peer({"/usr/bin/python3", REMOTE_PEER_SCRIPT, "watch", std::to_string(m_port),
+                       app::DigestPassword(kPassword)},
+                      {}, output.File("out"), output.File("err"));
+    const std::optional<int> status = peer.WaitFor(2 * kLimit);
+    ASSERT_TRUE(status) << "the controller did not end";
+    const std::string printed = ReadFileText(output.File("out"));
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
+
+    const auto report = ReadReport(printed);
+    ASSERT_EQ(report.count("size"), 1u) << printed;
+    const std::string size = report.find("size")->second;
+    ASSERT_EQ(report.count("view"), 1u) << printed;
+    std::istringstream view(report.find("view")->second);
+    std::string kind;
+    int width = 0, height = 0;
+    view >> kind >> width >> height;
+    EXPECT_EQ(kind, row.kind);
+    EXPECT_EQ(std::to_string(width) + " " + std::to_string(height), size) << "views of the announced size";
+    EXPECT_GT(width, 0);
+    for (const auto& bar : kBars) {
+      std::string colour;
+      view >> colour;
+      int r = -1, g = -1, b = -1;
+      std::sscanf(colour.c_str(), "%d,%d,%d", &r, &g, &b);
+      EXPECT_NEAR(r, bar[0], row.tolerance) << colour;
+      EXPECT_NEAR(g, bar[1], row.tolerance) << colour;
+      EXPECT_NEAR(b, bar[2], row.tolerance) << colour;
+    }
+    // The position was reported at login and moved while the controller drove.
+    EXPECT_GE(report.count("position"), 2u) << printed;
+    // Every relayed line is a line of the robot's own log.
+    const std::string log = ReadFileText(m_robot.home.File("orvo.log"));
+    EXPECT_GE(report.count("log"), 1u) << printed;
+    for (auto [at, end] = report.equal_range("log"); at != end; ++at) {
+      EXPECT_NE(log.find(at->second + "\r\n"), std::string::npos) << at->second;
+    }
+    EXPECT_FALSE(m_robot.WheelsTurning()) << "the controller stopped the drive";
+    m_robot.End();
+    m_robot.boards.reset();
+  }
+}
+
+TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  // The controlling copy connects once at its start: the robot listens first.
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find("Listening for incoming remote control requests") !=
+           std::string::npos;
+  }));
+  WriteFileText(m_controller.home.File("orvo.ini"),
+                "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
+                    "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+  m_controller.Start(s_server->Display(), {});
+  if (HasFatalFailure()) return;
+  const std::string display = "DISPLAY=" + s_server->Display() + " ";
+  const std::string window =
+      app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
+  ASSERT_FALSE(window.empty());
+  // The robot's log lines come with its address, the first as soon as the link is up.
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_controller.home.File("orvo.log"))
+               .find("(127.0.0.1) ") != std::string::npos;
+  })) << ReadFileText(m_controller.home.File("orvo.log"));
+  EXPECT_NE(ReadFileText(m_controller.home.File("orvo.log"))
+                .find("(127.0.0.1) " + FirstLineWith(ReadFileText(m_robot.home.File("orvo.log")), "remote control established")),
+            std::string::npos);
+  // Connected (the Connecting dialog has ended): the program says so in a message box, answered here.
+  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
+  ASSERT_FALSE(box.empty()) << "no message box saying the copy is connected";
+  // Until it is gone: a key that comes before the box takes the focus is lost.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
+      return true;
+    }
+    CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
+    return false;
+  })) << "the message box stays";
+
+  // The robot's colour bars in the vision pane: yellow on the left half, blue on the right.
+  const auto barPixels = [&](const Screenshot& shot, int bar) {
+    int count = 0;
+    if (shot.pixels.empty()) return count;
+    for (int y = app::kVisionView.y + 2; y < app::kVisionView.Bottom() - 2; ++y) {
+      for (int x = app::kVisionView.x + 2; x < app::kVisionView.Right() - 2; ++x) {
+        const unsigned char* p = shot.At(x, y);
+        bool match = true;
+        for (int c = 0; c < 3; ++c) match = match && std::abs(int{p[c]} - kBars[bar][c]) < 40;
+        count += match ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const int barArea = app::kVisionView.width * app::kVisionView.height / 8;
+  EXPECT_TRUE(WaitUntil([&] {
+    const Screenshot shot = Capture(*s_server, window);
+    return barPixels(shot, 1) > barArea / 2 && barPixels(shot, 6) > barArea / 2;
+  })) << "no picture of the robot's camera";
+
+  // The Forward button held down on the controlling copy drives the robot...
+  CommandOutput(display + "xdotool mousemove --window " + window + " " + std::to_string(kForwardX) + " " +
+                std::to_string(kForwardY) + " mousedown 1 2>/dev/null");
+  EXPECT_TRUE(WaitUntil([&] { return m_robot.WheelsTurning(); })) << "the robot did not drive";
+  // ...until the controlling copy dies: the robot stops its wheels by itself.
+  ASSERT_TRUE(m_controller.program->Signal(SIGKILL));
+  ASSERT_TRUE(m_controller.program->WaitFor(kEndLimit));
+  m_controller.program.reset();
+  CommandOutput(display + "xdotool mouseup 1 2>/dev/null");
+  EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s)) << "the robot drives on";
+  EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log")).find("Remote control host terminated connection"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvo::remote
