@@ -123,14 +123,8 @@ double PaneDifference(const Screenshot& a, const Screenshot& b) {
   return sum / (3.0 * kVisionView.width * kVisionView.height);
 }
 
-// Polls `condition` (screenshots, files) until it holds or the limit passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(200ms);  // polling a condition, not waiting for time
-  }
-  return condition();
+  return testing::WaitUntil(condition, limit);
 }
 
 class OrvoRoomTest : public testing::ProgramFixture {
@@ -179,12 +173,8 @@ class OrvoRoomTest : public testing::ProgramFixture {
     return testing::WaitForWindow(*s_server, *m_program, name, kLimit);
   }
 
-  std::string Xdo(const std::string& arguments) const {
-    return CommandOutput("DISPLAY=" + s_server->Display() + " xdotool " + arguments + " 2>/dev/null");
-  }
-  void Click(const std::string& window, int x, int y) const {
-    Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
+  std::string Xdo(const std::string& arguments) const { return testing::Xdotool(*s_server, arguments); }
+  void Click(const std::string& window, int x, int y) const { testing::Click(*s_server, window, x, y); }
 
   Screenshot Shot(const std::string& window) const { return Capture(*s_server, window); }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,13 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
                                                       const std::string& home, const std::string& runtime);
 
 bool FileExists(const std::string& path);
+
+// Polls `condition` (screenshots, files, processes) until it holds or `limit` passes.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// xdotool on the server: its output. Click: the left button at a point of a window.
+std::string Xdotool(const XServer& server, const std::string& arguments);
+void Click(const XServer& server, const std::string& window, int x, int y);
 
 // A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
 struct Screenshot {
