@@ -21,6 +21,14 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
                               strips from left to right
         position X Y          each position report, centimetres
         log TEXT              each relayed log line
+  remote_peer.py run PORT DIGEST BEHAVIOUR_FILE
+      plays a controlling PC that hands the robot program a behaviour file and runs it, then
+      falls silent: prints "completed" when the robot reports the run's end, "signal-lost idle"
+      if the robot reports a lost signal while nothing moves, and "signal-lost drive" when it
+      does so after a drive that no packet followed.
+
+A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
+its NUL, 3 zero bytes, then the file's bytes.
 
 A view is either JPEG bytes or: u32 width, u32 height, then height rows bottom-up of 16-bit
 pixels (5 bits each of red, green, blue from the high bits down), each row holding an even
@@ -36,6 +44,7 @@ import time
 
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
 VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
+BEHAVIORS, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 17, 19, 46
 DRIVE_FORWARD = 4
 
 failures = []
@@ -282,11 +291,52 @@ def watch(port, digest):
     sock.close()
 
 
+def wait_for(reader, kind, seconds):
+    """True when a packet of `kind` comes within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not reader.closed:
+        received = reader.next()
+        if received is not None and received[0] == kind:
+            return True
+    return False
+
+
+def run(port, digest, path):
+    reply, sock = login(port, b"20 " + digest.encode(), wait=150)
+    check(reply is not None and reply[0] == ACCEPTED, "login: answer %r" % (reply,))
+    if reply is None or reply[0] != ACCEPTED:
+        return
+    sock.settimeout(0.2)
+    reader = PacketReader(sock)
+    with open(path, "rb") as f:
+        contents = f.read()
+    # 2026-01-01 in 100 ns units since 1601-01-01.
+    stamp = (1767225600 + 11644473600) * 10000000
+    name = path.rsplit("/", 1)[-1].encode()
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents))
+    sock.sendall(packet(RUN))
+    if wait_for(reader, BEHAVIORS_COMPLETED, 60):
+        print("completed", flush=True)
+    # Silent while nothing moves: the run's end disarmed the robot's watchdog.
+    if wait_for(reader, SIGNAL_LOST, 4):
+        print("signal-lost idle", flush=True)
+    # A drive and then silence: the robot stops by itself.
+    sock.sendall(packet(DRIVE, struct.pack("<I", DRIVE_FORWARD)))
+    if wait_for(reader, SIGNAL_LOST, 60):
+        print("signal-lost drive", flush=True)
+    check(not reader.closed, "the robot kept the link")
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+
+
 def main():
     if sys.argv[1] == "controller":
         controller(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
     elif sys.argv[1] == "watch":
         watch(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "run":
+        run(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:
         robot(sys.argv[2])
     return 1 if failures else 0

@@ -1,7 +1,8 @@
 // Remote control between real copies of the program `orvo`: a robot copy (offscreen, on the
 // motor-board simulator and the synthetic camera's colour bars) serves the controller written in
 // Python from the protocol alone (view size, views raw and JPEG decoded with Pillow, position,
-// relayed log lines), and a controlling copy on an X server of its own shows the robot's picture
+// relayed log lines; a received set run by the robot's own run engine; the watchdog), and a
+// controlling copy on an X server of its own shows the robot's picture
 // and relayed lines; killed while it drives, the robot's wheels stop.
 
 #include <netinet/in.h>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,15 +71,8 @@ int FreePort() {
   return port;
 }
 
-// Polls `condition` until it holds or the limit passes.
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::seconds limit = kLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);  // polling a condition, not waiting for time
-  }
-  return condition();
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kLimit) {
+  return app::ui::testing::WaitUntil(condition, limit);
 }
 
 // One copy of the program with a program folder, a runtime folder and motor boards of its own.
@@ -214,6 +208,30 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
     m_robot.End();
     m_robot.boards.reset();
   }
+}
+
+// The robot's own run engine behind the dispatcher: a received set runs and its end is reported
+// and disarms the watchdog; a drive that no packet follows is stopped by the watchdog.
+TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseControllerFallsSilent) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  TempDir output;
+  const std::string set = output.File("patrol.rbt");
+  WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Patrol\r\n");
+  ChildProcess peer({"/usr/bin/python3", REMOTE_PEER_SCRIPT, "run", std::to_string(m_port),
+                     app::DigestPassword(kPassword), set},
+                    {}, output.File("out"), output.File("err"));
+  const std::optional<int> status = peer.WaitFor(2 * kLimit);
+  ASSERT_TRUE(status) << "the controller did not end";
+  const std::string printed = ReadFileText(output.File("out"));
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
+  EXPECT_EQ(printed, "completed\nsignal-lost drive\n");
+  EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log"))
+                .find("Stopping motion and behaviors due to absence of remote control signals"),
+            std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s)) << "the robot drives on";
+  // The received set was a passing file: nothing of it stays in the program folder.
+  EXPECT_FALSE(app::ui::testing::FileExists(m_robot.home.File("$r-temp$.rbt")));
 }
 
 TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
