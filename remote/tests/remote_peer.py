@@ -26,6 +26,11 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
       falls silent: prints "completed" when the robot reports the run's end, "signal-lost idle"
       if the robot reports a lost signal while nothing moves, and "signal-lost drive" when it
       does so after a drive that no packet followed.
+  remote_peer.py malformed PORT DIGEST
+      plays a faulty controlling PC against a robot program: after its login a drive word of two
+      bytes, behaviour slot 96, a behaviour file whose name has no NUL, one whose size wraps past
+      the packet, a view size (a robot's packet) sent to the robot; then a run, whose end
+      ("completed") shows that the robot is still up and answering.
 
 A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
 its NUL, 3 zero bytes, then the file's bytes.
@@ -44,7 +49,7 @@ import time
 
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
 VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
-BEHAVIORS, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 17, 19, 46
+BEHAVIORS, TRY_IT, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 19, 46
 DRIVE_FORWARD = 4
 
 failures = []
@@ -236,14 +241,28 @@ class PacketReader:
             self.buffer += chunk
 
 
-def watch(port, digest):
+def logged_in(port, digest):
+    """Logs in to a robot program; (socket, PacketReader), or (None, None) when refused."""
     # A program on a loaded machine with the sanitizers takes a while before it listens.
     reply, sock = login(port, b"20 " + digest.encode(), wait=150)
     check(reply is not None and reply[0] == ACCEPTED, "login: answer %r" % (reply,))
     if reply is None or reply[0] != ACCEPTED:
-        return
+        return None, None
     sock.settimeout(0.2)
-    reader = PacketReader(sock)
+    return sock, PacketReader(sock)
+
+
+def log_out(sock, reader):
+    check(not reader.closed, "the robot kept the link")
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+
+
+def watch(port, digest):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
     deadline = time.monotonic() + 120
     views = set()
     positions = []
@@ -302,12 +321,9 @@ def wait_for(reader, kind, seconds):
 
 
 def run(port, digest, path):
-    reply, sock = login(port, b"20 " + digest.encode(), wait=150)
-    check(reply is not None and reply[0] == ACCEPTED, "login: answer %r" % (reply,))
-    if reply is None or reply[0] != ACCEPTED:
+    sock, reader = logged_in(port, digest)
+    if sock is None:
         return
-    sock.settimeout(0.2)
-    reader = PacketReader(sock)
     with open(path, "rb") as f:
         contents = f.read()
     # 2026-01-01 in 100 ns units since 1601-01-01.
@@ -324,10 +340,22 @@ def run(port, digest, path):
     sock.sendall(packet(DRIVE, struct.pack("<I", DRIVE_FORWARD)))
     if wait_for(reader, SIGNAL_LOST, 60):
         print("signal-lost drive", flush=True)
-    check(not reader.closed, "the robot kept the link")
-    sock.settimeout(30)
-    sock.sendall(packet(LOGOUT))
-    sock.close()
+    log_out(sock, reader)
+
+
+def malformed(port, digest):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    sock.sendall(packet(DRIVE, b"\x04\x00"))
+    sock.sendall(packet(TRY_IT, struct.pack("<I", 96)))
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 3) + b"abc"))
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 0xFFFFFFF0) + b"x.rbt\0" + b"\0" * 3 + b"[Behaviors]"))
+    sock.sendall(packet(VIEW_SIZE, struct.pack("<II", 100000, 100000)))
+    sock.sendall(packet(RUN))
+    if wait_for(reader, BEHAVIORS_COMPLETED, 60):
+        print("completed", flush=True)
+    log_out(sock, reader)
 
 
 def main():
@@ -335,6 +363,8 @@ def main():
         controller(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
     elif sys.argv[1] == "watch":
         watch(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "malformed":
+        malformed(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "run":
         run(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:

@@ -132,6 +132,22 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
                   {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
   }
 
+  // Runs the Python controller in `mode` against the robot; what it printed, once it ended well.
+  std::string RunController(const std::string& mode, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{"/usr/bin/python3", REMOTE_PEER_SCRIPT, mode, std::to_string(m_port),
+                                       app::DigestPassword(kPassword)};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    TempDir output;
+    ChildProcess peer(arguments, {}, output.File("out"), output.File("err"));
+    const std::optional<int> status = peer.WaitFor(2 * kLimit);
+    const std::string printed = ReadFileText(output.File("out"));
+    EXPECT_TRUE(status) << "the controller did not end";
+    if (status) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
+    }
+    return printed;
+  }
+
   int m_port = 0;
   Copy m_robot;
   Copy m_controller;
@@ -167,14 +183,7 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
     SCOPED_TRACE(row.kind);
     StartRobot(row.jpegCompress);
     if (HasFatalFailure()) return;
-    TempDir output;
-    ChildProcess peer({"/usr/bin/python3", REMOTE_PEER_SCRIPT, "watch", std::to_string(m_port),
-                       app::DigestPassword(kPassword)},
-                      {}, output.File("out"), output.File("err"));
-    const std::optional<int> status = peer.WaitFor(2 * kLimit);
-    ASSERT_TRUE(status) << "the controller did not end";
-    const std::string printed = ReadFileText(output.File("out"));
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
+    const std::string printed = RunController("watch");
 
     const auto report = ReadReport(printed);
     ASSERT_EQ(report.count("size"), 1u) << printed;
@@ -215,16 +224,10 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
 TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseControllerFallsSilent) {
   StartRobot(0);
   if (HasFatalFailure()) return;
-  TempDir output;
-  const std::string set = output.File("patrol.rbt");
+  TempDir folder;
+  const std::string set = folder.File("patrol.rbt");
   WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Patrol\r\n");
-  ChildProcess peer({"/usr/bin/python3", REMOTE_PEER_SCRIPT, "run", std::to_string(m_port),
-                     app::DigestPassword(kPassword), set},
-                    {}, output.File("out"), output.File("err"));
-  const std::optional<int> status = peer.WaitFor(2 * kLimit);
-  ASSERT_TRUE(status) << "the controller did not end";
-  const std::string printed = ReadFileText(output.File("out"));
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
+  const std::string printed = RunController("run", {set});
   EXPECT_EQ(printed, "completed\nsignal-lost drive\n");
   EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log"))
                 .find("Stopping motion and behaviors due to absence of remote control signals"),
@@ -232,6 +235,29 @@ TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseController
   EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s)) << "the robot drives on";
   // The received set was a passing file: nothing of it stays in the program folder.
   EXPECT_FALSE(app::ui::testing::FileExists(m_robot.home.File("$r-temp$.rbt")));
+}
+
+// Faulty packets from a logged-in controller are dropped with a log line each; the robot stays
+// up and answers the next request.
+TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  const std::string printed = RunController("malformed");
+  EXPECT_EQ(printed, "completed\n");
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find("Remote control host has logged out") != std::string::npos;
+  }));
+  const std::string log = ReadFileText(m_robot.home.File("orvo.log"));
+  for (const char* line : {"Received a malformed remote control packet of type 12 (2 bytes)",
+                           "Received a behavior number out of range: 96",
+                           "Received a malformed behavior file from the remote system\r\n",
+                           "Received an unexpected remote control packet of type 61"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // Both faulty files were refused.
+  const std::string refused = "Received a malformed behavior file from the remote system";
+  EXPECT_NE(log.find(refused, log.find(refused) + 1), std::string::npos) << log;
+  EXPECT_FALSE(m_robot.WheelsTurning());
 }
 
 TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
