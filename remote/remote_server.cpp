@@ -98,6 +98,8 @@ unsigned CRemoteServer::Run() {
     ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
     LogPrintf("Incoming remote control connection request from host at address %s", dotted);
     listener.Close();
+    // What the previous host sent and the window has not handled yet is not this host's.
+    DropReceived();
     m_listening.Reset();
 
     m_peerAddress = peer.sin_addr.s_addr;
