@@ -412,7 +412,11 @@ TEST_F(RemoteClientTest, AnAcceptedLoginEstablishesTheLink) {
   ASSERT_TRUE(ReadPacket(robot.Get()));
   WriteBytes(robot.Get(), PacketBytes(RP_LOGIN_ACCEPTED));
   WriteBytes(robot.Get(), PacketBytes(RP_POSITION, EncodePosition(1, 2)));
-  ASSERT_TRUE(harness.PumpUntil([&] { return client.GetReceiveQueueCount() == 1; }));
+  // The queue fills on the connection's thread: the connected message, posted before it, may
+  // still wait to be pumped.
+  ASSERT_TRUE(harness.PumpUntil([&] {
+    return client.GetReceiveQueueCount() == 1 && harness.Count(MessageKind::WM_RC_CLIENT_CONNECTED) >= 1;
+  }));
   EXPECT_EQ(harness.Count(MessageKind::WM_RC_CLIENT_CONNECTED), 1);
   EXPECT_EQ(client.State(), CRemoteConnection::kEstablished);
   EXPECT_EQ(client.PopReceived()->Type(), RP_POSITION);

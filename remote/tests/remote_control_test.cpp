@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "app/password_digest.h"
@@ -466,12 +467,17 @@ class FakeRobot {
 };
 
 TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsked) {
-  // The first connection logs in, then the link drops; every later one is accepted and dropped
-  // at once (the port stays this robot's, so no other test's listener can answer a retry).
-  FakeRobot robot([](int fd, int index) {
+  // The first connection logs in, then the link drops once the controlling PC has taken it as
+  // established (dropped at once, the client may see the end before the acceptance: then it
+  // never connected); every later one is accepted and dropped at once (the port stays this
+  // robot's, so no other test's listener can answer a retry).
+  std::promise<void> established;
+  std::shared_future<void> dropFirst = established.get_future().share();
+  FakeRobot robot([dropFirst](int fd, int index) {
     if (index == 0) {
       ReadPacket(fd);
       WriteBytes(fd, PacketBytes(RP_LOGIN_ACCEPTED));
+      dropFirst.wait_for(std::chrono::seconds(20));
     }
     return true;
   });
@@ -481,6 +487,7 @@ TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsk
   prompts.Answer(PromptAnswer::Ok);  // "Connected to ..."
   prompts.Answer(PromptAnswer::No);  // "... lost. Would you like to reconnect?"
   control.ConnectRemoteControl(false);
+  established.set_value();
   ASSERT_TRUE(harness.PumpUntil([&] { return prompts.Boxes().size() == 2; }));
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
                                  "Connected to remote system at address 127.0.0.1",
