@@ -11,7 +11,8 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
       plays a robot: prints the port it listens on, takes one login and answers REPLY
       ("bad", "mismatch" or "accept-drop": accepts, then drops the link).
   remote_peer.py watch PORT DIGEST
-      plays a controlling PC against a running robot program: logs in, drives forward (with
+      plays a controlling PC against a running robot program: logs in, asks for behaviour slot
+      96 (refused with a log line), drives forward (with
       keep-alives, as the robot stops a driving robot whose controller falls silent) until the
       reported position moves, stops, and prints what it received, one item a line:
         size W H              the view size the robot announced
@@ -263,6 +264,8 @@ def watch(port, digest):
     sock, reader = logged_in(port, digest)
     if sock is None:
         return
+    # A request the robot refuses with a line in its log, which it relays.
+    sock.sendall(packet(TRY_IT, struct.pack("<I", 96)))
     deadline = time.monotonic() + 120
     views = set()
     positions = []

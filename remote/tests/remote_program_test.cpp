@@ -5,12 +5,9 @@
 // controlling copy on an X server of its own shows the robot's picture
 // and relayed lines; killed while it drives, the robot's wheels stop.
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -55,22 +52,6 @@ constexpr int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 
 // The middle of the main window's Forward button (1105).
 constexpr int kForwardX = 129 + 13, kForwardY = 638 + 13;
 
-// A loopback port nobody listens on now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kLimit) {
   return app::ui::testing::WaitUntil(condition, limit);
 }
@@ -112,9 +93,6 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    m_port = FreePort();
-    ASSERT_NE(m_port, 0);
   }
 
   void TearDown() override {
@@ -122,14 +100,25 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
     m_robot.End();
   }
 
-  // The robot copy, offscreen, listening for a controller with the password.
+  // The robot copy, offscreen, listening for a controller with the password on a port of its
+  // choosing (RCPort 0), which it logs: m_port once it listens.
   void StartRobot(int jpegCompress) {
     WriteFileText(m_robot.home.File("orvo.ini"),
-                  "[orvo]\r\nRCType=1\r\nRCPort=" + std::to_string(m_port) + "\r\nRCPassword=" +
-                      app::DigestPassword(kPassword) + "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" +
-                      std::to_string(jpegCompress) + "\r\nCameraJPEGQuality=90\r\n");
+                  "[orvo]\r\nRCType=1\r\nRCPort=0\r\nRCPassword=" + app::DigestPassword(kPassword) +
+                      "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" + std::to_string(jpegCompress) +
+                      "\r\nCameraJPEGQuality=90\r\n");
+    const std::size_t before = ReadFileText(m_robot.home.File("orvo.log")).size();  // of an earlier copy
     m_robot.Start(s_server->Display(),
                   {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
+    if (HasFatalFailure()) return;
+    const std::string listening = "Listening for incoming remote control requests on port ";
+    std::string log;
+    ASSERT_TRUE(WaitUntil([&] {
+      log = ReadFileText(m_robot.home.File("orvo.log"));
+      return log.find(listening, before) != std::string::npos;
+    })) << "the robot copy does not listen\n" << log;
+    m_port = std::atoi(log.c_str() + log.find(listening, before) + listening.size());
+    ASSERT_GT(m_port, 0) << log;
   }
 
   // Runs the Python controller in `mode` against the robot; what it printed, once it ended well.
@@ -152,15 +141,6 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
   Copy m_robot;
   Copy m_controller;
 };
-
-// The first line of a log file holding `text`, without its line end.
-std::string FirstLineWith(const std::string& log, const std::string& text) {
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(text) != std::string::npos) return line.substr(0, line.find('\r'));
-  }
-  return "(no line with " + text + ")";
-}
 
 // What the Python controller printed, by the first word of its lines.
 std::multimap<std::string, std::string> ReadReport(const std::string& text) {
@@ -209,7 +189,11 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
     EXPECT_GE(report.count("position"), 2u) << printed;
     // Every relayed line is a line of the robot's own log.
     const std::string log = ReadFileText(m_robot.home.File("orvo.log"));
-    EXPECT_GE(report.count("log"), 1u) << printed;
+    bool refusalRelayed = false;
+    for (auto [at, end] = report.equal_range("log"); at != end; ++at) {
+      refusalRelayed = refusalRelayed || at->second.find("Received a behavior number out of range: 96") != std::string::npos;
+    }
+    EXPECT_TRUE(refusalRelayed) << printed;
     for (auto [at, end] = report.equal_range("log"); at != end; ++at) {
       EXPECT_NE(log.find(at->second + "\r\n"), std::string::npos) << at->second;
     }
@@ -262,13 +246,9 @@ TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
 
 TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
   if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  // The controlling copy connects once at its start: the robot listens first.
   StartRobot(0);
   if (HasFatalFailure()) return;
-  // The controlling copy connects once at its start: the robot listens first.
-  ASSERT_TRUE(WaitUntil([&] {
-    return ReadFileText(m_robot.home.File("orvo.log")).find("Listening for incoming remote control requests") !=
-           std::string::npos;
-  }));
   WriteFileText(m_controller.home.File("orvo.ini"),
                 "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
                     "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
@@ -278,25 +258,22 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   const std::string window =
       app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
   ASSERT_FALSE(window.empty());
-  // The robot's log lines come with its address, the first as soon as the link is up.
-  ASSERT_TRUE(WaitUntil([&] {
-    return ReadFileText(m_controller.home.File("orvo.log"))
-               .find("(127.0.0.1) ") != std::string::npos;
-  })) << ReadFileText(m_controller.home.File("orvo.log"));
-  EXPECT_NE(ReadFileText(m_controller.home.File("orvo.log"))
-                .find("(127.0.0.1) " + FirstLineWith(ReadFileText(m_robot.home.File("orvo.log")), "remote control established")),
-            std::string::npos);
-  // Connected (the Connecting dialog has ended): the program says so in a message box, answered here.
-  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
-  ASSERT_FALSE(box.empty()) << "no message box saying the copy is connected";
-  // Until it is gone: a key that comes before the box takes the focus is lost.
-  ASSERT_TRUE(WaitUntil([&] {
-    if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
-      return true;
-    }
-    CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
-    return false;
-  })) << "the message box stays";
+  // Answers a message box of the controlling copy with Return, until it is gone (a key that
+  // comes before the box takes the focus is lost).
+  const auto answerBox = [&](const char* what) {
+    const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
+    ASSERT_FALSE(box.empty()) << "no message box: " << what << "\n"
+                              << ReadFileText(m_controller.home.File("orvo.log"));
+    ASSERT_TRUE(WaitUntil([&] {
+      if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
+        return true;
+      }
+      CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
+      return false;
+    })) << "the message box stays: " << what;
+  };
+  answerBox("connected");
+  if (HasFatalFailure()) return;
 
   // The robot's colour bars in the vision pane: yellow on the left half, blue on the right.
   const auto barPixels = [&](const Screenshot& shot, int bar) {
@@ -316,20 +293,31 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   EXPECT_TRUE(WaitUntil([&] {
     const Screenshot shot = Capture(*s_server, window);
     return barPixels(shot, 1) > barArea / 2 && barPixels(shot, 6) > barArea / 2;
-  })) << "no picture of the robot's camera";
+  })) << "no picture of the robot's camera\n" << ReadFileText(m_controller.home.File("orvo.log"))
+     << ReadFileText(m_robot.home.File("orvo.log"));
 
   // The Forward button held down on the controlling copy drives the robot...
   CommandOutput(display + "xdotool mousemove --window " + window + " " + std::to_string(kForwardX) + " " +
                 std::to_string(kForwardY) + " mousedown 1 2>/dev/null");
-  EXPECT_TRUE(WaitUntil([&] { return m_robot.WheelsTurning(); })) << "the robot did not drive";
+  EXPECT_TRUE(WaitUntil([&] { return m_robot.WheelsTurning(); })) << "the robot did not drive\n"
+                                                                 << ReadFileText(m_robot.home.File("orvo.log"));
   // ...until the controlling copy dies: the robot stops its wheels by itself.
   ASSERT_TRUE(m_controller.program->Signal(SIGKILL));
   ASSERT_TRUE(m_controller.program->WaitFor(kEndLimit));
   m_controller.program.reset();
   CommandOutput(display + "xdotool mouseup 1 2>/dev/null");
   EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s)) << "the robot drives on";
-  EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log")).find("Remote control host terminated connection"),
-            std::string::npos);
+  const std::string robotLog = ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_NE(robotLog.find("Remote control host terminated connection"), std::string::npos);
+  // The lines relayed to the controlling copy (shown with the robot's address) are the robot's
+  // own. Which lines come is the robot's timing (its login line may be logged before the link
+  // counts as established); the Python controller's test asks for one that must come.
+  std::istringstream controllerLog(ReadFileText(m_controller.home.File("orvo.log")));
+  for (std::string line; std::getline(controllerLog, line);) {
+    if (line.rfind("(127.0.0.1) ", 0) == 0) {
+      EXPECT_NE(robotLog.find(line.substr(12, line.find('\r') - 12)), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace
