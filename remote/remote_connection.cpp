@@ -111,6 +111,11 @@ void CRemoteConnection::ClearQueues() {
   m_received = 0;
 }
 
+void CRemoteConnection::DropReceived() {
+  std::lock_guard lock(m_receiveLock);
+  m_receiveQueue.clear();
+}
+
 void CRemoteConnection::SetSendIdleTimer(bool enabled, std::uint32_t reload) {
   m_sendIdle.reload.store(reload);
   m_sendIdle.enabled.store(enabled);

@@ -107,6 +107,8 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   void BeginRun() { m_runNumber.fetch_add(1, std::memory_order_acq_rel); }
   void PostMessage(platform::MessageKind kind, std::intptr_t lParam = 0);
   const RemoteMessages& Messages() const { return m_messages; }
+  // Drops the received packets not popped yet (those of a host that has gone). Any thread.
+  void DropReceived();
 
   // Ends the loop as a lost link (closed message posted), logging `reason`. Any thread.
   void AbortLink(const char* reason);

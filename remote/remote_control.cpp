@@ -360,7 +360,9 @@ void CRemoteControl::OnClientPacket() {
 
 void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
   const auto file = ParseFileHeader(packet.Data());
-  if (!file) {
+  // A file whose contents are not the size its header gives could not be saved: it is refused
+  // before anything running is stopped for it.
+  if (!file || !HasWholeContents(*file)) {
     LogPrintf("Received a malformed behavior file from the remote system");
     return;
   }

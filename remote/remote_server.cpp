@@ -71,6 +71,8 @@ unsigned CRemoteServer::Run() {
         AcceptNext(listener.Get(), [&] { return WaitForSocket(listener.Get(), POLLIN, -1) >= 0; }, peer);
     if (!host) return 1;  // stopped
     listener.Close();
+    // What the previous host sent and the window has not handled yet is not this host's.
+    DropReceived();
     m_listening.Reset();
 
     m_peerAddress = peer.sin_addr.s_addr;

@@ -333,6 +333,25 @@ TEST_F(RemoteServerTest, LogoutListensAgainOnTheSamePort) {
   EXPECT_EQ(harness.Count(MessageKind::WM_RC_SERVER_CLOSED), 0);
 }
 
+// A host that logs out and leaves at once: its packets not yet handled when the next host logs
+// in belong to nobody and must not reach the next host's session (its logout would end it).
+TEST_F(RemoteServerTest, PacketsOfAHostThatLeftNeverReachTheNextHost) {
+  StartServer(digest);
+  UniqueFd first = LogIn("20 " + digest);
+  ASSERT_EQ(ReadPacket(first.Get())->first, RP_LOGIN_ACCEPTED);
+  WriteBytes(first.Get(), PacketBytes(RP_LOGOUT));
+  first.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Remote control host terminated connection"); }));
+  ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+  UniqueFd second = LogIn("20 " + digest);
+  ASSERT_EQ(ReadPacket(second.Get())->first, RP_LOGIN_ACCEPTED);
+  WriteBytes(second.Get(), PacketBytes(RP_DRIVE, EncodeU32(4)));
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.GetReceiveQueueCount() >= 1; }));
+  std::vector<std::uint32_t> types;
+  while (auto packet = server.PopReceived()) types.push_back(packet->Type());
+  EXPECT_EQ(types, std::vector<std::uint32_t>{RP_DRIVE});
+}
+
 // The controlling PC's client against a robot played by the test.
 class RemoteClientTest : public RemoteConnectionTest {
  protected:

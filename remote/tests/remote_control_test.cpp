@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "app/password_digest.h"
@@ -466,8 +467,9 @@ class FakeRobot {
 };
 
 TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsked) {
-  // The first connection logs in, then the link drops; every later one is accepted and dropped
-  // at once (the port stays this robot's, so no other test's listener can answer a retry).
+  // The first connection logs in, then the link drops at once, often before the Connecting
+  // dialog's loop has returned; every later one is accepted and dropped at once (the port stays
+  // this robot's, so no other test's listener can answer a retry).
   FakeRobot robot([](int fd, int index) {
     if (index == 0) {
       ReadPacket(fd);

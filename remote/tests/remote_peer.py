@@ -10,6 +10,35 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
   remote_peer.py robot REPLY
       plays a robot: prints the port it listens on, takes one login and answers REPLY
       ("bad", "mismatch" or "accept-drop": accepts, then drops the link).
+  remote_peer.py watch PORT DIGEST
+      plays a controlling PC against a running robot program: logs in, asks for behaviour slot
+      96 (refused with a log line), drives forward (with
+      keep-alives, as the robot stops a driving robot whose controller falls silent) until the
+      reported position moves, stops, and prints what it received, one item a line:
+        size W H              the view size the robot announced
+        view raw|jpeg W H C0 .. C7
+                              the first view of each kind, decoded with Pillow: its size and,
+                              as "R,G,B", the colour at the middle height of eight equal vertical
+                              strips from left to right
+        position X Y          each position report, centimetres
+        log TEXT              each relayed log line
+  remote_peer.py run PORT DIGEST BEHAVIOUR_FILE
+      plays a controlling PC that hands the robot program a behaviour file and runs it, then
+      falls silent: prints "completed" when the robot reports the run's end, "signal-lost idle"
+      if the robot reports a lost signal while nothing moves, and "signal-lost drive" when it
+      does so after a drive that no packet followed.
+  remote_peer.py malformed PORT DIGEST
+      plays a faulty controlling PC against a robot program: after its login a drive word of two
+      bytes, behaviour slot 96, a behaviour file whose name has no NUL, one whose size wraps past
+      the packet, a view size (a robot's packet) sent to the robot; then a run, whose end
+      ("completed") shows that the robot is still up and answering.
+
+A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
+its NUL, 3 zero bytes, then the file's bytes.
+
+A view is either JPEG bytes or: u32 width, u32 height, then height rows bottom-up of 16-bit
+pixels (5 bits each of red, green, blue from the high bits down), each row holding an even
+number of pixels.
 
 Exits 0 when every check held; prints one line per failed check.
 """
@@ -20,7 +49,9 @@ import sys
 import time
 
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
-DRIVE = 12
+VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
+BEHAVIORS, TRY_IT, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 19, 46
+DRIVE_FORWARD = 4
 
 failures = []
 
@@ -58,9 +89,10 @@ def read_packet(sock):
         return None
 
 
-def connect(port):
-    """A link to the robot; while it is between two hosts nothing listens, so try again."""
-    deadline = time.monotonic() + 30
+def connect(port, wait=30):
+    """A link to the robot; while it is between two hosts (or still starting) nothing listens,
+    so try again for up to `wait` seconds."""
+    deadline = time.monotonic() + wait
     while True:
         try:
             return socket.create_connection(("127.0.0.1", port), timeout=30)
@@ -70,9 +102,9 @@ def connect(port):
             time.sleep(0.02)
 
 
-def login(port, text):
+def login(port, text, wait=30):
     """Logs in with `text`; the first answer (or None) and the socket."""
-    sock = connect(port)
+    sock = connect(port, wait)
     sock.sendall(packet(LOGIN, text + b"\0"))
     return read_packet(sock), sock
 
@@ -155,9 +187,189 @@ def robot(reply):
     listener.close()
 
 
+def decode_view(kind, data):
+    """The view as a Pillow image, or None when it does not decode."""
+    import io
+    from PIL import Image
+
+    if kind == VIEW_JPEG:
+        try:
+            image = Image.open(io.BytesIO(data))
+            image.load()
+            return image.convert("RGB")
+        except OSError:
+            return None
+    if len(data) < 8:
+        return None
+    width, height = struct.unpack("<II", data[:8])
+    stride = ((width + 1) // 2 * 2) * 2
+    if width == 0 or height == 0 or len(data) < 8 + stride * height:
+        return None
+    return Image.frombytes("RGB", (width, height), data[8:8 + stride * height], "raw", "BGR;15", stride, -1)
+
+
+def strip_colours(image):
+    width, height = image.size
+    return ["%d,%d,%d" % image.getpixel(((2 * i + 1) * width // 16, height // 2)) for i in range(8)]
+
+
+class PacketReader:
+    """Packets from a socket read with a short timeout, whole ones only."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+        self.closed = False
+
+    def next(self):
+        """(type, data); None when no whole packet came within the socket's timeout."""
+        while True:
+            if len(self.buffer) >= 8:
+                kind, length = struct.unpack("<II", self.buffer[:8])
+                if len(self.buffer) >= 8 + length:
+                    data = self.buffer[8:8 + length]
+                    self.buffer = self.buffer[8 + length:]
+                    return kind, data
+            try:
+                chunk = self.sock.recv(1 << 16)
+            except socket.timeout:
+                return None
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.closed = True
+                return None
+            self.buffer += chunk
+
+
+def logged_in(port, digest):
+    """Logs in to a robot program; (socket, PacketReader), or (None, None) when refused."""
+    # A program on a loaded machine with the sanitizers takes a while before it listens.
+    reply, sock = login(port, b"20 " + digest.encode(), wait=150)
+    check(reply is not None and reply[0] == ACCEPTED, "login: answer %r" % (reply,))
+    if reply is None or reply[0] != ACCEPTED:
+        return None, None
+    sock.settimeout(0.2)
+    return sock, PacketReader(sock)
+
+
+def log_out(sock, reader):
+    check(not reader.closed, "the robot kept the link")
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+
+
+def watch(port, digest):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    # A request the robot refuses with a line in its log, which it relays.
+    sock.sendall(packet(TRY_IT, struct.pack("<I", 96)))
+    deadline = time.monotonic() + 120
+    views = set()
+    positions = []
+    size = None
+    driving = False
+    stopped_at = None
+    last_sent = 0.0
+    start = None
+    while time.monotonic() < deadline and not reader.closed:
+        now = time.monotonic()
+        if stopped_at is not None and now - stopped_at > 2:
+            break
+        if size is not None and views and positions and not driving and stopped_at is None:
+            sock.sendall(packet(DRIVE, struct.pack("<I", DRIVE_FORWARD)))
+            driving, last_sent, start = True, now, positions[-1]
+        elif driving and now - last_sent > 0.3:
+            sock.sendall(packet(KEEPALIVE))
+            last_sent = now
+        received = reader.next()
+        if received is None:
+            continue
+        kind, data = received
+        if kind == VIEW_SIZE and len(data) >= 8:
+            size = struct.unpack("<II", data[:8])
+            print("size %d %d" % size, flush=True)
+        elif kind in (VIEW_RAW, VIEW_JPEG) and kind not in views:
+            image = decode_view(kind, data)
+            check(image is not None, "view of type %d decodes" % kind)
+            if image is not None:
+                views.add(kind)
+                print("view %s %d %d %s" % ("raw" if kind == VIEW_RAW else "jpeg", image.size[0], image.size[1],
+                                            " ".join(strip_colours(image))), flush=True)
+        elif kind == POSITION and len(data) >= 16:
+            positions.append(struct.unpack("<dd", data[:16]))
+            print("position %.3f %.3f" % positions[-1], flush=True)
+            if driving and abs(positions[-1][0] - start[0]) + abs(positions[-1][1] - start[1]) > 2:
+                sock.sendall(packet(DRIVE, struct.pack("<I", 0)))
+                driving, stopped_at = False, time.monotonic()
+        elif kind == LOG_LINE:
+            print("log " + data.split(b"\0", 1)[0].decode("utf-8", "replace"), flush=True)
+    check(not reader.closed, "the robot kept the link")
+    check(stopped_at is not None, "the position moved while driving")
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+
+
+def wait_for(reader, kind, seconds):
+    """True when a packet of `kind` comes within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not reader.closed:
+        received = reader.next()
+        if received is not None and received[0] == kind:
+            return True
+    return False
+
+
+def run(port, digest, path):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    with open(path, "rb") as f:
+        contents = f.read()
+    # 2026-01-01 in 100 ns units since 1601-01-01.
+    stamp = (1767225600 + 11644473600) * 10000000
+    name = path.rsplit("/", 1)[-1].encode()
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents))
+    sock.sendall(packet(RUN))
+    if wait_for(reader, BEHAVIORS_COMPLETED, 60):
+        print("completed", flush=True)
+    # Silent while nothing moves: the run's end disarmed the robot's watchdog.
+    if wait_for(reader, SIGNAL_LOST, 4):
+        print("signal-lost idle", flush=True)
+    # A drive and then silence: the robot stops by itself.
+    sock.sendall(packet(DRIVE, struct.pack("<I", DRIVE_FORWARD)))
+    if wait_for(reader, SIGNAL_LOST, 60):
+        print("signal-lost drive", flush=True)
+    log_out(sock, reader)
+
+
+def malformed(port, digest):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    sock.sendall(packet(DRIVE, b"\x04\x00"))
+    sock.sendall(packet(TRY_IT, struct.pack("<I", 96)))
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 3) + b"abc"))
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 0xFFFFFFF0) + b"x.rbt\0" + b"\0" * 3 + b"[Behaviors]"))
+    sock.sendall(packet(VIEW_SIZE, struct.pack("<II", 100000, 100000)))
+    sock.sendall(packet(RUN))
+    if wait_for(reader, BEHAVIORS_COMPLETED, 60):
+        print("completed", flush=True)
+    log_out(sock, reader)
+
+
 def main():
     if sys.argv[1] == "controller":
         controller(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
+    elif sys.argv[1] == "watch":
+        watch(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "malformed":
+        malformed(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "run":
+        run(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:
         robot(sys.argv[2])
     return 1 if failures else 0

@@ -24,6 +24,7 @@ using platform::testing::WriteFileText;
 using testing::RecordingControlHost;
 using testing::ScriptedPrompts;
 using testing::ScriptedSheet;
+using testing::ShownPage;
 using testing::SettingsProgram;
 
 mode_t ModeOf(const std::string& path) {
@@ -32,27 +33,6 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 0777;
 }
 
-// A page shown on its own, as a sheet would show it.
-struct ShownPage {
-  explicit ShownPage(CPropertyPage& shown) : page(shown), controls(shown.Table()) {
-    page.Attach(controls, prompts);
-    page.OnInitDialog();
-  }
-  ~ShownPage() { page.Detach(); }
-  // The user types into an edit.
-  void Type(int id, const std::string& text) {
-    controls.SetText(id, text);
-    page.OnEditChange(id);
-  }
-  bool Ok() {
-    if (!page.OnKillActive()) return false;
-    page.OnOK();
-    return true;
-  }
-  CPropertyPage& page;
-  RecordingControlHost controls;
-  ScriptedPrompts prompts;
-};
 
 // --- Email ---------------------------------------------------------------------------------
 
@@ -401,63 +381,6 @@ TEST(AvoidancePage, NoCamera) {
 }
 
 // --- Log -----------------------------------------------------------------------------------
-
-class ViewLogTest : public ::testing::Test {
- protected:
-  ViewLogTest() : m_oldPath(::getenv("PATH") != nullptr ? ::getenv("PATH") : "") {}
-  ~ViewLogTest() override { ::setenv("PATH", m_oldPath.c_str(), 1); }
-
-  // A stand-in viewer first on PATH that records its arguments and exits with `status`.
-  void StubViewer(int status) {
-    WriteFileText(m_bin.File("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + m_bin.File("args") +
-                                              "\"\nexit " + std::to_string(status) + "\n");
-    ::chmod(m_bin.File("xdg-open").c_str(), 0755);
-    ::setenv("PATH", (m_bin.Path() + ":" + m_oldPath).c_str(), 1);
-  }
-
-  // Clicks View Log; the messages shown at once and later.
-  std::vector<std::string> ViewLog() {
-    CProgramLauncher launcher;
-    std::vector<std::string> later;
-    std::mutex lock;
-    CLogPrefsPpg page;
-    page.SetActions(
-        "/tmp/some folder/orvo.log",
-        [&](const std::vector<std::string>& arguments, std::function<void()> failed) {
-          return launcher.Launch(arguments, std::move(failed));
-        },
-        [&](const std::string& text) {
-          std::lock_guard<std::mutex> hold(lock);
-          later.push_back(text);
-        },
-        nullptr);
-    ShownPage shown(page);
-    page.OnCommand(CLogPrefsPpg::kViewLog);
-    launcher.WaitForAll();
-    std::vector<std::string> messages = shown.prompts.Texts();
-    messages.insert(messages.end(), later.begin(), later.end());
-    return messages;
-  }
-
-  TempDir m_bin;
-  std::string m_oldPath;
-};
-
-TEST_F(ViewLogTest, TheViewerGetsTheLogFileWithoutAShell) {
-  StubViewer(0);
-  EXPECT_TRUE(ViewLog().empty());
-  EXPECT_EQ(ReadFileText(m_bin.File("args")), "/tmp/some folder/orvo.log\n");
-}
-
-TEST_F(ViewLogTest, AFailingViewerIsReported) {
-  StubViewer(3);
-  EXPECT_EQ(ViewLog(), std::vector<std::string>{kViewLogFailedText});
-}
-
-TEST_F(ViewLogTest, NoViewerIsReported) {
-  ::setenv("PATH", m_bin.Path().c_str(), 1);
-  EXPECT_EQ(ViewLog(), std::vector<std::string>{kViewLogFailedText});
-}
 
 TEST(LogPage, ClearLogAsksFirst) {
   int erased = 0;

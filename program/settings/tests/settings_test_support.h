@@ -87,4 +87,26 @@ class SettingsProgram {
 std::map<std::string, std::string> ReadSettingsWithPython(const std::string& path,
                                                           const std::string& section = "orvo");
 
+// A page shown on its own, as a sheet would show it.
+struct ShownPage {
+  explicit ShownPage(CPropertyPage& shown) : page(shown), controls(shown.Table()) {
+    page.Attach(controls, prompts);
+    page.OnInitDialog();
+  }
+  ~ShownPage() { page.Detach(); }
+  // The user types into an edit.
+  void Type(int id, const std::string& text) {
+    controls.SetText(id, text);
+    page.OnEditChange(id);
+  }
+  bool Ok() {
+    if (!page.OnKillActive()) return false;
+    page.OnOK();
+    return true;
+  }
+  CPropertyPage& page;
+  RecordingControlHost controls;
+  ScriptedPrompts prompts;
+};
+
 }  // namespace orvo::app::testing

@@ -2,7 +2,8 @@
 // motor-board simulator of this process as its serial port: it shows its window and runs the
 // control loop, SIGTERM closes it cleanly with the motors off (a message box open or not),
 // losing the display still switches them off, and a second copy hands its file to the first,
-// says so and exits. Its options are answered without any display.
+// says so and exits; a file on the command line that is no regular file is refused with a
+// message. Its options are answered without any display.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -204,6 +205,28 @@ TEST_F(OrvoProgramTest, BehaviorFileOnTheCommandLineIsOpenedAndNamedInTheTitle) 
   ASSERT_FALSE(WaitForWindow(*program, "Orvodesk - patrol.rbt", "1024x744").empty());
   ASSERT_TRUE(program->Signal(SIGTERM));
   ExpectCleanExit(program->WaitFor(kEndLimit));
+}
+
+// A file named on the command line that is no regular file: a pipe nobody writes to, or a device
+// that never ends. The window comes up, says why the file cannot be read in a message box, and
+// SIGTERM still ends the program at once with the motors off.
+TEST_F(OrvoProgramTest, CommandLineFileThatIsNoRegularFileIsRefusedWithoutFreezing) {
+  const std::string pipe = m_home.File("waiting.rbt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& file : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(file);
+    auto program = Start({file});
+    ASSERT_FALSE(WaitForMainWindow(*program).empty()) << "the window never came up (frozen by the file?)";
+    ASSERT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "no message box";
+    EXPECT_NE(ReadFileText(m_home.File("orvo.log")).find("Error reading file " + file + ": not a regular file."),
+              std::string::npos);
+    // The control loop runs on behind the box: the boards keep being read.
+    EXPECT_TRUE(m_simulator->WaitForReplies(m_simulator->RepliesSent() + 200, kStartLimit));
+    ASSERT_TRUE(program->Signal(SIGTERM));
+    ExpectCleanExit(program->WaitFor(kSignalEndLimit));
+    ExpectMotorsOffOnce();
+    m_simulator->Bus().ClearCommandLog();
+  }
 }
 
 TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {

@@ -39,10 +39,11 @@ namespace {
 
 using platform::testing::ReadFileText;
 using platform::testing::WriteFileText;
+using testing::Capture;
 using testing::ChildProcess;
 using testing::CommandOutput;
 using testing::FileExists;
-using testing::WaitUntil;
+using testing::Screenshot;
 using testing::XServer;
 using namespace std::chrono_literals;
 
@@ -65,33 +66,6 @@ constexpr Rect kMoveColorButton{820, 118, 105, 20};
 // to the left of the button, so the colour columns start at the button's left edge.
 constexpr int kColorMenuLeft = kMoveColorButton.x - kColorMenuOffsetX;
 constexpr int kCameraItemX = kColorMenuLeft + 9, kCameraItemY = 118 + 20 + 9;
-
-// A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
-struct Screenshot {
-  int width = 0;
-  int height = 0;
-  std::string pixels;
-
-  const unsigned char* At(int x, int y) const {
-    return reinterpret_cast<const unsigned char*>(pixels.data()) + (static_cast<std::size_t>(y) * width + x) * 3;
-  }
-};
-
-// The window's pixels through ImageMagick's `import` as binary PPM.
-Screenshot Capture(const XServer& server, const std::string& window) {
-  const std::string ppm = CommandOutput("DISPLAY=" + server.Display() + " import -window " + window + " -depth 8 ppm:- 2>/dev/null");
-  Screenshot shot;
-  std::istringstream header(ppm);
-  std::string magic;
-  int maxValue = 0;
-  header >> magic >> shot.width >> shot.height >> maxValue;
-  if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) return {};
-  const auto start = static_cast<std::size_t>(header.tellg()) + 1;  // one blank after the header
-  const std::size_t size = static_cast<std::size_t>(shot.width) * shot.height * 3;
-  if (ppm.size() < start + size) return {};
-  shot.pixels = ppm.substr(start, size);
-  return shot;
-}
 
 // The pure blue of the recognition outline.
 bool IsOutlineBlue(const unsigned char* p) { return p[0] < 40 && p[1] < 40 && p[2] > 215; }
@@ -195,12 +169,8 @@ class OrvoRoomTest : public testing::ProgramFixture {
     return testing::WaitForWindow(*s_server, *m_program, name, kLimit);
   }
 
-  std::string Xdo(const std::string& arguments) const {
-    return CommandOutput("DISPLAY=" + s_server->Display() + " xdotool " + arguments + " 2>/dev/null");
-  }
-  void Click(const std::string& window, int x, int y) const {
-    Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
+  std::string Xdo(const std::string& arguments) const { return testing::Xdotool(*s_server, arguments); }
+  void Click(const std::string& window, int x, int y) const { testing::Click(*s_server, window, x, y); }
 
   Screenshot Shot(const std::string& window) const { return Capture(*s_server, window); }
 

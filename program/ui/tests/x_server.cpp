@@ -142,6 +142,38 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
           {"LSAN_OPTIONS", "suppressions=" ORVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
 }
 
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // polling a condition, not waiting for time
+  }
+  return condition();
+}
+
+std::string Xdotool(const XServer& server, const std::string& arguments) {
+  return CommandOutput("DISPLAY=" + server.Display() + " xdotool " + arguments + " 2>/dev/null");
+}
+
+void Click(const XServer& server, const std::string& window, int x, int y) {
+  Xdotool(server, "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+Screenshot Capture(const XServer& server, const std::string& window) {
+  const std::string ppm = CommandOutput("DISPLAY=" + server.Display() + " import -window " + window + " -depth 8 ppm:- 2>/dev/null");
+  Screenshot shot;
+  std::istringstream header(ppm);
+  std::string magic;
+  int maxValue = 0;
+  header >> magic >> shot.width >> shot.height >> maxValue;
+  if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) return {};
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;  // one blank after the header
+  const std::size_t size = static_cast<std::size_t>(shot.width) * shot.height * 3;
+  if (ppm.size() < start + size) return {};
+  shot.pixels = ppm.substr(start, size);
+  return shot;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;

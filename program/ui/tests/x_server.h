@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +64,27 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
                                                       const std::string& home, const std::string& runtime);
 
 bool FileExists(const std::string& path);
+
+// Polls `condition` (screenshots, files, processes) until it holds or `limit` passes.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// xdotool on the server: its output. Click: the left button at a point of a window.
+std::string Xdotool(const XServer& server, const std::string& arguments);
+void Click(const XServer& server, const std::string& window, int x, int y);
+
+// A screenshot: rows top-down, three bytes (red, green, blue) per pixel.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::string pixels;
+
+  const unsigned char* At(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(pixels.data()) + (static_cast<std::size_t>(y) * width + x) * 3;
+  }
+};
+
+// The window's pixels through ImageMagick's `import` as binary PPM; empty when it failed.
+Screenshot Capture(const XServer& server, const std::string& window);
 
 // A mapped window of the server named `name` (and of `size`, "WxH", when one is given), polled
 // until it shows, `program` ends or `limit` passes: its id ("0x..."), empty when none came.
