@@ -44,6 +44,7 @@ using testing::ChildProcess;
 using testing::CommandOutput;
 using testing::FileExists;
 using testing::Screenshot;
+using testing::WaitUntil;
 using testing::XServer;
 using namespace std::chrono_literals;
 
