@@ -1,5 +1,8 @@
 #include "kdtree.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "engine_constants.h"
 #include "engine_state.h"
 #include "pool.h"
@@ -79,10 +82,70 @@ TreeNode* BuildNode(RecognizerFeature* list, TreeNode* parent, bool used[kDescri
   return node;
 }
 
+// ---- compact copy ----
+
+int CountNodes(const TreeNode* node, int* leaves) {
+  if (node->leaf) {
+    ++*leaves;
+    return 1;
+  }
+  return 1 + CountNodes(node->left, leaves) + CountNodes(node->right, leaves);
+}
+
+}  // namespace
+
+// An inner node's left child is the next slot, its right child at `right`; a leaf has
+// right = -1 - (its number among the leaves).
+struct SearchNode {
+  std::int32_t right;
+  std::int16_t dimension;
+  std::int16_t threshold;
+};
+
+struct SearchIndex {
+  SearchNode* nodes;
+  std::uint8_t* descriptors;  // leaf i's first keypoint at i * kDescriptorLength
+  RecognizerFeature** features;
+};
+
+namespace {
+
+void Flatten(TreeNode* node, SearchIndex& index, int* slot, int* leaf) {
+  node->index = &index;
+  node->slot = (*slot)++;
+  SearchNode& flat = index.nodes[node->slot];
+  if (node->leaf) {
+    flat.right = -1 - *leaf;
+    index.features[*leaf] = node->features;
+    std::memcpy(index.descriptors + static_cast<std::size_t>(*leaf) * kDescriptorLength,
+                node->features->descriptor, kDescriptorLength);
+    ++*leaf;
+    return;
+  }
+  flat.dimension = static_cast<std::int16_t>(node->dimension);
+  flat.threshold = static_cast<std::int16_t>(node->threshold);  // a mean of bytes: 0 to 255
+  Flatten(node->left, index, slot, leaf);
+  flat.right = *slot;
+  Flatten(node->right, index, slot, leaf);
+}
+
+void MakeSearchIndex(TreeNode* root) {
+  int leaves = 0;
+  const int nodes = CountNodes(root, &leaves);
+  auto* index = PoolNew<SearchIndex>(POOL_TREE);
+  index->nodes = PoolNew<SearchNode>(POOL_TREE, nodes);
+  index->descriptors = static_cast<std::uint8_t*>(
+      PoolAlloc(POOL_TREE, static_cast<std::size_t>(leaves) * kDescriptorLength));
+  index->features = PoolNew<RecognizerFeature*>(POOL_TREE, leaves);
+  int slot = 0;
+  int leaf = 0;
+  Flatten(root, *index, &slot, &leaf);
+}
+
 // ---- search ----
 
 struct HeapEntry {
-  const TreeNode* node;
+  int slot;
   unsigned priority;
 };
 
@@ -91,8 +154,8 @@ class BranchHeap {
  public:
   bool Empty() const { return size_ == 0; }
 
-  void Push(const TreeNode* node, unsigned priority) {
-    int slot;
+  void Push(int node, unsigned priority) {
+    std::ptrdiff_t slot;
     if (size_ == kHeapCapacity) {
       slot = kHeapCapacity - (overwrites_ % kOverwriteSpan);
       ++overwrites_;
@@ -108,12 +171,15 @@ class BranchHeap {
 
   HeapEntry Pop() {
     const HeapEntry top = entries_[1];
-    const HeapEntry last = entries_[size_--];
-    int slot = 1;
+    const HeapEntry last = entries_[size_];
+    // The vacated slot becomes a sentinel that no entry is less than, so that the choice of the
+    // smaller child needs no bounds test (and compiles without a branch).
+    entries_[size_--].priority = kNoPriority;
+    std::ptrdiff_t slot = 1;
     for (;;) {
-      int child = 2 * slot;
+      std::ptrdiff_t child = 2 * slot;
       if (child > size_) break;
-      if (child + 1 <= size_ && entries_[child + 1].priority < entries_[child].priority) ++child;
+      child += entries_[child + 1].priority < entries_[child].priority ? 1 : 0;
       if (!(entries_[child].priority < last.priority)) break;
       entries_[slot] = entries_[child];
       slot = child;
@@ -123,9 +189,12 @@ class BranchHeap {
   }
 
  private:
-  HeapEntry entries_[kHeapCapacity + 1];
-  int size_ = 0;
-  unsigned overwrites_ = 0;
+  static constexpr unsigned kNoPriority = 0xFFFFFFFFu;  // above any bound + diff^2
+  HeapEntry entries_[kHeapCapacity + 2];
+  // Wider than the entries' fields, so that the compiler knows their stores leave these alone
+  // and keeps them in registers.
+  std::ptrdiff_t size_ = 0;
+  std::size_t overwrites_ = 0;
 };
 
 void Offer(NearestTwo& out, RecognizerFeature* f, unsigned distance) {
@@ -140,18 +209,22 @@ void Offer(NearestTwo& out, RecognizerFeature* f, unsigned distance) {
   }
 }
 
-void Descend(const TreeNode* node, unsigned bound, const std::uint8_t* query, BranchHeap& heap,
-             NearestTwo& out) {
-  while (!node->leaf) {
-    const int diff = query[node->dimension] - node->threshold;
-    const TreeNode* near = diff >= 0 ? node->right : node->left;
-    const TreeNode* far = diff >= 0 ? node->left : node->right;
+void Descend(const SearchIndex& index, int slot, unsigned bound, const std::uint8_t* query,
+             BranchHeap& heap, NearestTwo& out) {
+  const SearchNode* nodes = index.nodes;
+  while (nodes[slot].right >= 0) {
+    const SearchNode node = nodes[slot];
+    const int diff = query[node.dimension] - node.threshold;
+    const int near = diff >= 0 ? node.right : slot + 1;
+    const int far = diff >= 0 ? slot + 1 : node.right;
     heap.Push(far, bound + static_cast<unsigned>(diff * diff));
-    node = near;
+    slot = near;
   }
   ++out.checks;
-  RecognizerFeature* f = node->features;
-  f->queryDistance = DescriptorDistance(query, f->descriptor);
+  const int leaf = -1 - nodes[slot].right;
+  RecognizerFeature* f = index.features[leaf];
+  f->queryDistance = DescriptorDistance(
+      query, index.descriptors + static_cast<std::size_t>(leaf) * kDescriptorLength);
   Offer(out, f, f->queryDistance);
 }
 
@@ -195,6 +268,7 @@ void BuildTree() {
   if (chain == nullptr) return;
   bool used[kDescriptorLength] = {};
   engine.treeRoot = BuildNode(chain, nullptr, used);
+  MakeSearchIndex(engine.treeRoot);
 }
 
 NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int maxChecks) {
@@ -202,10 +276,11 @@ NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int
   if (root == nullptr) return out;
   BranchHeap heap;  // a fresh heap and overwrite counter: one query's answer never depends on
                     // the queries before it
-  Descend(root, 0, query, heap, out);
+  const SearchIndex& index = *root->index;
+  Descend(index, root->slot, 0, query, heap, out);
   while (!heap.Empty() && out.checks < maxChecks) {
     const HeapEntry e = heap.Pop();
-    Descend(e.node, e.priority, query, heap, out);
+    Descend(index, e.slot, e.priority, query, heap, out);
   }
   return out;
 }

@@ -15,12 +15,19 @@
 // 512 down to 257 in turn. With maxChecks at least the number of leaves the search is exact.
 //
 // Distances are sums of squared byte differences (unsigned, at most 128 * 255^2).
+//
+// The search walks a compact copy of the tree made by BuildTree (SearchIndex, in POOL_TREE):
+// nodes of 8 bytes in depth-first order, so that a node's left child follows it, and the
+// descriptors of the leaves' first keypoints side by side in leaf order. Same nodes, same order
+// of visits and comparisons as the linked tree, in a few cache lines instead of scattered records.
 
 #include <cstdint>
 
 #include "orvolib.h"
 
 namespace orvo::recognizer {
+
+struct SearchIndex;
 
 struct TreeNode {
   bool leaf;
@@ -30,6 +37,8 @@ struct TreeNode {
   int threshold;
   TreeNode* left;
   TreeNode* right;
+  const SearchIndex* index;  // the compact copy this node is part of, at `slot`
+  int slot;
 };
 
 unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b);

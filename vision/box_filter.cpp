@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "vision/error_line.h"
+#include "vision/row_window_sums.h"
 #include "vision/safe_alloc.h"
 
 namespace orvo::vision {
@@ -45,17 +46,7 @@ void BoxSum(int rows, int cols, const T* in, int wr, int wc, T* out, T* rowSums,
   const int lastCol = cols - ca - 1;
   const int lastRow = rows - ra - 1;
   // Horizontal pass over the interior columns of every row.
-  for (int r = 0; r < rows; ++r) {
-    const T* line = in + r * stride;
-    T* sums = rowSums + r * stride;
-    T sum = 0;
-    for (int c = 0; c < wc; ++c) sum += line[c];
-    sums[cb] = sum;
-    for (int c = cb + 1; c <= lastCol; ++c) {
-      sum = sum + line[c + ca] - line[c - cb - 1];
-      sums[c] = sum;
-    }
-  }
+  RowWindowSums<T, false>(rows, cols, in, wc, rowSums, nullptr);
   if (clearAll) ClearOutsideInterior(rows, cols, wr, wc, out);
   std::fill(out + rb * stride, out + (rb + 1) * stride, T(0));
   // Vertical pass: the first interior row in full, then running sums down the columns.

@@ -47,12 +47,23 @@ int Label(int rows, int cols, double gapValue, int* n, int* labels, IsSet isSet)
   // ---- scan: provisional labels and their merges --------------------------------------------
   int provisional = 0;
   for (int r = 0; r < rows; ++r) {
+    int previous = -1;  // the label of the pixel to the left when it is set, else -1
     for (int c = 0; c < cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * columns + c;
-      if (!isSet(i)) continue;
+      if (!isSet(i)) {
+        previous = -1;
+        continue;
+      }
       int L = -1;
       int seen = -1;  // the last label looked up: neighbours mostly share one
-      const int first = std::max(0, c - g - 1), last = std::min(c + g, cols - 1);
+      int first = std::max(0, c - g - 1);
+      const int last = std::min(c + g, cols - 1);
+      if (previous >= 0) {
+        // The pixel to the left looked at every column of this window but the last and joined
+        // their labels into its own, which is still a root: only the last column is new.
+        L = previous;
+        first = last == c + g ? last : last + 1;
+      }
       for (int k = first; k <= last; ++k) {
         if (r - lastRow[k] > g || lastLabel[k] == seen || lastLabel[k] == L) continue;
         seen = lastLabel[k];
@@ -72,6 +83,7 @@ int Label(int rows, int cols, double gapValue, int* n, int* labels, IsSet isSet)
       lastRow[c] = r;
       lastLabel[c] = L;
       labels[i] = L;
+      previous = L;
     }
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vision/box_filter.h"
+#include "vision/row_window_sums.h"
 #include "vision/safe_alloc.h"
 
 namespace orvo::vision {
@@ -47,25 +48,7 @@ int mu_sigma_image_scratch(int rows, int cols, const double* in, int wr, int wc,
   window_halves(wr, wc, &rb, &ra, &cb, &ca);
   const std::size_t stride = static_cast<std::size_t>(cols);
   const int lastCol = cols - ca - 1, lastRow = rows - ra - 1;
-  for (int r = 0; r < rows; ++r) {
-    const double* line = in + r * stride;
-    double* sums = rowSums + r * stride;
-    double* sums2 = squares + r * stride;
-    double sum = 0.0, sum2 = 0.0;
-    for (int c = 0; c < wc; ++c) {
-      sum += line[c];
-      sum2 += line[c] * line[c];
-    }
-    sums[cb] = sum;
-    sums2[cb] = sum2;
-    for (int c = cb + 1; c <= lastCol; ++c) {
-      const double entering = line[c + ca], leaving = line[c - cb - 1];
-      sum = sum + entering - leaving;
-      sum2 = sum2 + entering * entering - leaving * leaving;
-      sums[c] = sum;
-      sums2[c] = sum2;
-    }
-  }
+  RowWindowSums<double, true>(rows, cols, in, wc, rowSums, squares);
   clear_outside_interior(rows, cols, wr, wc, mu);
   clear_outside_interior(rows, cols, wr, wc, sigma);
   std::vector<double> columnSums(2 * stride, 0.0);

@@ -193,7 +193,8 @@ bool ObstacleDetector::ComputeChannel(int channel, double tolerance) {
   }
   std::copy(sigma, sigma + n, scratch);
   const int count = static_cast<int>(n);
-  const double median = kth_smallest(scratch, count, (count - 1) / 2);
+  std::nth_element(scratch, scratch + (count - 1) / 2, scratch + count);
+  const double median = scratch[(count - 1) / 2];
   int marked = 0;
   mat_thr(h, w, sigma, median * tolerance, kGreaterEqual, scratch, &marked);
   if (prune_isolated_scratch(h, w, scratch, kWindow, kWindow, kPruneMinimum, sigma,

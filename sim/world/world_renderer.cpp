@@ -1,6 +1,8 @@
 #include "sim/world/world_renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -29,6 +31,10 @@ float TileGrain(std::int64_t ix, std::int64_t iy) {
   return static_cast<float>(h >> 8) / static_cast<float>(1 << 23) - 1.0f;
 }
 
+// True when a / b is negative (never rounds up to zero for the room's lengths in cm), with a
+// non-zero and b not zero.
+bool OppositeSigns(double a, double b) { return a != 0 && std::signbit(a) != std::signbit(b); }
+
 std::int64_t FloorToInt(double value) {
   const auto whole = static_cast<std::int64_t>(value);
   return value < static_cast<double>(whole) ? whole - 1 : whole;
@@ -52,6 +58,26 @@ void ToBytes(const float* __restrict linear, const std::int8_t* __restrict noise
   }
 }
 
+// The eight noise levels of one draw, in memory order: byte k of `random` (from the low end)
+// scaled to (byte * span) >> 8, less `noise`, as a signed byte. Computed in one 64-bit word at
+// a time, four bytes in each half (spans up to 255, so that no product leaves its 16 bits).
+std::uint64_t NoiseLevels(std::uint64_t random, std::uint32_t span, int noise) {
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  const std::uint64_t even = ((random & kLow) * span >> 8) & kLow;
+  const std::uint64_t odd = (((random >> 8) & kLow) * span) & ~kLow;
+  const std::uint64_t scaled = even | odd;  // each byte at most 254
+  // Byte-wise scaled - noise (mod 256), without carries between bytes.
+  const std::uint64_t minus = 0x0101010101010101ull * static_cast<std::uint8_t>(-noise);
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t sum = (scaled & ~kHigh) + (minus & ~kHigh);
+  const std::uint64_t levels = sum ^ ((scaled ^ minus) & kHigh);
+  if constexpr (std::endian::native == std::endian::little) {
+    return levels;
+  } else {
+    return __builtin_bswap64(levels);
+  }
+}
+
 // The float picture as bytes, with the frame's sensor noise: one random stream per frame,
 // seeded from the seed and the frame's index, eight levels from each draw.
 void Finish(const float* linear, std::size_t size, float scale, std::uint64_t frameIndex,
@@ -69,6 +95,11 @@ void Finish(const float* linear, std::size_t size, float scale, std::uint64_t fr
     state ^= state << 25;
     state ^= state >> 27;
     const std::uint64_t random = state * 0x2545F4914F6CDD1Dull;
+    if (span <= 255) {
+      const std::uint64_t levels = NoiseLevels(random, span, effects.noise);
+      std::memcpy(&noise[i], &levels, 8);
+      continue;
+    }
     for (int k = 0; k < 8; ++k) {
       const std::uint64_t byte = (random >> (8 * k)) & 0xFF;
       noise[i + k] = static_cast<std::int8_t>(static_cast<int>((byte * span) >> 8) - effects.noise);
@@ -87,7 +118,8 @@ std::vector<float>& Scratch(int which, std::size_t size) {
 
 }  // namespace
 
-WorldRenderer::WorldRenderer(const World& world) : m_world(world) {
+WorldRenderer::WorldRenderer(const World& world)
+    : m_world(world), m_perTile(1.0 / world.floor.tile) {
   auto addFace = [this](Vec2 a, Vec2 b, double top, Rgb color) -> Face& {
     Face face;
     face.x0 = a.x;
@@ -136,8 +168,16 @@ int WorldRenderer::CastAlongFloor(double ox, double oy, double dx, double dy, co
     if (std::abs(denominator) < 1e-12) continue;
     const double wx = f.x0 - ox;
     const double wy = f.y0 - oy;
-    const double t = (wx * f.ey - wy * f.ex) / denominator;
-    const double s = (wx * dy - wy * dx) / denominator;
+    const double along = wx * f.ey - wy * f.ex;
+    const double across = wx * dy - wy * dx;
+    // Most faces are behind the ray or beside it: those whose quotients below are surely
+    // negative or surely above 1 are passed over without dividing.
+    if (OppositeSigns(along, denominator) || OppositeSigns(across, denominator) ||
+        std::abs(across) > 2 * std::abs(denominator)) {
+      continue;
+    }
+    const double t = along / denominator;
+    const double s = across / denominator;
     if (t <= 1e-9 || s < 0 || s > 1) continue;
     // When the list is full the furthest hit gives way to a nearer one.
     if (count == kMaxHits) {
@@ -166,8 +206,7 @@ void WorldRenderer::ShadeFloor(double x, double y, double footprint, float out[3
   const double tile = m_world.floor.tile;
   // The grain fades where a pixel covers several tiles, instead of flickering.
   const float fade = footprint > tile ? static_cast<float>(tile / footprint) : 1.0f;
-  const double perTile = 1.0 / tile;
-  const float grain = TileGrain(FloorToInt(x * perTile), FloorToInt(y * perTile));
+  const float grain = TileGrain(FloorToInt(x * m_perTile), FloorToInt(y * m_perTile));
   const float level = 1.0f + static_cast<float>(m_world.floor.contrast) * grain * fade;
   out[0] = color.r * level;
   out[1] = color.g * level;
@@ -411,6 +450,12 @@ void WorldRenderer::RenderLinear(const PinholeCamera& camera, const Pose& robot,
   }
   std::vector<int> near;
   near.reserve(m_faces.size());
+  // A pixel's direction splits into the column's part (left) and the row's (ahead, up).
+  std::vector<double> leftOf(width);
+  for (int i = 0; i < width; ++i) {
+    double ahead, up;
+    camera.Direction(i + 0.5, 0.5, ahead, leftOf[i], up);
+  }
   for (int j = 0; j < height; ++j) {
     double ahead, left, up;
     camera.Direction(width, j + 0.5, ahead, left, up);  // the row's widest course
@@ -423,8 +468,9 @@ void WorldRenderer::RenderLinear(const PinholeCamera& camera, const Pose& robot,
     } else {
       near = all;
     }
+    camera.Direction(0.5, j + 0.5, ahead, left, up);
     for (int i = 0; i < width; ++i) {
-      camera.Direction(i + 0.5, j + 0.5, ahead, left, up);
+      left = leftOf[i];
       ray.dx = ahead * c - left * s;
       ray.dy = ahead * s + left * c;
       ray.dz = up;

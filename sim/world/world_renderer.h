@@ -90,6 +90,7 @@ class WorldRenderer {
   double FaceDistance(int index, double x, double y) const;
 
   const World& m_world;
+  double m_perTile;  // 1 / the floor's tile size, taken once (a division per pixel otherwise)
   std::vector<Face> m_faces;
   std::vector<BoxTop> m_boxTops;
 };
