@@ -164,6 +164,7 @@ int CBehaviorSet::QuerySaveBehaviors(const std::optional<std::string>& prompt) {
 void CBehaviorSet::NewBehaviorSet() {
   for (CBehavior& record : m_behaviors) record = CBehavior();
   m_bActiveFieldsOnly = false;
+  m_fromPeer = false;
   MarkBehaviorSetSaved();
   SetTitle(std::nullopt);
   m_behaviorFileName.clear();
@@ -198,6 +199,7 @@ void CBehaviorSet::OpenBehaviorFile(const std::string& path) {
     m_prompts.Notify(Format(kErrorReadingFileText, path) + "\n\n" + Capitalized(reason) + ".");
     return;
   }
+  m_fromPeer = false;
   const std::set<std::string> missing = CheckMissingObjects();
   SetTitle(FileNameOf(path));
   MarkBehaviorSetSaved();

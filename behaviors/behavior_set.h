@@ -125,6 +125,9 @@ class CBehaviorSet : public app::BehaviorPart {
   // it and stops, which tells the robot to stop too. The set is flagged as saved and slot 0 is
   // selected; a file that cannot be read changes nothing (logged).
   void ReceiveBehaviors(const std::string& path);
+  // True while the set is one received from another computer (until New or Open): its photo
+  // and video names are then kept inside the program folder.
+  bool FromPeer() const { return m_fromPeer; }
 
   // --- Set commands ---
   // Stores the editor, then asks `prompt` (default kSaveChangesQuestion) when the set changed:
@@ -237,6 +240,7 @@ class CBehaviorSet : public app::BehaviorPart {
   std::array<CBehavior, kBehaviorCount> m_savedBehaviors;
   std::string m_behaviorFileName;  // empty for a new set
   bool m_bActiveFieldsOnly = false;
+  bool m_fromPeer = false;
   int m_selectedBehavior = -1;
   int m_runState = kRunStopped;
   // The slot of each item of the sequence list (1128), in list order.

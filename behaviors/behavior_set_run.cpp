@@ -36,6 +36,7 @@ void CBehaviorSet::ReceiveBehaviors(const std::string& path) {
     app::LogPrintf("Error reading the behaviors received from the remote system");
     return;
   }
+  m_fromPeer = true;
   MarkBehaviorSetSaved();
   m_selectedBehavior = -1;
   SelectBehavior(0);

@@ -409,10 +409,12 @@ TEST_F(RunEngineTest, AReceivedSetReplacesTheSetUnlessAControllingUserKeepsTheir
   const std::string path = File(kReceiveBehaviorsFile);
   ASSERT_TRUE(WriteBehaviorFile(path, records, false));
 
+  EXPECT_FALSE(set.FromPeer());
   set.ReceiveBehaviors(path);
   EXPECT_EQ(set.Behavior(0).Name, "From the robot");
   EXPECT_FALSE(set.IsBehaviorSetModified());
   EXPECT_TRUE(prompts.Boxes().empty());
+  EXPECT_TRUE(set.FromPeer());  // its photo and video names stay in the program folder
 
   // A controlling PC whose set changed asks first; Cancel keeps it.
   window.rcType = app::kRCTypeRemoteClient;
@@ -431,6 +433,10 @@ TEST_F(RunEngineTest, AReceivedSetReplacesTheSetUnlessAControllingUserKeepsTheir
   set.ReceiveBehaviors(path);
   EXPECT_EQ(set.Behavior(1).Name, "Mine");
   EXPECT_TRUE(Logged("Error reading the behaviors received from the remote system"));
+
+  // The user's own set again.
+  set.NewBehaviorSet();
+  EXPECT_FALSE(set.FromPeer());
 }
 
 }  // namespace

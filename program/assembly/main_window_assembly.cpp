@@ -364,7 +364,7 @@ void CMainWindowAssembly::BuildRunEngine() {
          return slot >= 0 && slot < behaviors::kBehaviorCount ? &behaviorSet.Behavior(slot) : nullptr;
        },
        [this] { return m_runEngine != nullptr && m_runEngine->HasCurrentBehavior(); },
-       nullptr,  // no behaviour set comes from another computer yet
+       [&behaviorSet] { return behaviorSet.FromPeer(); },
        // Photos and clips go by mail through the email part, made below with the run engine.
        behaviors::RecordMailThrough([this] { return m_email.get(); })},
       m_services.cameraViews});
