@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <map>
+#include <optional>
 
 namespace orvo::remote::ui {
 
@@ -47,7 +48,19 @@ class TableDialog final : public QDialog, public WaitDialog {
       if (spec.id != 0) m_controls[spec.id] = widget;
     }
   }
-  void End(int result) override { done(result); }
+  // An end that comes before the dialog's loop runs is kept until it does.
+  void End(int result) override {
+    if (m_running) {
+      done(result);
+    } else {
+      m_pendingEnd = result;
+    }
+  }
+  // Called from within the dialog's loop: from now on an end ends it at once.
+  void Running() {
+    m_running = true;
+    if (m_pendingEnd) done(*m_pendingEnd);
+  }
   void reject() override { done(kDialogCancel); }
   template <class T>
   T* Control(int id) const {
@@ -57,11 +70,16 @@ class TableDialog final : public QDialog, public WaitDialog {
 
  private:
   std::map<int, QWidget*> m_controls;
+  bool m_running = false;
+  std::optional<int> m_pendingEnd;
 };
 
-// Runs the dialog with its handle lent to `opened` while it is open.
+// Runs the dialog with its handle lent to `opened` while it is open. The handle is lent before
+// the dialog's loop runs: that loop also hands out the messages that end the dialog (a login
+// accepted while the dialog was being built), and one of them may come first.
 int RunWait(TableDialog& dialog, const std::function<void(WaitDialog*)>& opened) {
-  QTimer::singleShot(0, &dialog, [&dialog, &opened] { opened(&dialog); });
+  opened(&dialog);
+  QTimer::singleShot(0, &dialog, [&dialog] { dialog.Running(); });
   const int result = dialog.exec();
   opened(nullptr);
   return result;

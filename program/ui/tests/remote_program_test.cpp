@@ -320,5 +320,77 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   }
 }
 
+
+// Run pressed on the controlling copy sends its set to the robot, which runs it too: the robot's
+// "Start running behaviors" comes back to the controlling copy as a relayed line; Stop there
+// stops the robot's run.
+TEST_F(RemoteProgramTest, RunOnTheControllingCopyRunsTheSetOnTheRobot) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  WriteFileText(m_controller.home.File("orvo.ini"),
+                "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
+                    "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+  // One behaviour that can be armed (a time of day and a phrase) and does not fire in the test.
+  const std::string set = m_controller.home.File("wake.rbt");
+  WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Wake\r\nConditionTime=1\r\nTimeHours=7\r\n"
+                     "TimeMinutes=30\r\nTimeModifier=0\r\nTimeRepeatInterval=86400\r\nPlaySpeakPhrase=Wake up\r\n"
+                     "ActionPlay=1\r\n");
+  // The controlling copy opens the set named on its command line once it is connected.
+  ::chmod(m_controller.runtime.Path().c_str(), 0700);
+  std::string error;
+  m_controller.boards = sim::MotorBoardSimulator::Start({}, &error);
+  ASSERT_NE(m_controller.boards, nullptr) << error;
+  m_controller.program = std::make_unique<ChildProcess>(
+      std::vector<std::string>{ORVO_PROGRAM, set},
+      app::ui::testing::ProgramEnvironment(s_server->Display(), m_controller.boards->PortPath(),
+                                           m_controller.home.Path(), m_controller.runtime.Path()));
+  ASSERT_TRUE(m_controller.program->Started());
+  const std::string display = "DISPLAY=" + s_server->Display() + " ";
+  const std::string window =
+      app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
+  ASSERT_FALSE(window.empty());
+  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
+  ASSERT_FALSE(box.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
+  ASSERT_TRUE(WaitUntil([&] {
+    if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
+      return true;
+    }
+    CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
+    return false;
+  })) << "the Connected box stays";
+  ASSERT_TRUE(WaitUntil([&] {
+    return CommandOutput(display + "xdotool getwindowname " + window + " 2>/dev/null").find("wake") != std::string::npos;
+  })) << "the set was not opened\n" << ReadFileText(m_controller.home.File("orvo.log"));
+
+  // The middle of the Run button (1010).
+  CommandOutput(display + "xdotool mousemove --window " + window + " " + std::to_string(954 + 32) + " " +
+                std::to_string(114 + 17) + " click 1 2>/dev/null");
+  const std::string started = "Start running behaviors";
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find(started) != std::string::npos;
+  })) << "the robot did not run\n" << ReadFileText(m_robot.home.File("orvo.log")) << "\ncontroller:\n"
+      << ReadFileText(m_controller.home.File("orvo.log"));
+  EXPECT_TRUE(WaitUntil([&] {
+    std::istringstream log(ReadFileText(m_controller.home.File("orvo.log")));
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("(127.0.0.1) ", 0) == 0 && line.find(started) != std::string::npos) return true;
+    }
+    return false;
+  })) << "the robot's line was not relayed\n" << ReadFileText(m_controller.home.File("orvo.log"));
+  // The robot runs the set it was sent first: its armed behaviour keeps the run going.
+  const std::string stopped = "Stop running behaviors";
+  EXPECT_EQ(ReadFileText(m_robot.home.File("orvo.log")).find(stopped), std::string::npos)
+      << ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_FALSE(app::ui::testing::FileExists(m_robot.home.File("$r-temp$.rbt")));
+
+  // Stop (1011) on the controlling copy stops the robot's run as well.
+  CommandOutput(display + "xdotool mousemove --window " + window + " " + std::to_string(960 + 25) + " " +
+                std::to_string(164 + 24) + " click 1 2>/dev/null");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find(stopped) != std::string::npos;
+  })) << "the robot runs on\n" << ReadFileText(m_robot.home.File("orvo.log"));
+}
+
 }  // namespace
 }  // namespace orvo::remote
