@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "app/app_log.h"
 #include "app/camera/camera_view_payload.h"
@@ -283,6 +284,7 @@ std::string CLibrarySync::CachedIndexPath() const {
 bool CLibrarySync::HandleClientPacket(const CRemotePacket& packet) {
   switch (packet.Type()) {
     case RP_LIBRARY_GUID:
+      m_indexListed = false;
       m_cache.Open(DecodeText(packet.Data()));
       return true;
     case RP_LIBRARY_INDEX:
@@ -295,6 +297,8 @@ bool CLibrarySync::HandleClientPacket(const CRemotePacket& packet) {
       }
       return true;
     case RP_LIBRARY_END:
+      if (!m_indexListed) LoadEmptyRobotLibrary();
+      m_indexListed = false;
       m_cache.Purge();
       m_cache.WriteIndex();
       RequestThumbnails();
@@ -317,6 +321,7 @@ bool CLibrarySync::HandleClientPacket(const CRemotePacket& packet) {
 }
 
 void CLibrarySync::OnLibraryIndex(const CRemotePacket& packet) {
+  m_indexListed = true;
   const auto file = ParseFileHeader(packet.Data());
   const std::string path = CachedIndexPath();
   if (!file || path.empty()) {
@@ -324,6 +329,15 @@ void CLibrarySync::OnLibraryIndex(const CRemotePacket& packet) {
     return;
   }
   if (SaveFileContents(*file, path)) m_host->LoadRemoteLibrary(path);
+}
+
+void CLibrarySync::LoadEmptyRobotLibrary() {
+  // A robot that has never saved its library has no index file to send: its library is empty,
+  // and this PC works on it (not on its own) all the same.
+  const std::string path = CachedIndexPath();
+  if (path.empty()) return;
+  std::remove(path.c_str());  // an earlier listing's index
+  m_host->LoadRemoteLibrary(path);
 }
 
 void CLibrarySync::RequestThumbnails() {

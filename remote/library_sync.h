@@ -154,6 +154,7 @@ class CLibrarySync {
   void AnswerImage(const std::string& name);
   const app::CObjectLibraryEntry* FindWithImage(const std::string& path) const;
   void OnLibraryIndex(const CRemotePacket& packet);
+  void LoadEmptyRobotLibrary();
   void OnPicture(const CRemotePacket& packet, bool thumbnail);
   void OnObjectSnapshot(const CRemotePacket& packet);
   void OnSaveResult(std::uint32_t result);
@@ -170,6 +171,7 @@ class CLibrarySync {
   app::CDib24Bitmap m_still;  // the last object snapshot
   bool m_objectSnapshotPending = false;  // robot: a controller asked for one
   bool m_snapshotAsked = false;          // controlling PC: this PC asked for one
+  bool m_indexListed = false;            // controlling PC: the robot's listing sent an index
   bool m_inCapture = false;              // controlling PC: the Capture Object dialog is open
   std::unique_ptr<app::CObjectLibraryEntry> m_pendingEntry;
   ImageRequest* m_pendingImage = nullptr;

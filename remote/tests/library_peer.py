@@ -89,7 +89,8 @@ def robot(config_path):
         check(read_packet(sock)[0] == LOGIN, "login first")
         sock.sendall(packet(ACCEPTED))
         out = packet(LIBRARY_GUID, text(session["guid"]))
-        out += packet(LIBRARY_INDEX, file_packet("objects\\orvolib.ini", session["index"].encode("latin-1"), 1))
+        if session["index"] is not None:
+            out += packet(LIBRARY_INDEX, file_packet("objects\\orvolib.ini", session["index"].encode("latin-1"), 1))
         for picture in session["pictures"]:
             out += packet(LIBRARY_IMAGE_INFO, file_packet(picture["name"], b"", picture["time"], picture["size"]))
         for kind, hex_data in session.get("raw", []):

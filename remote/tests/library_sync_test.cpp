@@ -95,6 +95,7 @@ struct Session {
   std::string guid;
   std::vector<Picture> pictures;
   std::vector<std::pair<std::uint32_t, std::string>> raw;  // hostile packets: type, hex data
+  bool withoutIndex = false;  // a robot that never saved its library has no index file to send
 };
 
 std::string ConfigJson(const std::vector<Session>& sessions) {
@@ -102,7 +103,7 @@ std::string ConfigJson(const std::vector<Session>& sessions) {
   for (std::size_t s = 0; s < sessions.size(); ++s) {
     const Session& session = sessions[s];
     json += (s ? ", " : "") + std::string("{\"guid\": ") + Json(session.guid) + ", \"index\": " +
-            Json(IndexText(session.pictures)) + ", \"pictures\": [";
+            (session.withoutIndex ? std::string("null") : Json(IndexText(session.pictures))) + ", \"pictures\": [";
     for (std::size_t p = 0; p < session.pictures.size(); ++p) {
       const Picture& picture = session.pictures[p];
       json += (p ? ", " : "") + std::string("{\"name\": ") + Json(picture.name) +
@@ -189,6 +190,7 @@ TEST_F(ControllerCacheTest, TheCacheFetchesOnlyNewOrChangedPicturesAndKeepsOneFo
       {kGuid1, {{b}, {e}, {f, 1, true}}, {}},       // 4: f never comes: the index stays dirty
       {kGuid2, {{a}}, {}},                          // 5: another robot: the first index is written
       {kGuid3, {{a}}, {}},                          // 6: the index with a name twice
+      {kGuid3, {}, {}, true},                       // 7: the robot's library was never saved
   };
   const std::string config = harness.Dir().File("robot.json");
   platform::testing::WriteFileText(config, ConfigJson(sessions));
@@ -230,6 +232,13 @@ TEST_F(ControllerCacheTest, TheCacheFetchesOnlyNewOrChangedPicturesAndKeepsOneFo
   const std::string index3 = CacheIndex(kGuid3);
   EXPECT_EQ(index3.find("999"), std::string::npos) << index3;
   EXPECT_EQ(index3.find("a.bmp"), index3.rfind("a.bmp")) << index3;
+  ASSERT_EQ(host.library.Count(), 1);
+
+  // No index listed: the robot's library is empty, and this PC works on that, not on the last.
+  RunSession(7);
+  EXPECT_EQ(host.library.Count(), 0);
+  EXPECT_TRUE(host.library.ImagesElsewhere());
+  EXPECT_EQ(platform::testing::ReadFileText(CacheFolder(kGuid3) + "library.ini"), "");
 
   control.Shutdown();
   ASSERT_TRUE(harness.PumpUntil([&] { return robot.Ended(); }));
