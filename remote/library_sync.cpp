@@ -144,18 +144,34 @@ bool CLibrarySync::HandleServerPacket(const CRemotePacket& packet) {
       m_server.Send(RP_SAVE_SNAPSHOT_RESULT, EncodeU32(SaveSnapshot(DecodeText(packet.Data()))));
       return true;
     case RP_OBJECT_SNAPSHOT_REQUEST:
-      m_objectSnapshotPending = true;
-      if (!m_host->TakeSnapshot()) {
-        m_objectSnapshotPending = false;
-        m_server.Send(RP_OBJECT_SNAPSHOT_FAILED);
-      }
+      TakeSnapshotFor(m_objectSnapshotPending, RP_OBJECT_SNAPSHOT_FAILED);
+      return true;
+    case RP_COLOR_SNAPSHOT_REQUEST:
+      TakeSnapshotFor(m_colorSnapshotPending, RP_COLOR_SNAPSHOT_FAILED);
       return true;
     default:
       return false;
   }
 }
 
+// A controller's snapshot request stays pending until the frame comes; without a camera it
+// fails at once.
+void CLibrarySync::TakeSnapshotFor(bool& pending, std::uint32_t failedType) {
+  pending = true;
+  if (!m_host->TakeSnapshot()) {
+    pending = false;
+    m_server.Send(failedType);
+  }
+}
+
 bool CLibrarySync::OnSnapshotTaken(const CDib24Bitmap& frame) {
+  if (m_colorSnapshotPending) {
+    m_colorSnapshotPending = false;
+    if (ControllerLoggedIn() && !frame.SendTagged(m_server, RP_COLOR_SNAPSHOT, 0)) {
+      m_server.Send(RP_COLOR_SNAPSHOT_FAILED);
+    }
+    return true;
+  }
   if (!m_objectSnapshotPending) return false;
   m_objectSnapshotPending = false;
   m_still = frame;
@@ -315,6 +331,12 @@ bool CLibrarySync::HandleClientPacket(const CRemotePacket& packet) {
     case RP_SAVE_SNAPSHOT_RESULT:
       OnSaveResult(U32(packet));
       return true;
+    case RP_COLOR_SNAPSHOT:
+      OnColorSnapshot(&packet);
+      return true;
+    case RP_COLOR_SNAPSHOT_FAILED:
+      OnColorSnapshot(nullptr);
+      return true;
     default:
       return false;
   }
@@ -407,6 +429,23 @@ bool CLibrarySync::RequestObjectSnapshot() {
   return m_snapshotAsked;
 }
 
+bool CLibrarySync::RequestColorSnapshot() {
+  return LoggedInToRobot() && m_client.SendPacket(RP_COLOR_SNAPSHOT_REQUEST, {});
+}
+
+// The robot's answer to a colour button: only while a button waits, which stops waiting in
+// every case (`packet` null: the robot could not take the snapshot).
+void CLibrarySync::OnColorSnapshot(const CRemotePacket* packet) {
+  if (m_colorPick == nullptr || m_colorPick->WaitingButton() == nullptr) return;
+  CDib24Bitmap image;
+  if (packet == nullptr || !image.ParseTagged(packet->View(), nullptr)) {
+    m_colorPick->Cancel();
+    m_prompts.Notify(packet == nullptr ? kCannotCaptureText : kCorruptedImageText);
+    return;
+  }
+  m_colorPick->OnSnapshotTaken(image);
+}
+
 void CLibrarySync::OnObjectSnapshot(const CRemotePacket& packet) {
   // Only the snapshot this PC asked for, and never inside an open Capture Object dialog.
   if (!m_snapshotAsked || m_inCapture || m_pendingEntry) {
@@ -480,6 +519,8 @@ bool CLibrarySync::SendLibraryIndex(std::uint32_t packetType) {
 
 void CLibrarySync::OnClientClosed() {
   CancelImageRequest();
+  // A colour button waiting for the robot would otherwise take the next local snapshot.
+  if (m_colorPick != nullptr) m_colorPick->Cancel();
   m_snapshotAsked = false;
   if (m_pendingEntry) {
     m_pendingEntry.reset();

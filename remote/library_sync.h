@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "app/colors/camera_color_pick.h"
 #include "app/dialog/prompts.h"
 #include "app/images/dib24_bitmap.h"
 #include "app/objects/object_library.h"
@@ -37,6 +38,7 @@ inline constexpr std::uint32_t kMaxThumbnailSide = 1024;
 inline constexpr std::size_t kMaxSnapshotPath = 260;
 
 inline constexpr const char* kCorruptedImageText = "The robot sent a corrupted image.";
+inline constexpr const char* kCannotCaptureText = "The robot is unable to capture an image in its current state.";
 inline constexpr const char* kUnknownFormatText = "Unknown file format.  Please chose a file name that ends in .bmp.";
 inline constexpr const char* kFileExistsText = "There is already a file with this name.\nPlease choose a different name.";
 inline constexpr const char* kErrorWritingText = "Error writing to file.";
@@ -119,7 +121,8 @@ class CLibrarySync {
   void OnIndexSaved();
   // The rows of the robot's dispatcher this exchange owns; false for another type.
   bool HandleServerPacket(const CRemotePacket& packet);
-  // A snapshot frame: true when it answers a controller's object snapshot request.
+  // A snapshot frame: true when it answers a controller's snapshot request (a colour request
+  // before an object request; one request per frame).
   bool OnSnapshotTaken(const app::CDib24Bitmap& frame);
   // RP_SAVE_SNAPSHOT's result for a path (the still image is written when 0).
   std::uint32_t SaveSnapshot(const std::string& path);
@@ -135,6 +138,11 @@ class CLibrarySync {
   const ImageRequest* PendingImageRequest() const { return m_pendingImage; }
   // The snapshot button on a controlling PC: asks the robot for an object snapshot.
   bool RequestObjectSnapshot();
+  // The colour pick whose waiting button takes the robot's colour snapshot (null: none).
+  void AttachColorPick(app::CameraColorPick* pick) { m_colorPick = pick; }
+  // A colour button waits for the robot's camera: asks for a colour snapshot; false when not
+  // logged in or not sent.
+  bool RequestColorSnapshot();
   // Writes the library's index into the cache and sends it with `packetType`
   // (RP_LIBRARY_INDEX_UPDATE, _DELETE or _ADD). False when not logged in or not written.
   bool SendLibraryIndex(std::uint32_t packetType);
@@ -150,6 +158,7 @@ class CLibrarySync {
   bool LoggedInToRobot() const { return m_client.State() == CRemoteConnection::kEstablished; }
   void ReceiveIndex(const CRemotePacket& packet, RemoteLibraryHost::Training training);
   bool IndexPathsAllowed(const std::string& text) const;
+  void TakeSnapshotFor(bool& pending, std::uint32_t failedType);
   void AnswerThumbnail(const std::string& request);
   void AnswerImage(const std::string& name);
   const app::CObjectLibraryEntry* FindWithImage(const std::string& path) const;
@@ -157,6 +166,7 @@ class CLibrarySync {
   void LoadEmptyRobotLibrary();
   void OnPicture(const CRemotePacket& packet, bool thumbnail);
   void OnObjectSnapshot(const CRemotePacket& packet);
+  void OnColorSnapshot(const CRemotePacket* packet);
   void OnSaveResult(std::uint32_t result);
   void SendSaveSnapshot();
   std::string InsideProgramFolder(const std::string& storedPath) const;
@@ -170,6 +180,8 @@ class CLibrarySync {
   CImageCache m_cache;
   app::CDib24Bitmap m_still;  // the last object snapshot
   bool m_objectSnapshotPending = false;  // robot: a controller asked for one
+  bool m_colorSnapshotPending = false;   // robot: a controller's colour button waits
+  app::CameraColorPick* m_colorPick = nullptr;
   bool m_snapshotAsked = false;          // controlling PC: this PC asked for one
   bool m_indexListed = false;            // controlling PC: the robot's listing sent an index
   bool m_inCapture = false;              // controlling PC: the Capture Object dialog is open

@@ -22,7 +22,6 @@ constexpr const char* kIncompatibleText = "This version is not compatible with t
 constexpr const char* kRetryText = "\nWould you like to retry?";
 constexpr const char* kLinkLostText = "The connection to the remote system was lost.\nWould you like to reconnect?";
 constexpr const char* kDisconnectedText = "You have successfully disconnected from %s.";
-constexpr const char* kCannotCaptureText = "The robot is unable to capture an image in its current state.";
 
 std::string Format(const char* format, const std::string& text) {
   return platform::FormatC(text.size() + 256, format, text.c_str());
@@ -562,9 +561,6 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       break;
     case RP_SETTING:
       if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
-      break;
-    // No colour button waiting: dropped silently.
-    case RP_COLOR_SNAPSHOT_FAILED:
       break;
     case RP_LOG_LINE:
       LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));

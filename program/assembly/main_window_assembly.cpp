@@ -225,9 +225,6 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
           return link.Library().SendLibraryIndex(packetType);
         },
         [&link] { link.Library().OnIndexSaved(); });
-    vision.SetSnapshotHandler([&link, &objects](const CDib24Bitmap& frame) {
-      if (!link.Library().OnSnapshotTaken(frame)) objects.OnSnapshotTaken(frame);
-    });
     m_mainDlg->SetCommandHandler(ids::kSnapshot, [&link, &objects] {
       if (link.IsEstablishedClient()) {
         link.Library().RequestObjectSnapshot();
@@ -251,14 +248,21 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   m_vision->SetObjectNameFiller([&behaviorSet] { behaviorSet.FillObjectNameCombo(); });
   m_avoidanceTarget = std::make_unique<behaviors::ObstacleDetectorTarget>(*vision::ObstacleDetector::Instance());
   behaviorSet.AttachAvoidanceTarget(m_avoidanceTarget.get());
-  // A colour button waiting for a colour takes the next snapshot; other snapshots stay the
-  // object library's.
-  // Without a running vision camera the snapshot command says "No camera present.".
-  m_colorPick = std::make_unique<CameraColorPick>([&objects] { return objects.OnSnapshot(); },
+  // A snapshot answers a controller's pending request first (a robot's); else a colour button
+  // waiting for a colour takes it; other snapshots stay the object library's.
+  // Without a running vision camera the snapshot command says "No camera present."; on a PC
+  // controlling a robot a colour button asks the robot's camera.
+  m_colorPick = std::make_unique<CameraColorPick>(
+      [this, &objects] {
+        if (m_remote && m_remote->IsEstablishedClient()) return m_remote->Library().RequestColorSnapshot();
+        return objects.OnSnapshot();
+      },
       [this](const CDib24Bitmap& frame) { return m_chooseColor ? m_chooseColor(frame) : kColorNone; });
+  if (m_remote) m_remote->Library().AttachColorPick(m_colorPick.get());
   if (CCameraFrames* frames = m_vision->Frames()) {
-    frames->Environment().snapshotTaken = [pick = m_colorPick.get(), next = frames->Environment().snapshotTaken](
-                                              const CDib24Bitmap& frame) {
+    frames->Environment().snapshotTaken = [remote = m_remote.get(), pick = m_colorPick.get(),
+                                           next = frames->Environment().snapshotTaken](const CDib24Bitmap& frame) {
+      if (remote != nullptr && remote->Library().OnSnapshotTaken(frame)) return;
       if (!pick->OnSnapshotTaken(frame) && next) next(frame);
     };
   }
@@ -474,6 +478,7 @@ CMainWindowAssembly::~CMainWindowAssembly() {
   if (m_remote) {
     m_remote->AttachHost(nullptr);
     m_remote->AttachLibraryHost(nullptr);
+    m_remote->Library().AttachColorPick(nullptr);
     m_vision->SetIndexLink(nullptr, nullptr);
   }
   // The camera threads read the main window's toggles: they end first.

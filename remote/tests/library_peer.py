@@ -14,8 +14,9 @@ a u32 tag in place of the name.
   library_peer.py add-snapshot PORT DIGEST
       plays a controlling PC that adds an object from the robot's camera: it logs in (trying
       again while nothing listens), takes the listing, asks for object snapshots until one
-      comes, has it saved as objects\\Remote.bmp, sends the index with the new object and
-      waits until the robot lists it again (after training it).
+      comes, asks for a colour snapshot (a colour button's) which must come as a tagged picture
+      of the same size, has the object snapshot saved as objects\\Remote.bmp, sends the index
+      with the new object and waits until the robot lists it again (after training it).
   library_peer.py controller PORT DIGEST PICTURE_NAME PICTURE_FILE PROGRAM_FOLDER
       plays a controlling PC against a robot: thumbnails, snapshot save results, an index
       that names a foreign file.
@@ -38,6 +39,7 @@ LIBRARY_GUID, LIBRARY_INDEX, LIBRARY_INDEX_UPDATE, LIBRARY_INDEX_ADD = 28, 29, 3
 LIBRARY_IMAGE_INFO, LIBRARY_END, THUMBNAIL_REQUEST, THUMBNAIL = 33, 34, 35, 36
 IMAGE_REQUEST, IMAGE, OBJECT_SNAPSHOT_REQUEST, OBJECT_SNAPSHOT, OBJECT_SNAPSHOT_FAILED = 37, 38, 39, 40, 41
 SAVE_SNAPSHOT, SAVE_SNAPSHOT_RESULT, SETTINGS_CANCEL, LOG_LINE = 42, 43, 54, 57
+COLOR_SNAPSHOT_REQUEST, COLOR_SNAPSHOT, COLOR_SNAPSHOT_FAILED = 24, 25, 26
 
 failures = []
 
@@ -261,6 +263,12 @@ def add_snapshot(port, digest):
             break
         time.sleep(0.5)  # the camera is not running yet: ask again
     check(got is not None and got[0] == OBJECT_SNAPSHOT, "a snapshot comes")
+    if got is not None:
+        link.send(packet(COLOR_SNAPSHOT_REQUEST))
+        colour = link.next({COLOR_SNAPSHOT, COLOR_SNAPSHOT_FAILED})
+        check(colour is not None and colour[0] == COLOR_SNAPSHOT, "a colour snapshot comes")
+        check(colour is not None and colour[1][:12] == got[1][:12] and len(colour[1]) == len(got[1]),
+              "the colour snapshot is a tagged picture (tag 0) of the camera's size")
     link.send(packet(SAVE_SNAPSHOT, text("objects\\Remote.bmp")))
     got = link.next({SAVE_SNAPSHOT_RESULT})
     check(got is not None and struct.unpack("<I", got[1][:4])[0] == 0, "the snapshot is saved")

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "app/colors/camera_color_pick.h"
 #include "app/password_digest.h"
 #include "app/tests/scripted_prompts.h"
 #include "remote/remote_control.h"
@@ -237,6 +238,67 @@ TEST_F(WaitDialogsTest, ARobotSnapshotBecomesAnObjectOnlyOnceTheRobotSavedIt) {
   FromRobot(RP_SAVE_SNAPSHOT_RESULT, EncodeU32(kSnapshotSaved));  // nothing pending
   EXPECT_EQ(host.library.Count(), 1);
   control.AttachLibraryHost(nullptr);
+}
+
+TEST_F(WaitDialogsTest, AColourButtonTakesItsColourFromTheRobotsSnapshotOnlyWhileItWaits) {
+  CColorButton button{1012};
+  std::vector<CDib24Bitmap> chooser;  // the frames the Choose Color dialog was shown
+  std::vector<int> chosen;
+  const COLORREF picked = ColorRefOf(10, 20, 30);
+  CameraColorPick pick([&] { return control.Library().RequestColorSnapshot(); },
+                       [&](const CDib24Bitmap& frame) {
+                         chooser.push_back(frame);
+                         return picked;
+                       });
+  pick.SetColorChosenHandler([&](CColorButton& b) { chosen.push_back(b.Id()); });
+  control.Library().AttachColorPick(&pick);
+  CDib24Bitmap frame(6, 4);
+  frame.TopRow(1)[2] = 200;
+  std::vector<std::uint8_t> corrupt = frame.TaggedPayload(0);
+  corrupt.resize(corrupt.size() - 5);
+
+  struct Row {
+    const char* what;
+    bool waiting;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    std::vector<std::string> texts;
+    std::size_t shown;
+  };
+  const std::vector<Row> rows = {
+      {"image, no button waits", false, RP_COLOR_SNAPSHOT, frame.TaggedPayload(0), {}, 0},
+      {"failed, no button waits", false, RP_COLOR_SNAPSHOT_FAILED, {}, {}, 0},
+      {"corrupted image", true, RP_COLOR_SNAPSHOT, corrupt, {kCorruptedImageText}, 0},
+      {"failed", true, RP_COLOR_SNAPSHOT_FAILED, {}, {kCannotCaptureText}, 0},
+      {"image", true, RP_COLOR_SNAPSHOT, frame.TaggedPayload(0), {}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t boxes = prompts.Texts().size();
+    chooser.clear();
+    if (row.waiting) {
+      pick.Start(button);
+      EXPECT_TRUE(ReceivedByRobot(RP_COLOR_SNAPSHOT_REQUEST));
+      ASSERT_EQ(pick.WaitingButton(), &button);
+    }
+    FromRobot(row.type, row.data);
+    const std::vector<std::string> texts = prompts.Texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(boxes), texts.end()), row.texts);
+    ASSERT_EQ(chooser.size(), row.shown);
+    if (row.shown != 0) {
+      EXPECT_EQ(chooser[0], frame);
+    }
+    EXPECT_EQ(pick.WaitingButton(), nullptr) << "the button is forgotten in every case";
+  }
+  EXPECT_EQ(button.Color(), picked);
+  EXPECT_EQ(chosen, std::vector<int>{1012});
+
+  // A lost link stops the wait: the next local snapshot is not taken for the button.
+  pick.Start(button);
+  ASSERT_EQ(pick.WaitingButton(), &button);
+  robot.Stop();
+  ASSERT_TRUE(harness.PumpUntil([&] { return pick.WaitingButton() == nullptr; }));
+  control.Library().AttachColorPick(nullptr);
 }
 
 }  // namespace
