@@ -9,10 +9,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::kStaticIds;
-using behaviors::pages::Radio;
-using behaviors::pages::Row;
-using behaviors::pages::Spin;
 
 constexpr Rect kSettingsPageSize{0, 0, 480, 330};
 

@@ -1,16 +1,12 @@
 #pragma once
-// Shorthands for the rows of the behaviour pages' tables. Labels that no rule addresses carry
+// Shorthands for the rows of the settings and behaviour pages' tables. Labels that no rule addresses carry
 // identifiers from kStaticIds on, as static texts of a dialog do.
 
 #include <string_view>
 
 #include "app/dialog/dialog_table.h"
 
-namespace orvo::behaviors::pages {
-
-using app::ControlKind;
-using app::ControlSpec;
-using app::Rect;
+namespace orvo::app {
 
 inline constexpr int kStaticIds = 3000;
 
@@ -56,4 +52,4 @@ void AddSpinEdit(Table& table, int id, int spinId, std::string_view label, Rect 
   table.push_back(Spin(spinId, id, Rect{rect.Right() - 16, rect.y, 16, rect.height}, low, high, step));
 }
 
-}  // namespace orvo::behaviors::pages
+}  // namespace orvo::app

@@ -14,8 +14,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::kStaticIds;
-using behaviors::pages::Row;
 
 constexpr const char* kKeys[4] = {"AvoidanceJ0", "AvoidanceJ1", "AvoidanceK0", "AvoidanceK1"};
 // Corner order of the dialog (top left, top right, bottom right, bottom left) as value indices.

@@ -16,8 +16,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::kStaticIds;
-using behaviors::pages::Row;
 
 constexpr int kPopServer = 1158;
 constexpr int kLoginName = 1159;

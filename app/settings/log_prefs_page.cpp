@@ -8,7 +8,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::Row;
 
 constexpr Rect kSettingsPageSize{0, 0, 480, 330};
 

@@ -8,8 +8,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::Radio;
-using behaviors::pages::Row;
 
 constexpr int kTypeButtons[] = {1089, 1090, 1091, 1096};
 constexpr int kDisabled = 1089;

@@ -7,8 +7,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::kStaticIds;
-using behaviors::pages::Row;
 
 constexpr int kSpeakObject = 1083;
 constexpr int kFramesThreshold = 1013;

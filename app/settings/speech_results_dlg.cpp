@@ -9,7 +9,6 @@ namespace orvo::app {
 
 namespace {
 
-using behaviors::pages::Row;
 
 const std::vector<ControlSpec>& Layout() {
   static const std::vector<ControlSpec> table = {

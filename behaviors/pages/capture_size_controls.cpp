@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/dialog/page_table.h"
+#include "behaviors/pages/page_rows.h"
 
 namespace orvo::behaviors::pages {
 

@@ -10,9 +10,6 @@ namespace orvo::app {
 namespace {
 
 using behaviors::ManualDriveSettings;
-using behaviors::pages::kStaticIds;
-using behaviors::pages::Row;
-using behaviors::pages::Spin;
 
 constexpr int kRestore = 1192;
 constexpr int kSwapDirections = 1097;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/dialog/page_table.h"
+#include "behaviors/pages/page_rows.h"
 
 namespace orvo::behaviors::pages {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/settings/voice_names.h"
-#include "app/dialog/page_table.h"
+#include "behaviors/pages/page_rows.h"
 
 namespace orvo::behaviors::pages {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/dialog/page_table.h"
+#include "behaviors/pages/page_rows.h"
 #include "capture/video_capture.h"
 
 namespace orvo::behaviors::pages {
