@@ -19,16 +19,6 @@
 
 namespace orvo::app::ui::testing {
 
-// Polls `condition` (screenshots, files) until it holds or the limit passes.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // polling a condition, not waiting for time
-  }
-  return condition();
-}
-
 class ProgramFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }

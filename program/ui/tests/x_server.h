@@ -66,7 +66,7 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
 bool FileExists(const std::string& path);
 
 // Polls `condition` (screenshots, files, processes) until it holds or `limit` passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 // xdotool on the server: its output. Click: the left button at a point of a window.
 std::string Xdotool(const XServer& server, const std::string& arguments);
