@@ -7,8 +7,8 @@
 #include "engine_state.h"
 #include "pool.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace orvo::recognizer {
@@ -209,28 +209,8 @@ void Offer(NearestTwo& out, RecognizerFeature* f, unsigned distance) {
   }
 }
 
-void Descend(const SearchIndex& index, int slot, unsigned bound, const std::uint8_t* query,
-             BranchHeap& heap, NearestTwo& out) {
-  const SearchNode* nodes = index.nodes;
-  while (nodes[slot].right >= 0) {
-    const SearchNode node = nodes[slot];
-    const int diff = query[node.dimension] - node.threshold;
-    const int near = diff >= 0 ? node.right : slot + 1;
-    const int far = diff >= 0 ? slot + 1 : node.right;
-    heap.Push(far, bound + static_cast<unsigned>(diff * diff));
-    slot = near;
-  }
-  ++out.checks;
-  const int leaf = -1 - nodes[slot].right;
-  RecognizerFeature* f = index.features[leaf];
-  f->queryDistance = DescriptorDistance(
-      query, index.descriptors + static_cast<std::size_t>(leaf) * kDescriptorLength);
-  Offer(out, f, f->queryDistance);
-}
-
-}  // namespace
-
-unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b) {
+// Sixteen bytes at a time with SSE2 (every x86-64 processor), else byte by byte.
+inline unsigned PortableDistance(const std::uint8_t* a, const std::uint8_t* b) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128i acc = _mm_setzero_si128();
@@ -255,6 +235,83 @@ unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b) {
 #endif
 }
 
+using DistanceFunction = unsigned (*)(const std::uint8_t*, const std::uint8_t*);
+
+// One descent: from `slot` down to a leaf, pushing the far side of every inner node, then the
+// leaf's check. Inlined into each search below, so that the heap lives in registers and the
+// distance function can be inlined too.
+template <DistanceFunction Distance>
+[[gnu::always_inline]] inline void Descend(const SearchIndex& index, int slot, unsigned bound,
+                                           const std::uint8_t* query, BranchHeap& heap,
+                                           NearestTwo& out) {
+  const SearchNode* nodes = index.nodes;
+  while (nodes[slot].right >= 0) {
+    const SearchNode node = nodes[slot];
+    const int diff = query[node.dimension] - node.threshold;
+    const int near = diff >= 0 ? node.right : slot + 1;
+    const int far = diff >= 0 ? slot + 1 : node.right;
+    heap.Push(far, bound + static_cast<unsigned>(diff * diff));
+    slot = near;
+  }
+  ++out.checks;
+  const int leaf = -1 - nodes[slot].right;
+  RecognizerFeature* f = index.features[leaf];
+  f->queryDistance =
+      Distance(query, index.descriptors + static_cast<std::size_t>(leaf) * kDescriptorLength);
+  Offer(out, f, f->queryDistance);
+}
+
+template <DistanceFunction Distance>
+[[gnu::always_inline]] inline NearestTwo Search(const TreeNode* root, const std::uint8_t* query,
+                                                int maxChecks) {
+  NearestTwo out;
+  if (root == nullptr) return out;
+  BranchHeap heap;  // a fresh heap and overwrite counter: one query's answer never depends on
+                    // the queries before it
+  const SearchIndex& index = *root->index;
+  Descend<Distance>(index, root->slot, 0, query, heap, out);
+  while (!heap.Empty() && out.checks < maxChecks) {
+    const HeapEntry e = heap.Pop();
+    Descend<Distance>(index, e.slot, e.priority, query, heap, out);
+  }
+  return out;
+}
+
+#if defined(__x86_64__)
+// The same sums sixteen bytes at a time, for processors with AVX2.
+[[gnu::target("avx2")]] inline unsigned DistanceAvx2(const std::uint8_t* a,
+                                                                          const std::uint8_t* b) {
+  __m256i acc = _mm256_setzero_si256();
+  for (int i = 0; i < kDescriptorLength; i += 16) {
+    const __m256i va =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+    const __m256i vb =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    const __m256i d = _mm256_sub_epi16(va, vb);
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(d, d));
+  }
+  __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sum));
+}
+
+[[gnu::target("avx2")]] NearestTwo SearchAvx2(const TreeNode* root, const std::uint8_t* query,
+                                              int maxChecks) {
+  return Search<DistanceAvx2>(root, query, maxChecks);
+}
+
+[[gnu::target("avx2")]] unsigned DistanceAvx2Call(const std::uint8_t* a, const std::uint8_t* b) {
+  return DistanceAvx2(a, b);
+}
+#endif
+
+NearestTwo SearchPortable(const TreeNode* root, const std::uint8_t* query, int maxChecks) {
+  return Search<PortableDistance>(root, query, maxChecks);
+}
+
+}  // namespace
+
 void BuildTree() {
   EngineState& engine = Engine();
   engine.treeRoot = nullptr;
@@ -271,18 +328,32 @@ void BuildTree() {
   MakeSearchIndex(engine.treeRoot);
 }
 
-NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int maxChecks) {
-  NearestTwo out;
-  if (root == nullptr) return out;
-  BranchHeap heap;  // a fresh heap and overwrite counter: one query's answer never depends on
-                    // the queries before it
-  const SearchIndex& index = *root->index;
-  Descend(index, root->slot, 0, query, heap, out);
-  while (!heap.Empty() && out.checks < maxChecks) {
-    const HeapEntry e = heap.Pop();
-    Descend(index, e.slot, e.priority, query, heap, out);
-  }
-  return out;
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+DistancePath WidestDistancePath() {
+  return ProcessorHasAvx2() ? DistancePath::kAvx2 : DistancePath::kPortable;
+}
+
+unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b, DistancePath path) {
+#if defined(__x86_64__)
+  if (path == DistancePath::kAvx2) return DistanceAvx2Call(a, b);
+#endif
+  return PortableDistance(a, b);
+}
+
+NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int maxChecks,
+                            DistancePath path) {
+#if defined(__x86_64__)
+  if (path == DistancePath::kAvx2) return SearchAvx2(root, query, maxChecks);
+#endif
+  return SearchPortable(root, query, maxChecks);
 }
 
 }  // namespace orvo::recognizer

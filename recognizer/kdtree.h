@@ -41,7 +41,14 @@ struct TreeNode {
   int slot;
 };
 
-unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b);
+// The instructions distances are added up with: SSE2 (or plain C++ off x86-64), or AVX2 where the
+// processor has it. Both give the same sums; the default is the widest the processor offers.
+enum class DistancePath { kPortable, kAvx2 };
+bool ProcessorHasAvx2();
+DistancePath WidestDistancePath();
+
+unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b,
+                            DistancePath path = WidestDistancePath());
 
 // Rebuilds the tree over the engine's library keypoints (frees POOL_TREE first). The tree points
 // into the library; it lives until the next rebuild or until the library is reset.
@@ -57,6 +64,7 @@ struct NearestTwo {
 
 // Two nearest library keypoints of `query` (128 bytes) found within `maxChecks` leaf checks.
 // Each keypoint compared stores its distance in queryDistance. Empty result on an empty tree.
-NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int maxChecks);
+NearestTwo SearchTwoNearest(const TreeNode* root, const std::uint8_t* query, int maxChecks,
+                            DistancePath path = WidestDistancePath());
 
 }  // namespace orvo::recognizer

@@ -49,6 +49,12 @@ class KdTreeTest : public testing::EngineTest {
     return node->leaf ? 1 : CountLeaves(node->left) + CountLeaves(node->right);
   }
 
+  static std::vector<DistancePath> AvailablePaths() {
+    std::vector<DistancePath> paths{DistancePath::kPortable};
+    if (ProcessorHasAvx2()) paths.push_back(DistancePath::kAvx2);
+    return paths;
+  }
+
   static NearestTwo BruteForce(const std::uint8_t* query) {
     NearestTwo best;
     for (RecognizerFeature* f = Engine().libraryFeatures; f; f = f->next) {
@@ -80,9 +86,32 @@ TEST_F(KdTreeTest, DistanceIsTheSumOfSquaredByteDifferences) {
       if (round == 1) a[k] = 0, b[k] = 255;
       expected += static_cast<unsigned>((a[k] - b[k]) * (a[k] - b[k]));
     }
-    ASSERT_EQ(DescriptorDistance(a, b), expected);
+    for (const DistancePath path : AvailablePaths()) {
+      ASSERT_EQ(DescriptorDistance(a, b, path), expected) << static_cast<int>(path);
+    }
   }
-  EXPECT_EQ(DescriptorDistance(a, a), 0u);
+  for (const DistancePath path : AvailablePaths()) EXPECT_EQ(DescriptorDistance(a, a, path), 0u);
+}
+
+// The wide path changes only the instructions: on a library large enough for the heap to
+// overwrite entries, every query finds the same neighbours at the same distances, after the
+// same number of checks, as on the portable path.
+TEST_F(KdTreeTest, BothDistancePathsSearchAlike) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  MakeLibrary(RandomDescriptors(4000, 21));
+  for (const auto& q : RandomDescriptors(100, 22)) {
+    for (const int checks : {1, 100, 400}) {
+      const NearestTwo portable =
+          SearchTwoNearest(Engine().treeRoot, q.data(), checks, DistancePath::kPortable);
+      const NearestTwo wide =
+          SearchTwoNearest(Engine().treeRoot, q.data(), checks, DistancePath::kAvx2);
+      ASSERT_EQ(wide.nearest, portable.nearest);
+      ASSERT_EQ(wide.second, portable.second);
+      ASSERT_EQ(wide.nearestDistance, portable.nearestDistance);
+      ASSERT_EQ(wide.secondDistance, portable.secondDistance);
+      ASSERT_EQ(wide.checks, portable.checks);
+    }
+  }
 }
 
 // With at least as many checks as leaves the search visits every leaf: exactly the brute-force
