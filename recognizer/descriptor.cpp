@@ -165,8 +165,12 @@ void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale
   Normalize(values);
   for (int k = 0; k < kDescriptorLength; ++k) values[k] = std::min(values[k], kClamp);
   Normalize(values);
+  // min(255, floor(v)) and 0 below zero: at and above 0 the floor is the truncation, and every
+  // negative value (or NaN) gives 0 after the clamp, so no floor is needed.
   for (int k = 0; k < kDescriptorLength; ++k) {
-    out[k] = static_cast<std::uint8_t>(std::clamp(FloorToInt(values[k] * descriptorScale), 0, 255));
+    const double v = values[k] * descriptorScale;
+    const double clamped = v >= 0.0 ? (v < 255.0 ? v : 255.0) : 0.0;
+    out[k] = static_cast<std::uint8_t>(static_cast<int>(clamped));
   }
 }
 
