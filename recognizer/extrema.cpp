@@ -5,6 +5,10 @@
 
 #include "safe_convert.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvo::recognizer {
 namespace {
 
@@ -74,6 +78,54 @@ bool IsKeypoint(const Pyramid& pyramid, int level, int row, int col, double peak
   }
   if (!BlockPasses(*pyramid.levels[level + 1].dog, 2 * row / 3, 2 * col / 3, v)) return false;
   return RingPasses(dog, row, col, v, ringFactor);
+}
+
+int RowKeypoints(const Pyramid& pyramid, int level, int row, int first, int last,
+                 double peakThreshold, double ringFactor, int* out) {
+  const RecognizerImage& dog = *pyramid.levels[level].dog;
+  const std::int16_t* values = dog.pixels[row];
+  int count = 0;
+  int col = first;
+#if defined(__SSE2__)
+  // For an integer v, |v| > t exactly when |v| > floor(t); for 0 <= t < 32767 that is v > T or
+  // v < -T with T = floor(t) in 16 bits, and v > T implies v > 0 (a maximum is sought), v < -T
+  // implies v < 0 (a minimum). Other thresholds take the plain loop.
+  if (peakThreshold >= 0.0 && peakThreshold < 32767.0) {
+    const auto floorThreshold = static_cast<std::int16_t>(peakThreshold);
+    const __m128i above = _mm_set1_epi16(floorThreshold);
+    const __m128i below = _mm_set1_epi16(static_cast<std::int16_t>(-floorThreshold));
+    const std::int16_t* rows[3] = {dog.pixels[row - 1], values, dog.pixels[row + 1]};
+    auto load = [](const std::int16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Eight columns at a time while column col + 8 (the last one read) is at most last + 1.
+    for (; col + 7 <= last; col += 8) {
+      const __m128i v = load(values + col);
+      __m128i high = v;
+      __m128i low = v;
+      for (const std::int16_t* p : rows) {
+        for (int d = -1; d <= 1; ++d) {
+          const __m128i n = load(p + col + d);
+          high = _mm_max_epi16(high, n);
+          low = _mm_min_epi16(low, n);
+        }
+      }
+      const __m128i maximum = _mm_andnot_si128(_mm_cmpgt_epi16(high, v), _mm_cmpgt_epi16(v, above));
+      const __m128i minimum = _mm_andnot_si128(_mm_cmplt_epi16(low, v), _mm_cmplt_epi16(v, below));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(maximum, minimum), _mm_setzero_si128())));
+      for (; mask != 0; mask &= mask - 1) {
+        const int c = col + __builtin_ctz(mask);
+        if (IsKeypoint(pyramid, level, row, c, peakThreshold, ringFactor)) out[count++] = c;
+      }
+    }
+  }
+#endif
+  for (; col <= last; ++col) {
+    if (!(std::abs(values[col]) > peakThreshold)) continue;  // the common case, inline
+    if (IsKeypoint(pyramid, level, row, col, peakThreshold, ringFactor)) out[count++] = col;
+  }
+  return count;
 }
 
 double ParabolaOffset(int prev, int centre, int next) {

@@ -1,22 +1,27 @@
-// The descriptor's vector kernels against the portable one: the same raw sums, bit for bit, for
-// every orientation and for keypoints anywhere, borders included.
+// The extraction's fast paths against the plain ones: the descriptor's vector kernels give the
+// portable sums bit for bit (every orientation, keypoints anywhere, borders included), and the
+// row search finds exactly the pixels IsKeypoint accepts.
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "descriptor.h"
 #include "engine_constants.h"
 #include "engine_images.h"
+#include "extrema.h"
 #include "pyramid.h"
 
 namespace orvo::recognizer {
 namespace {
 
-class DescriptorKernelsTest : public testing::EngineTest {
+class ExtractionPathsTest : public testing::EngineTest {
  protected:
   // Random magnitudes (a third of them zero, a few negative, some near saturation) and
   // orientation bins.
@@ -55,7 +60,7 @@ class DescriptorKernelsTest : public testing::EngineTest {
   }
 };
 
-TEST_F(DescriptorKernelsTest, VectorKernelsGiveThePortableSumsBitForBit) {
+TEST_F(ExtractionPathsTest, VectorKernelsGiveThePortableSumsBitForBit) {
   if (!DescriptorKernelAvailable(DescriptorKernel::Avx2)) {
     GTEST_SKIP() << "this processor has no vector descriptor kernel";
   }
@@ -82,7 +87,7 @@ TEST_F(DescriptorKernelsTest, VectorKernelsGiveThePortableSumsBitForBit) {
   }
 }
 
-TEST_F(DescriptorKernelsTest, ComputeDescriptorQuantisesThePortableSums) {
+TEST_F(ExtractionPathsTest, ComputeDescriptorQuantisesThePortableSums) {
   std::mt19937 random(38);
   const PyramidLevel level = RandomLevel(40, 40, random);
   for (int bin = 0; bin < kOrientationBins; ++bin) {
@@ -94,6 +99,62 @@ TEST_F(DescriptorKernelsTest, ComputeDescriptorQuantisesThePortableSums) {
     ComputeDescriptor(level, 20, 20, bin, 512.0, out);
     ASSERT_EQ(std::memcmp(out, expected, sizeof out), 0) << "orientation " << bin;
   }
+}
+
+TEST_F(ExtractionPathsTest, RowSearchFindsExactlyThePixelsThatAreKeypoints) {
+  RecognizerImage* scene = testing::LoadEngineImage("images/box.png", POOL_CALLER);
+  ASSERT_NE(scene, nullptr);
+  RecognizerImage* image = testing::CopyBlock(*scene, 40, 40, 120, 150, POOL_CALLER);
+  const Pyramid pyramid = BuildPyramid(*image, true, POOL_IMAGE);
+  ASSERT_GE(pyramid.levelCount, 4);
+  // Thresholds the vector pass takes (integers, fractions, none passing), the plain loop's, and
+  // thresholds just below, at and just above the values of a few keypoints.
+  std::vector<double> thresholds = {0.0,    1.0,     300.0, 327.68000231933594,
+                                    2000.5, 32766.5, -1.0,  40000.0};
+  const RecognizerImage& firstDog = *pyramid.levels[1].dog;
+  for (int row = 5, picked = 0; row < firstDog.rows - 5 && picked < 6; ++row) {
+    for (int col = 5; col < firstDog.cols - 5 && picked < 6; col += 3) {
+      if (!IsKeypoint(pyramid, 1, row, col, 0.0, 1.0)) continue;
+      const int value = std::abs(firstDog.pixels[row][col]);
+      thresholds.insert(thresholds.end(), {value - 1.0, value - 0.25, value * 1.0, value + 0.5});
+      ++picked;
+      row += 4;
+    }
+  }
+  const double ringFactors[] = {0.8, 1.0};
+  const int border = 5;
+  long found = 0;
+  for (double threshold : thresholds) {
+    for (double ringFactor : ringFactors) {
+      for (int level = 1; level <= pyramid.levelCount - 3; ++level) {
+        const RecognizerImage& dog = *pyramid.levels[level].dog;
+        for (int row = border; row <= dog.rows - 1 - border; ++row) {
+          std::vector<int> expected;
+          for (int col = border; col <= dog.cols - 1 - border; ++col) {
+            if (IsKeypoint(pyramid, level, row, col, threshold, ringFactor)) {
+              expected.push_back(col);
+            }
+          }
+          // Whole rows and short pieces, so that both the vector pass and its tail run.
+          for (int piece : {dog.cols, 11, 8, 3}) {
+            std::vector<int> got;
+            for (int first = border; first <= dog.cols - 1 - border; first += piece) {
+              const int last = std::min(first + piece - 1, dog.cols - 1 - border);
+              std::vector<int> cols(static_cast<std::size_t>(last - first + 1));
+              const int count = RowKeypoints(pyramid, level, row, first, last, threshold,
+                                             ringFactor, cols.data());
+              got.insert(got.end(), cols.begin(), cols.begin() + count);
+            }
+            ASSERT_EQ(got, expected) << "threshold " << threshold << " ring " << ringFactor
+                                     << " level " << level << " row " << row << " pieces of "
+                                     << piece;
+          }
+          found += static_cast<long>(expected.size());
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 200);  // the comparison saw keypoints
 }
 
 }  // namespace
