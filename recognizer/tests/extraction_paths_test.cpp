@@ -1,6 +1,7 @@
 // The extraction's fast paths against the plain ones: the descriptor's vector kernels give the
 // portable sums bit for bit (every orientation, keypoints anywhere, borders included), and the
-// row search finds exactly the pixels IsKeypoint accepts.
+// row search finds exactly the pixels IsKeypoint accepts, and the orientation histogram takes
+// its window's pixels in order wherever the keypoint lies.
 
 #include <cstdint>
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "descriptor.h"
+#include "det_math.h"
 #include "engine_constants.h"
 #include "engine_images.h"
 #include "extrema.h"
+#include "orientation.h"
 #include "pyramid.h"
 
 namespace orvo::recognizer {
@@ -155,6 +158,35 @@ TEST_F(ExtractionPathsTest, RowSearchFindsExactlyThePixelsThatAreKeypoints) {
     }
   }
   EXPECT_GT(found, 200);  // the comparison saw keypoints
+}
+
+TEST_F(ExtractionPathsTest, GradientHistogramSumsTheDiscInWindowOrderEverywhere) {
+  std::mt19937 random(40);
+  const int sizes[][2] = {{7, 30}, {21, 21}, {34, 27}};
+  for (const auto& size : sizes) {
+    const PyramidLevel level = RandomLevel(size[0], size[1], random);
+    const RecognizerImage& mag = *level.magnitude;
+    for (int row = 0; row < size[0]; ++row) {
+      for (int col = 0; col < size[1]; ++col) {
+        // The histogram as its header states it, one window pixel at a time.
+        OrientationHistogram expected{};
+        for (int di = -kOrientationRadius; di <= kOrientationRadius; ++di) {
+          for (int dj = -kOrientationRadius; dj <= kOrientationRadius; ++dj) {
+            const int r = row + di;
+            const int c = col + dj;
+            const int d2 = di * di + dj * dj;
+            if (!(d2 < 81.5) || r < 0 || r >= mag.rows - 2 || c < 0 || c >= mag.cols - 2) continue;
+            const int m = mag.pixels[r][c];
+            if (m <= 0) continue;
+            expected.bins[level.orientation->pixels[r][c]] += m * DetExp(-d2 / 18.0);
+          }
+        }
+        const OrientationHistogram h = GradientHistogram(level, row, col);
+        ASSERT_EQ(std::memcmp(h.bins, expected.bins, sizeof h.bins), 0)
+            << "at (" << row << ", " << col << ") of a " << size[0] << " x " << size[1] << " level";
+      }
+    }
+  }
 }
 
 }  // namespace
