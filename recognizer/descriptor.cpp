@@ -150,7 +150,9 @@ const OrientationTables& TablesFor(int orientationBin) {
   return tables[static_cast<std::size_t>(std::clamp(orientationBin, 0, kOrientationBins - 1))];
 }
 
-void Normalize(double v[kDescriptorLength]) {
+// Normalize and QuantizeValues are inlined into one copy per instruction set below: the same
+// operations in the same order, only wider where the elements are independent.
+inline __attribute__((always_inline)) void Normalize(double v[kDescriptorLength]) {
   double sum = 0.0;
   for (int k = 0; k < kDescriptorLength; ++k) sum += v[k] * v[k];
   const double length = std::sqrt(sum);
@@ -158,10 +160,9 @@ void Normalize(double v[kDescriptorLength]) {
   for (int k = 0; k < kDescriptorLength; ++k) v[k] /= length;
 }
 
-}  // namespace
-
-void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale,
-                        std::uint8_t out[kDescriptorLength]) {
+inline __attribute__((always_inline)) void QuantizeValues(double values[kDescriptorLength],
+                                                          double descriptorScale,
+                                                          std::uint8_t out[kDescriptorLength]) {
   Normalize(values);
   for (int k = 0; k < kDescriptorLength; ++k) values[k] = std::min(values[k], kClamp);
   Normalize(values);
@@ -174,7 +175,24 @@ void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale
   }
 }
 
-namespace {
+void QuantizePortable(double values[kDescriptorLength], double descriptorScale,
+                      std::uint8_t out[kDescriptorLength]) {
+  QuantizeValues(values, descriptorScale, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void QuantizeAvx512(double values[kDescriptorLength],
+                                                       double descriptorScale,
+                                                       std::uint8_t out[kDescriptorLength]) {
+  QuantizeValues(values, descriptorScale, out);
+}
+
+__attribute__((target("avx2"))) void QuantizeAvx2(double values[kDescriptorLength],
+                                                  double descriptorScale,
+                                                  std::uint8_t out[kDescriptorLength]) {
+  QuantizeValues(values, descriptorScale, out);
+}
+#endif
 
 bool Inside(const RecognizerImage& mag, int r, int c) {
   return r >= 0 && r < mag.rows - 1 && c >= 0 && c < mag.cols - 1;
@@ -337,12 +355,35 @@ void AccumulateDescriptor(const PyramidLevel& level, int row, int col, int orien
   }
 }
 
+void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale,
+                        DescriptorKernel kernel, std::uint8_t out[kDescriptorLength]) {
+  switch (kernel) {
+#if defined(ORVO_DESCRIPTOR_VECTOR_KERNELS)
+    case DescriptorKernel::Avx512:
+      QuantizeAvx512(values, descriptorScale, out);
+      return;
+    case DescriptorKernel::Avx2:
+      QuantizeAvx2(values, descriptorScale, out);
+      return;
+#endif
+    default:
+      QuantizePortable(values, descriptorScale, out);
+      return;
+  }
+}
+
+void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale,
+                        std::uint8_t out[kDescriptorLength]) {
+  static const DescriptorKernel kernel = BestKernel();
+  QuantizeDescriptor(values, descriptorScale, kernel, out);
+}
+
 void ComputeDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
                        double descriptorScale, std::uint8_t out[kDescriptorLength]) {
   static const DescriptorKernel kernel = BestKernel();
   double values[kDescriptorLength];
   AccumulateDescriptor(level, row, col, orientationBin, kernel, values);
-  QuantizeDescriptor(values, descriptorScale, out);
+  QuantizeDescriptor(values, descriptorScale, kernel, out);
 }
 
 }  // namespace orvo::recognizer

@@ -37,7 +37,10 @@ bool DescriptorKernelAvailable(DescriptorKernel kernel);
 void AccumulateDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
                           DescriptorKernel kernel, double values[128]);
 
-// The last step alone: normalise, clamp, normalise and quantise 128 raw values.
+// The last step alone: normalise, clamp, normalise and quantise 128 raw values (with the best
+// available kernel, or the one named).
 void QuantizeDescriptor(double values[128], double descriptorScale, std::uint8_t out[128]);
+void QuantizeDescriptor(double values[128], double descriptorScale, DescriptorKernel kernel,
+                        std::uint8_t out[128]);
 
 }  // namespace orvo::recognizer

@@ -90,6 +90,38 @@ TEST_F(ExtractionPathsTest, VectorKernelsGiveThePortableSumsBitForBit) {
   }
 }
 
+TEST_F(ExtractionPathsTest, VectorQuantisationGivesThePortableBytes) {
+  std::mt19937 random(41);
+  std::uniform_real_distribution<double> value(0.0, 5000.0);
+  std::uniform_int_distribution<int> kind(0, 5);
+  const double scales[] = {512.0, 300.5, 1e6, -512.0};
+  for (int round = 0; round < 400; ++round) {
+    double values[kDescriptorLength];
+    // Zeros, spread values and a few dominant ones (which the clamp cuts).
+    for (double& v : values) {
+      const int k = kind(random);
+      v = k == 0 ? 0.0 : (k == 1 ? value(random) * 40.0 : value(random));
+    }
+    if (round % 50 == 0) std::fill(values, values + kDescriptorLength, 0.0);
+    const double scale = scales[round % 4];
+    std::uint8_t expected[kDescriptorLength];
+    double portable[kDescriptorLength];
+    std::memcpy(portable, values, sizeof values);
+    QuantizeDescriptor(portable, scale, DescriptorKernel::Portable, expected);
+    for (DescriptorKernel kernel : {DescriptorKernel::Avx2, DescriptorKernel::Avx512}) {
+      if (!DescriptorKernelAvailable(kernel)) continue;
+      double copy[kDescriptorLength];
+      std::memcpy(copy, values, sizeof values);
+      std::uint8_t out[kDescriptorLength];
+      QuantizeDescriptor(copy, scale, kernel, out);
+      ASSERT_EQ(std::memcmp(out, expected, sizeof out), 0)
+          << "kernel " << static_cast<int>(kernel) << " round " << round;
+      ASSERT_EQ(std::memcmp(copy, portable, sizeof copy), 0)
+          << "kernel " << static_cast<int>(kernel) << " round " << round;
+    }
+  }
+}
+
 TEST_F(ExtractionPathsTest, ComputeDescriptorQuantisesThePortableSums) {
   std::mt19937 random(38);
   const PyramidLevel level = RandomLevel(40, 40, random);
@@ -97,7 +129,7 @@ TEST_F(ExtractionPathsTest, ComputeDescriptorQuantisesThePortableSums) {
     double values[kDescriptorLength];
     AccumulateDescriptor(level, 20, 20, bin, DescriptorKernel::Portable, values);
     std::uint8_t expected[kDescriptorLength];
-    QuantizeDescriptor(values, 512.0, expected);
+    QuantizeDescriptor(values, 512.0, DescriptorKernel::Portable, expected);
     std::uint8_t out[kDescriptorLength];
     ComputeDescriptor(level, 20, 20, bin, 512.0, out);
     ASSERT_EQ(std::memcmp(out, expected, sizeof out), 0) << "orientation " << bin;
