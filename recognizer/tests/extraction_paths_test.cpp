@@ -18,6 +18,7 @@
 #include "engine_constants.h"
 #include "engine_images.h"
 #include "extrema.h"
+#include "gradients.h"
 #include "orientation.h"
 #include "pyramid.h"
 
@@ -216,6 +217,35 @@ TEST_F(ExtractionPathsTest, GradientHistogramSumsTheDiscInWindowOrderEverywhere)
         const OrientationHistogram h = GradientHistogram(level, row, col);
         ASSERT_EQ(std::memcmp(h.bins, expected.bins, sizeof h.bins), 0)
             << "at (" << row << ", " << col << ") of a " << size[0] << " x " << size[1] << " level";
+      }
+    }
+  }
+}
+
+TEST_F(ExtractionPathsTest, WideGradientsGiveTheNarrowBits) {
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> any(-32768, 32767);
+  std::uniform_int_distribution<int> near(-3, 3);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int cols : {2, 5, 8, 9, 10, 17, 40, 101}) {
+    const int rows = 7;
+    RecognizerImage* image = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+    // Flat patches (zero and tiny differences, ties of |dx| and |dy|) among extremes.
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        const int k = kind(random);
+        image->pixels[r][c] = static_cast<std::int16_t>(k == 0 ? any(random) : 1000 + near(random));
+      }
+    }
+    RecognizerImage* narrow = testing::CopyBlock(*image, 0, 0, rows, cols, POOL_IMAGE);
+    RecognizerImage* narrowBins = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+    RecognizerImage* wideBins = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+    ComputeGradientsWith(*narrow, *narrowBins, true, false);
+    ComputeGradientsWith(*image, *wideBins, true, true);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        ASSERT_EQ(image->pixels[r][c], narrow->pixels[r][c]) << r << ", " << c << " of " << cols;
+        ASSERT_EQ(wideBins->pixels[r][c], narrowBins->pixels[r][c]) << r << ", " << c;
       }
     }
   }
