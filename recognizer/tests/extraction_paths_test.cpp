@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blur.h"
 #include "descriptor.h"
 #include "det_math.h"
 #include "engine_constants.h"
@@ -21,6 +22,7 @@
 #include "gradients.h"
 #include "orientation.h"
 #include "pyramid.h"
+#include "safe_convert.h"
 
 namespace orvo::recognizer {
 namespace {
@@ -246,6 +248,51 @@ TEST_F(ExtractionPathsTest, WideGradientsGiveTheNarrowBits) {
       for (int c = 0; c < cols; ++c) {
         ASSERT_EQ(image->pixels[r][c], narrow->pixels[r][c]) << r << ", " << c << " of " << cols;
         ASSERT_EQ(wideBins->pixels[r][c], narrowBins->pixels[r][c]) << r << ", " << c;
+      }
+    }
+  }
+}
+
+TEST_F(ExtractionPathsTest, BlurPathsGiveTheirFormulasBits) {
+  std::mt19937 random(43);
+  std::uniform_int_distribution<int> any(-32768, 32767);
+  for (int cols : {1, 6, 7, 16, 22, 23, 38, 101}) {
+    for (int rows : {1, 7, 12}) {
+      RecognizerImage* image = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) image->pixels[r][c] = static_cast<std::int16_t>(any(random));
+      }
+      RecognizerImage* narrow = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+      RecognizerImage* wide = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+      BlurImageWith(*image, *narrow, true, false);
+      BlurImageWith(*image, *wide, true, true);
+      // The plain formula as its header states it, one pixel at a time.
+      const double weights[] = {0.03, 0.105, 0.222, 0.286, 0.222, 0.105, 0.03};
+      auto clampTo = [](int v, int size) { return std::clamp(v, 0, size - 1); };
+      std::vector<std::int16_t> columns(static_cast<std::size_t>(rows * cols));
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+          double sum = 0.0;
+          for (int k = 0; k < 7; ++k) {
+            sum += weights[k] * image->pixels[clampTo(r + k - 3, rows)][c];
+          }
+          columns[static_cast<std::size_t>(r * cols + c)] = TruncToInt16(sum);
+        }
+      }
+      RecognizerImage* plain = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+      BlurImageWith(*image, *plain, false, true);
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+          ASSERT_EQ(wide->pixels[r][c], narrow->pixels[r][c])
+              << r << ", " << c << " of " << rows << " x " << cols;
+          double sum = 0.0;
+          for (int k = 0; k < 7; ++k) {
+            const int tap = clampTo(c + k - 3, cols);
+            sum += weights[k] * columns[static_cast<std::size_t>(r * cols + tap)];
+          }
+          ASSERT_EQ(plain->pixels[r][c], TruncToInt16(sum))
+              << r << ", " << c << " of " << rows << " x " << cols;
+        }
       }
     }
   }
