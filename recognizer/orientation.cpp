@@ -62,13 +62,14 @@ OrientationHistogram GradientHistogram(const PyramidLevel& level, int row, int c
 
 void SmoothHistogram(OrientationHistogram& histogram) {
   double* b = histogram.bins;
-  double previousOld = b[kOrientationBins - 1];
-  for (int i = 0; i < kOrientationBins; ++i) {
-    const double old = b[i];
-    const double next = b[(i + 1) % kOrientationBins];  // bin 0 is already smoothed for the last
-    b[i] = 0.25 * (previousOld + next) + 0.5 * old;
-    previousOld = old;
-  }
+  constexpr int last = kOrientationBins - 1;
+  // Every bin but the last reads old values only, so those are computed from a copy side by
+  // side; the last reads bin 0's new value.
+  double old[kOrientationBins];
+  std::copy(b, b + kOrientationBins, old);
+  b[0] = 0.25 * (old[last] + old[1]) + 0.5 * old[0];
+  for (int i = 1; i < last; ++i) b[i] = 0.25 * (old[i - 1] + old[i + 1]) + 0.5 * old[i];
+  b[last] = 0.25 * (old[last - 1] + b[0]) + 0.5 * old[last];
 }
 
 int PeakBin(const OrientationHistogram& histogram) {

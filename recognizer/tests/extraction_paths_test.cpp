@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -295,6 +296,27 @@ TEST_F(ExtractionPathsTest, BlurPathsGiveTheirFormulasBits) {
         }
       }
     }
+  }
+}
+
+TEST_F(ExtractionPathsTest, HistogramSmoothingFollowsTheInPlaceOrder) {
+  std::mt19937 random(44);
+  std::uniform_real_distribution<double> value(0.0, 1e5);
+  for (int round = 0; round < 200; ++round) {
+    OrientationHistogram h;
+    for (double& b : h.bins) b = round % 3 == 0 ? std::floor(value(random) / 1e4) : value(random);
+    // In place, bin 0 first: each bin takes the previous bin's old value and the next bin's
+    // current one (for the last bin, bin 0's smoothed value).
+    OrientationHistogram expected = h;
+    double previousOld = expected.bins[kOrientationBins - 1];
+    for (int i = 0; i < kOrientationBins; ++i) {
+      const double old = expected.bins[i];
+      const double next = expected.bins[(i + 1) % kOrientationBins];
+      expected.bins[i] = 0.25 * (previousOld + next) + 0.5 * old;
+      previousOld = old;
+    }
+    SmoothHistogram(h);
+    ASSERT_EQ(std::memcmp(h.bins, expected.bins, sizeof h.bins), 0) << "round " << round;
   }
 }
 
