@@ -22,8 +22,19 @@ struct RingPoint {
   double v;
 };
 
+// A ring sample's row (column) from the keypoint's: trunc(row + v + 0.5 + 0.5).
+int RingCoordinate(int at, double offset) { return TruncToInt(at + offset + 0.5 + 0.5); }
+
 struct Ring {
   RingPoint points[kRingPoints];
+  // Each point's whole offsets, RingCoordinate(at, v) - at (likewise u), for every `at` in
+  // [kFirstSteady, steadyEnd): checked at every such value once, so that the ring test can
+  // add integers there. steadyEnd is kFirstSteady when some point does not keep its offset.
+  static constexpr int kFirstSteady = 4;
+  static constexpr int kSteadyEnd = 2048;  // beyond the largest level of a doubled 640 x 480 frame
+  int rowOffsets[kRingPoints];
+  int colOffsets[kRingPoints];
+  int steadyEnd = kFirstSteady;
   Ring() {
     double u = 3.0;
     double v = 0.0;
@@ -34,6 +45,17 @@ struct Ring {
       u = nu;
       v = nv;
     }
+    for (int k = 0; k < kRingPoints; ++k) {
+      rowOffsets[k] = RingCoordinate(kFirstSteady, points[k].v) - kFirstSteady;
+      colOffsets[k] = RingCoordinate(kFirstSteady, points[k].u) - kFirstSteady;
+      for (int at = kFirstSteady; at < kSteadyEnd; ++at) {
+        if (RingCoordinate(at, points[k].v) != at + rowOffsets[k] ||
+            RingCoordinate(at, points[k].u) != at + colOffsets[k]) {
+          return;
+        }
+      }
+    }
+    steadyEnd = kSteadyEnd;
   }
 };
 
@@ -55,9 +77,12 @@ bool BlockPasses(const RecognizerImage& dog, int row, int col, int v) {
 
 bool RingPasses(const RecognizerImage& dog, int row, int col, int v, double ringFactor) {
   const double limit = ringFactor * v;
-  for (const RingPoint& p : TheRing().points) {
-    const int r = TruncToInt(row + p.v + 0.5 + 0.5);
-    const int c = TruncToInt(col + p.u + 0.5 + 0.5);
+  const Ring& ring = TheRing();
+  const bool steady = row >= Ring::kFirstSteady && row < ring.steadyEnd &&
+                      col >= Ring::kFirstSteady && col < ring.steadyEnd;
+  for (int k = 0; k < kRingPoints; ++k) {
+    const int r = steady ? row + ring.rowOffsets[k] : RingCoordinate(row, ring.points[k].v);
+    const int c = steady ? col + ring.colOffsets[k] : RingCoordinate(col, ring.points[k].u);
     if (r < 0 || r >= dog.rows || c < 0 || c >= dog.cols) continue;
     const int sample = dog.pixels[r][c];
     if (v > 0 ? sample > limit : sample < limit) return false;

@@ -320,5 +320,59 @@ TEST_F(ExtractionPathsTest, HistogramSmoothingFollowsTheInPlaceOrder) {
   }
 }
 
+TEST_F(ExtractionPathsTest, KeypointTestFollowsItsStatedRules) {
+  RecognizerImage* scene = testing::LoadEngineImage("images/box.png", POOL_CALLER);
+  ASSERT_NE(scene, nullptr);
+  const Pyramid pyramid = BuildPyramid(*scene, true, POOL_IMAGE);
+  // The rules as extrema.h states them, the ring's points turned one step at a time.
+  auto beyond = [](int sample, double v) { return v > 0 ? sample > v : sample < v; };
+  auto blockPasses = [&](const RecognizerImage& dog, int row, int col, int v) {
+    for (int r = row - 1; r <= row + 1; ++r) {
+      for (int c = col - 1; c <= col + 1; ++c) {
+        if (beyond(dog.pixels[r][c], v)) return false;
+      }
+    }
+    return true;
+  };
+  auto isKeypoint = [&](int level, int row, int col, double threshold, double ringFactor) {
+    const RecognizerImage& dog = *pyramid.levels[level].dog;
+    const int v = dog.pixels[row][col];
+    if (!(std::abs(v) > threshold) || !blockPasses(dog, row, col, v) ||
+        !blockPasses(*pyramid.levels[level - 1].dog, (3 * row + 1) / 2, (3 * col + 1) / 2, v) ||
+        !blockPasses(*pyramid.levels[level + 1].dog, 2 * row / 3, 2 * col / 3, v)) {
+      return false;
+    }
+    double u = 3.0;
+    double w = 0.0;
+    for (int k = 0; k < 40; ++k) {
+      const int r = TruncToInt(row + w + 0.5 + 0.5);
+      const int c = TruncToInt(col + u + 0.5 + 0.5);
+      if (r >= 0 && r < dog.rows && c >= 0 && c < dog.cols &&
+          beyond(dog.pixels[r][c], ringFactor * v)) {
+        return false;
+      }
+      const double nu = u * 0x1.f9b2493fe0028p-1 - w * 0x1.4060b6c94557ap-3;
+      w = u * 0x1.4060b6c94557ap-3 + w * 0x1.f9b2493fe0028p-1;
+      u = nu;
+    }
+    return true;
+  };
+  long found = 0;
+  for (double ringFactor : {0.8, 1.0}) {
+    for (int level = 1; level <= pyramid.levelCount - 3; ++level) {
+      const RecognizerImage& dog = *pyramid.levels[level].dog;
+      for (int row = 2; row <= dog.rows - 3; ++row) {  // rows and columns from 2: the ring's
+        for (int col = 2; col <= dog.cols - 3; ++col) {  // offsets meet truncation below 4
+          const bool expected = isKeypoint(level, row, col, 0.0, ringFactor);
+          ASSERT_EQ(IsKeypoint(pyramid, level, row, col, 0.0, ringFactor), expected)
+              << "level " << level << " at (" << row << ", " << col << ") ring " << ringFactor;
+          found += expected;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 200);
+}
+
 }  // namespace
 }  // namespace orvo::recognizer
