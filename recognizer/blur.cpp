@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "safe_convert.h"
@@ -70,7 +71,10 @@ int PlainTapsSse2(const std::int16_t* const taps[kTaps], int c, int end, std::in
   for (; c + 2 <= end; c += 2) {
     __m128d sum = _mm_setzero_pd();
     for (int k = 0; k < kTaps; ++k) {
-      const __m128d p = _mm_set_pd(taps[k][c + 1], taps[k][c]);
+      std::int32_t pair;
+      std::memcpy(&pair, taps[k] + c, sizeof pair);
+      const __m128i two = _mm_cvtsi32_si128(pair);
+      const __m128d p = _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(two, two), 16));
       sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(kWeights[k]), p));
     }
     const __m128i v = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(sum, low), high));
@@ -80,6 +84,37 @@ int PlainTapsSse2(const std::int16_t* const taps[kTaps], int c, int end, std::in
   return c;
 }
 #endif
+
+#if defined(__SSE2__)
+// The same four columns at a time while c + 4 <= end; returns the first column left.
+__attribute__((target("avx2"))) int PlainTapsAvx2(const std::int16_t* const taps[kTaps], int c,
+                                                  int end, std::int16_t* out) {
+  const __m256d low = _mm256_set1_pd(-32768.0);
+  const __m256d high = _mm256_set1_pd(32767.0);
+  for (; c + 4 <= end; c += 4) {
+    __m256d sum = _mm256_setzero_pd();
+    for (int k = 0; k < kTaps; ++k) {
+      const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps[k] + c));
+      const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(p));
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(kWeights[k]), value));
+    }
+    const __m128i v = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sum, low), high));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packs_epi32(v, v));
+  }
+  return c;
+}
+#endif
+
+// Plain taps for output columns [begin, end).
+void PlainTapsRange(const std::int16_t* const taps[kTaps], int begin, int end, bool widest,
+                    std::int16_t* out) {
+  int c = begin;
+#if defined(__SSE2__)
+  if (UseAvx2(widest)) c = PlainTapsAvx2(taps, c, end, out);
+  c = PlainTapsSse2(taps, c, end, out);
+#endif
+  for (; c < end; ++c) out[c] = PlainTaps(taps, c);
+}
 
 // Fixed-point taps for output columns [begin, end); every tap array must be readable there and
 // must not share pixels with `out`.
@@ -120,11 +155,7 @@ void BlurColumns(const RecognizerImage& in, int r, bool vectorPath, bool widest,
   if (vectorPath && interior) {
     FixedTapsRange(taps, 0, in.cols, widest, line);
   } else {
-    int c = 0;
-#if defined(__SSE2__)
-    c = PlainTapsSse2(taps, c, in.cols, line);
-#endif
-    for (; c < in.cols; ++c) line[c] = PlainTaps(taps, c);
+    PlainTapsRange(taps, 0, in.cols, widest, line);
   }
 }
 
@@ -139,11 +170,11 @@ void BlurRow(const std::int16_t* padded, int cols, bool vectorPath, bool widest,
     begin = kHalf;
     end = cols - kHalf;
     FixedTapsRange(taps, begin, end, widest, out);
-    for (int c = 0; c < begin; ++c) out[c] = PlainTaps(taps, c);
-    for (int c = end; c < cols; ++c) out[c] = PlainTaps(taps, c);
+    PlainTapsRange(taps, 0, begin, widest, out);
+    PlainTapsRange(taps, end, cols, widest, out);
     return;
   }
-  for (int c = 0; c < cols; ++c) out[c] = PlainTaps(taps, c);
+  PlainTapsRange(taps, 0, cols, widest, out);
 }
 
 }  // namespace

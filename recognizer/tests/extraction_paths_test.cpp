@@ -281,7 +281,9 @@ TEST_F(ExtractionPathsTest, BlurPathsGiveTheirFormulasBits) {
         }
       }
       RecognizerImage* plain = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
+      RecognizerImage* plainNarrow = testing::ConstantImage(rows, cols, 0, POOL_IMAGE);
       BlurImageWith(*image, *plain, false, true);
+      BlurImageWith(*image, *plainNarrow, false, false);
       for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
           ASSERT_EQ(wide->pixels[r][c], narrow->pixels[r][c])
@@ -292,6 +294,8 @@ TEST_F(ExtractionPathsTest, BlurPathsGiveTheirFormulasBits) {
             sum += weights[k] * columns[static_cast<std::size_t>(r * cols + tap)];
           }
           ASSERT_EQ(plain->pixels[r][c], TruncToInt16(sum))
+              << r << ", " << c << " of " << rows << " x " << cols;
+          ASSERT_EQ(plainNarrow->pixels[r][c], TruncToInt16(sum))
               << r << ", " << c << " of " << rows << " x " << cols;
         }
       }
