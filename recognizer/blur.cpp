@@ -55,7 +55,7 @@ __attribute__((target("avx2"))) int FixedTapsAvx2(const std::int16_t* const taps
 }
 
 bool UseAvx2(bool widest) {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return widest && has;
 }
 #endif

@@ -321,6 +321,7 @@ __attribute__((target("avx2"))) void AccumulateAvx2(
 
 DescriptorKernel BestKernel() {
 #if defined(ORVO_DESCRIPTOR_VECTOR_KERNELS)
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return DescriptorKernel::Avx512;
   if (__builtin_cpu_supports("avx2")) return DescriptorKernel::Avx2;
 #endif

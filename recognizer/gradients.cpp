@@ -171,7 +171,7 @@ ORVO_AVX2 void VectorGradientsAvx2(const std::int16_t* p, const std::int16_t* be
 #undef ORVO_AVX2
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return has;
 }
 #endif
