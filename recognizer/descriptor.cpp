@@ -253,11 +253,12 @@ inline __attribute__((always_inline)) void GatherWindow(const RecognizerImage& m
       a[j] = tables.angleRows[0];
     }
     if (first >= end) continue;
-    const std::int16_t* magRow = mag.pixels[r] + col - kRadius;
-    const std::int16_t* binRow = bins.pixels[r] + col - kRadius;
+    const std::int16_t* magRow = mag.pixels[r];
+    const std::int16_t* binRow = bins.pixels[r];
+    const int left = col - kRadius;  // image column of window column 0
     for (int j = first; j < end; ++j) {
-      m[j] = std::max<int>(magRow[j], 0);
-      a[j] = tables.angleRows[binRow[j]];
+      m[j] = std::max<int>(magRow[left + j], 0);
+      a[j] = tables.angleRows[binRow[left + j]];
     }
   }
 }
