@@ -20,4 +20,9 @@ namespace orvo::recognizer {
 // `out` must have the size of `in`; the two must not share pixels.
 void BlurImage(const RecognizerImage& in, RecognizerImage& out, bool vectorPath);
 
+// The same with the vector formula taken 8 pixels at a time only (widest false) or also 16 at
+// a time where the processor has AVX2 (widest true, what BlurImage does): the same bits.
+void BlurImageWith(const RecognizerImage& in, RecognizerImage& out, bool vectorPath,
+                   bool widest);
+
 }  // namespace orvo::recognizer

@@ -27,7 +27,20 @@ namespace orvo::recognizer {
 void ComputeDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
                        double descriptorScale, std::uint8_t out[128]);
 
-// The last step alone: normalise, clamp, normalise and quantise 128 raw values.
+// How the raw values are summed: every kernel gives the same bits; the vector ones need the
+// processor's support (DescriptorKernelAvailable). ComputeDescriptor takes the best available.
+enum class DescriptorKernel { Portable, Avx2, Avx512 };
+
+bool DescriptorKernelAvailable(DescriptorKernel kernel);
+
+// The 128 raw values, before QuantizeDescriptor.
+void AccumulateDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
+                          DescriptorKernel kernel, double values[128]);
+
+// The last step alone: normalise, clamp, normalise and quantise 128 raw values (with the best
+// available kernel, or the one named).
 void QuantizeDescriptor(double values[128], double descriptorScale, std::uint8_t out[128]);
+void QuantizeDescriptor(double values[128], double descriptorScale, DescriptorKernel kernel,
+                        std::uint8_t out[128]);
 
 }  // namespace orvo::recognizer

@@ -1,7 +1,7 @@
 #include "extract.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "descriptor.h"
 #include "engine_constants.h"
@@ -16,6 +16,7 @@ namespace orvo::recognizer {
 namespace {
 
 constexpr int kBorder = 5;
+constexpr int kChunk = 64;  // columns searched at a time
 
 RecognizerFeature* NewFeature(const Pyramid& pyramid, int level, int row, int col, bool doubled,
                               int pool) {
@@ -56,14 +57,17 @@ RecognizerFeature* ExtractKeypoints(const RecognizerImage& input, bool doubling,
   for (int level = 1; level <= pyramid.levelCount - 3; ++level) {
     const RecognizerImage& dog = *pyramid.levels[level].dog;
     for (int row = kBorder; row <= dog.rows - 1 - kBorder; ++row) {
-      const std::int16_t* values = dog.pixels[row];
-      for (int col = kBorder; col <= dog.cols - 1 - kBorder; ++col) {
-        if (!(std::abs(values[col]) > engine.peakThreshold)) continue;  // the common case, inline
-        if (!IsKeypoint(pyramid, level, row, col, engine.peakThreshold, engine.ringFactor)) continue;
-        RecognizerFeature* f = NewFeature(pyramid, level, row, col, doubling, featurePool);
-        f->next = engine.imageFeatures;
-        engine.imageFeatures = f;
-        ++engine.imageFeatureCount;
+      for (int first = kBorder; first <= dog.cols - 1 - kBorder; first += kChunk) {
+        int cols[kChunk];
+        const int last = std::min(first + kChunk - 1, dog.cols - 1 - kBorder);
+        const int count = RowKeypoints(pyramid, level, row, first, last, engine.peakThreshold,
+                                       engine.ringFactor, cols);
+        for (int k = 0; k < count; ++k) {
+          RecognizerFeature* f = NewFeature(pyramid, level, row, cols[k], doubling, featurePool);
+          f->next = engine.imageFeatures;
+          engine.imageFeatures = f;
+          ++engine.imageFeatureCount;
+        }
       }
     }
   }

@@ -5,6 +5,10 @@
 
 #include "safe_convert.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvo::recognizer {
 namespace {
 
@@ -18,8 +22,19 @@ struct RingPoint {
   double v;
 };
 
+// A ring sample's row (column) from the keypoint's: trunc(row + v + 0.5 + 0.5).
+int RingCoordinate(int at, double offset) { return TruncToInt(at + offset + 0.5 + 0.5); }
+
 struct Ring {
   RingPoint points[kRingPoints];
+  // Each point's whole offsets, RingCoordinate(at, v) - at (likewise u), for every `at` in
+  // [kFirstSteady, steadyEnd): checked at every such value once, so that the ring test can
+  // add integers there. steadyEnd is kFirstSteady when some point does not keep its offset.
+  static constexpr int kFirstSteady = 4;
+  static constexpr int kSteadyEnd = 2048;  // beyond the largest level of a doubled 640 x 480 frame
+  int rowOffsets[kRingPoints];
+  int colOffsets[kRingPoints];
+  int steadyEnd = kFirstSteady;
   Ring() {
     double u = 3.0;
     double v = 0.0;
@@ -30,6 +45,17 @@ struct Ring {
       u = nu;
       v = nv;
     }
+    for (int k = 0; k < kRingPoints; ++k) {
+      rowOffsets[k] = RingCoordinate(kFirstSteady, points[k].v) - kFirstSteady;
+      colOffsets[k] = RingCoordinate(kFirstSteady, points[k].u) - kFirstSteady;
+      for (int at = kFirstSteady; at < kSteadyEnd; ++at) {
+        if (RingCoordinate(at, points[k].v) != at + rowOffsets[k] ||
+            RingCoordinate(at, points[k].u) != at + colOffsets[k]) {
+          return;
+        }
+      }
+    }
+    steadyEnd = kSteadyEnd;
   }
 };
 
@@ -51,9 +77,12 @@ bool BlockPasses(const RecognizerImage& dog, int row, int col, int v) {
 
 bool RingPasses(const RecognizerImage& dog, int row, int col, int v, double ringFactor) {
   const double limit = ringFactor * v;
-  for (const RingPoint& p : TheRing().points) {
-    const int r = TruncToInt(row + p.v + 0.5 + 0.5);
-    const int c = TruncToInt(col + p.u + 0.5 + 0.5);
+  const Ring& ring = TheRing();
+  const bool steady = row >= Ring::kFirstSteady && row < ring.steadyEnd &&
+                      col >= Ring::kFirstSteady && col < ring.steadyEnd;
+  for (int k = 0; k < kRingPoints; ++k) {
+    const int r = steady ? row + ring.rowOffsets[k] : RingCoordinate(row, ring.points[k].v);
+    const int c = steady ? col + ring.colOffsets[k] : RingCoordinate(col, ring.points[k].u);
     if (r < 0 || r >= dog.rows || c < 0 || c >= dog.cols) continue;
     const int sample = dog.pixels[r][c];
     if (v > 0 ? sample > limit : sample < limit) return false;
@@ -74,6 +103,54 @@ bool IsKeypoint(const Pyramid& pyramid, int level, int row, int col, double peak
   }
   if (!BlockPasses(*pyramid.levels[level + 1].dog, 2 * row / 3, 2 * col / 3, v)) return false;
   return RingPasses(dog, row, col, v, ringFactor);
+}
+
+int RowKeypoints(const Pyramid& pyramid, int level, int row, int first, int last,
+                 double peakThreshold, double ringFactor, int* out) {
+  const RecognizerImage& dog = *pyramid.levels[level].dog;
+  const std::int16_t* values = dog.pixels[row];
+  int count = 0;
+  int col = first;
+#if defined(__SSE2__)
+  // For an integer v, |v| > t exactly when |v| > floor(t); for 0 <= t < 32767 that is v > T or
+  // v < -T with T = floor(t) in 16 bits, and v > T implies v > 0 (a maximum is sought), v < -T
+  // implies v < 0 (a minimum). Other thresholds take the plain loop.
+  if (peakThreshold >= 0.0 && peakThreshold < 32767.0) {
+    const auto floorThreshold = static_cast<std::int16_t>(peakThreshold);
+    const __m128i above = _mm_set1_epi16(floorThreshold);
+    const __m128i below = _mm_set1_epi16(static_cast<std::int16_t>(-floorThreshold));
+    const std::int16_t* rows[3] = {dog.pixels[row - 1], values, dog.pixels[row + 1]};
+    auto load = [](const std::int16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Eight columns at a time while column col + 8 (the last one read) is at most last + 1.
+    for (; col + 7 <= last; col += 8) {
+      const __m128i v = load(values + col);
+      __m128i high = v;
+      __m128i low = v;
+      for (const std::int16_t* p : rows) {
+        for (int d = -1; d <= 1; ++d) {
+          const __m128i n = load(p + col + d);
+          high = _mm_max_epi16(high, n);
+          low = _mm_min_epi16(low, n);
+        }
+      }
+      const __m128i maximum = _mm_andnot_si128(_mm_cmpgt_epi16(high, v), _mm_cmpgt_epi16(v, above));
+      const __m128i minimum = _mm_andnot_si128(_mm_cmplt_epi16(low, v), _mm_cmplt_epi16(v, below));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(maximum, minimum), _mm_setzero_si128())));
+      for (; mask != 0; mask &= mask - 1) {
+        const int c = col + __builtin_ctz(mask);
+        if (IsKeypoint(pyramid, level, row, c, peakThreshold, ringFactor)) out[count++] = c;
+      }
+    }
+  }
+#endif
+  for (; col <= last; ++col) {
+    if (!(std::abs(values[col]) > peakThreshold)) continue;  // the common case, inline
+    if (IsKeypoint(pyramid, level, row, col, peakThreshold, ringFactor)) out[count++] = col;
+  }
+  return count;
 }
 
 double ParabolaOffset(int prev, int centre, int next) {

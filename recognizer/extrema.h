@@ -26,6 +26,13 @@ namespace orvo::recognizer {
 bool IsKeypoint(const Pyramid& pyramid, int level, int row, int col, double peakThreshold,
                 double ringFactor);
 
+// The keypoints among columns first .. last of `row` of level's D, in increasing column order,
+// written to `out` (room for last - first + 1); returns their count. Needs
+// 1 <= first <= last <= C - 2 and 1 <= row <= R - 2. On SSE2 a vector pass first keeps the
+// columns that pass the peak threshold and their own 3 x 3 block.
+int RowKeypoints(const Pyramid& pyramid, int level, int row, int first, int last,
+                 double peakThreshold, double ringFactor, int* out);
+
 // Offset of the vertex of the parabola through (-1, prev), (0, centre), (1, next).
 double ParabolaOffset(int prev, int centre, int next);
 

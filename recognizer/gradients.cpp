@@ -6,7 +6,7 @@
 #include "safe_convert.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace orvo::recognizer {
@@ -117,6 +117,63 @@ void VectorGradients4(const std::int16_t* p, const std::int16_t* below, int c,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(magOut + c), _mm_packs_epi32(m, m));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(binOut + c), _mm_packs_epi32(folded, folded));
 }
+
+#define ORVO_AVX2 __attribute__((target("avx2")))
+
+ORVO_AVX2 __m256i Widen8(const std::int16_t* src) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+}
+
+ORVO_AVX2 __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+
+ORVO_AVX2 __m128i Narrow8(__m256i v) {
+  return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The same eight pixels at a time: [c, c + 8), reading p[c .. c+8] and below[c .. c+7].
+ORVO_AVX2 void VectorGradientsAvx2(const std::int16_t* p, const std::int16_t* below, int c,
+                                   std::int16_t* magOut, std::int16_t* binOut) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i here = Widen8(p + c);
+  const __m256i dx = _mm256_sub_epi32(Widen8(p + c + 1), here);
+  const __m256i dy = _mm256_sub_epi32(here, Widen8(below + c));
+  const __m256 fdx = _mm256_cvtepi32_ps(dx);
+  const __m256 fdy = _mm256_cvtepi32_ps(dy);
+
+  const __m256 steep = _mm256_castsi256_ps(_mm256_xor_si256(
+      _mm256_cmpgt_epi32(_mm256_abs_epi32(dx), _mm256_abs_epi32(dy)), _mm256_set1_epi32(-1)));
+  const __m256 num = Select8(steep, _mm256_sub_ps(_mm256_setzero_ps(), fdx), fdy);
+  const __m256 den = Select8(steep, fdy, fdx);
+  const __m256 denZero = _mm256_cmp_ps(den, _mm256_setzero_ps(), _CMP_EQ_OQ);
+  const __m256 t = _mm256_andnot_ps(denZero, _mm256_div_ps(num, den));
+
+  const __m256 dxPos = _mm256_castsi256_ps(_mm256_cmpgt_epi32(dx, zero));
+  const __m256 dyPos = _mm256_castsi256_ps(_mm256_cmpgt_epi32(dy, zero));
+  const __m256 dyNeg = _mm256_castsi256_ps(_mm256_cmpgt_epi32(zero, dy));
+  const __m256 flatBase = Select8(dxPos, _mm256_set1_ps(18.0f),
+                                 Select8(dyPos, _mm256_set1_ps(35.999f), _mm256_setzero_ps()));
+  const __m256 steepBase = Select8(dyPos, _mm256_set1_ps(27.0f),
+                                  Select8(dyNeg, _mm256_set1_ps(9.0f), _mm256_set1_ps(18.0f)));
+  const __m256 base = Select8(steep, steepBase, flatBase);
+  const __m256 poly = _mm256_sub_ps(_mm256_set1_ps(kAtanC1f),
+                                    _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kAtanC3f), t), t));
+  const __m256i bin = _mm256_cvttps_epi32(_mm256_add_ps(base, _mm256_mul_ps(t, poly)));
+  const __m256i over = _mm256_cmpgt_epi32(bin, _mm256_set1_epi32(kBins - 1));
+  const __m256i folded = _mm256_sub_epi32(bin, _mm256_and_si256(over, _mm256_set1_epi32(kBins)));
+
+  const __m256 magnitude =
+      _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fdx, fdx), _mm256_mul_ps(fdy, fdy)));
+  const __m256i m = _mm256_cvtps_epi32(magnitude);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(magOut + c), Narrow8(m));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(binOut + c), Narrow8(folded));
+}
+
+#undef ORVO_AVX2
+
+bool HasAvx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
 #endif
 
 }  // namespace
@@ -126,6 +183,14 @@ GradientSample ComputeGradient(int dx, int dy, bool vectorPath) {
 }
 
 void ComputeGradients(RecognizerImage& image, RecognizerImage& bins, bool vectorPath) {
+  ComputeGradientsWith(image, bins, vectorPath, true);
+}
+
+void ComputeGradientsWith(RecognizerImage& image, RecognizerImage& bins, bool vectorPath,
+                          bool widest) {
+#if defined(__SSE2__)
+  const bool avx2 = widest && HasAvx2();
+#endif
   for (int r = 0; r + 1 < image.rows; ++r) {
     std::int16_t* row = image.pixels[r];
     const std::int16_t* below = image.pixels[r + 1];
@@ -133,8 +198,11 @@ void ComputeGradients(RecognizerImage& image, RecognizerImage& bins, bool vector
     int c = 0;
 #if defined(__SSE2__)
     if (vectorPath) {
-      // Writing magnitudes in place is safe: each group reads p[c + 4] before the next group
-      // overwrites it.
+      // Writing magnitudes in place is safe: each group reads p[c + 8] (p[c + 4]) before the
+      // next group overwrites it.
+      if (avx2) {
+        for (; c + 8 < image.cols; c += 8) VectorGradientsAvx2(row, below, c, row, binRow);
+      }
       for (; c + 4 < image.cols; c += 4) VectorGradients4(row, below, c, row, binRow);
     }
 #endif

@@ -33,4 +33,9 @@ GradientSample ComputeGradient(int dx, int dy, bool vectorPath);
 // `bins` must have the size of `image`.
 void ComputeGradients(RecognizerImage& image, RecognizerImage& bins, bool vectorPath);
 
+// The same with the vector formula taken 4 pixels at a time only (widest false) or also 8 at a
+// time where the processor has AVX2 (widest true, what ComputeGradients does): the same bits.
+void ComputeGradientsWith(RecognizerImage& image, RecognizerImage& bins, bool vectorPath,
+                          bool widest);
+
 }  // namespace orvo::recognizer

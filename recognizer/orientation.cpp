@@ -1,5 +1,6 @@
 #include "orientation.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "det_math.h"
@@ -10,21 +11,21 @@ namespace {
 
 constexpr int kWindow = 2 * kOrientationRadius + 1;
 
-// The window's pixels with a non-zero weight, in row, column order.
-struct WindowTap {
-  int di;
-  int dj;
-  double weight;
-};
-
+// The window's pixels with a non-zero weight, in row, column order: each row's pixels are
+// one run of columns, -span .. span.
 struct WindowTaps {
-  WindowTap taps[kWindow * kWindow];
-  int count = 0;
+  int span[kWindow];
+  double weights[kWindow][kWindow];  // [di + 9][dj + 9]
   WindowTaps() {
     for (int di = -kOrientationRadius; di <= kOrientationRadius; ++di) {
+      int& rowSpan = span[di + kOrientationRadius];
+      rowSpan = -1;
       for (int dj = -kOrientationRadius; dj <= kOrientationRadius; ++dj) {
         const int d2 = di * di + dj * dj;
-        if (d2 < 81.5) taps[count++] = {di, dj, DetExp(-d2 / 18.0)};
+        weights[di + kOrientationRadius][dj + kOrientationRadius] = 0.0;
+        if (!(d2 < 81.5)) continue;
+        weights[di + kOrientationRadius][dj + kOrientationRadius] = DetExp(-d2 / 18.0);
+        rowSpan = std::max(rowSpan, dj);
       }
     }
   }
@@ -42,27 +43,33 @@ OrientationHistogram GradientHistogram(const PyramidLevel& level, int row, int c
   const RecognizerImage& mag = *level.magnitude;
   const RecognizerImage& bins = *level.orientation;
   const WindowTaps& window = Taps();
-  for (int k = 0; k < window.count; ++k) {
-    const WindowTap& tap = window.taps[k];
-    const int r = row + tap.di;
-    const int c = col + tap.dj;
-    if (r < 0 || r >= mag.rows - 2 || c < 0 || c >= mag.cols - 2) continue;
-    const int m = mag.pixels[r][c];
-    if (m <= 0) continue;
-    h.bins[bins.pixels[r][c]] += m * tap.weight;
+  // Only pixels with 0 <= r < R-2, 0 <= c < C-2 count: each row's run is clipped to them.
+  const int firstRow = std::max(-kOrientationRadius, -row);
+  const int lastRow = std::min(kOrientationRadius, mag.rows - 3 - row);
+  for (int di = firstRow; di <= lastRow; ++di) {
+    const int span = window.span[di + kOrientationRadius];
+    const int first = std::max(-span, -col);
+    const int last = std::min(span, mag.cols - 3 - col);
+    const std::int16_t* m = mag.pixels[row + di] + col;
+    const std::int16_t* b = bins.pixels[row + di] + col;
+    const double* weights = window.weights[di + kOrientationRadius] + kOrientationRadius;
+    // A pixel without a positive magnitude adds +0.0, which leaves the (non-negative) bin as
+    // skipping it would.
+    for (int dj = first; dj <= last; ++dj) h.bins[b[dj]] += std::max<int>(m[dj], 0) * weights[dj];
   }
   return h;
 }
 
 void SmoothHistogram(OrientationHistogram& histogram) {
   double* b = histogram.bins;
-  double previousOld = b[kOrientationBins - 1];
-  for (int i = 0; i < kOrientationBins; ++i) {
-    const double old = b[i];
-    const double next = b[(i + 1) % kOrientationBins];  // bin 0 is already smoothed for the last
-    b[i] = 0.25 * (previousOld + next) + 0.5 * old;
-    previousOld = old;
-  }
+  constexpr int last = kOrientationBins - 1;
+  // Every bin but the last reads old values only, so those are computed from a copy side by
+  // side; the last reads bin 0's new value.
+  double old[kOrientationBins];
+  std::copy(b, b + kOrientationBins, old);
+  b[0] = 0.25 * (old[last] + old[1]) + 0.5 * old[0];
+  for (int i = 1; i < last; ++i) b[i] = 0.25 * (old[i - 1] + old[i + 1]) + 0.5 * old[i];
+  b[last] = 0.25 * (old[last - 1] + b[0]) + 0.5 * old[last];
 }
 
 int PeakBin(const OrientationHistogram& histogram) {

@@ -253,6 +253,26 @@ TEST_F(ExtractionTest, DescriptorQuantisationClampsStrongElements) {
   for (int k = 30; k < 100; ++k) EXPECT_EQ(out[k], 0);
 }
 
+TEST_F(ExtractionTest, DescriptorBytesAreTheFloorOfTheScaledValueWithin0To255) {
+  // A single element normalises to exactly 1, so its byte is the scale's floor, clamped.
+  struct Case {
+    double scale;
+    int byte;
+  };
+  const Case cases[] = {{512.0, 255},  {255.0, 255},     {254.99999, 254}, {255.5, 255},
+                        {0.999, 0},    {1.0, 1},         {77.75, 77},      {0.0, 0},
+                        {-0.0, 0},     {-0.5, 0},        {-300.0, 0},      {1e300, 255},
+                        {HUGE_VAL, 255}, {-HUGE_VAL, 0}, {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    double values[kDescriptorLength] = {};
+    values[9] = 3.0;
+    std::uint8_t out[kDescriptorLength];
+    QuantizeDescriptor(values, c.scale, out);
+    EXPECT_EQ(out[9], c.byte) << "scale " << c.scale;
+    EXPECT_EQ(out[8], 0) << "scale " << c.scale;
+  }
+}
+
 TEST_F(ExtractionTest, SearchParametersTakeTheSinglePrecisionProduct) {
   EXPECT_EQ(RecognizerSetSearchParams(100, 0.1f), 100);
   EXPECT_EQ(Engine().maxChecks, 100);
