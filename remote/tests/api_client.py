@@ -165,10 +165,14 @@ def main():
         heading = math.radians(before[2])
         return dx * math.cos(heading) + dy * math.sin(heading), -dx * math.sin(heading) + dy * math.cos(heading)
 
+    # A move ends as soon as the robot is within the controller's stop threshold of its goal
+    # (3 cm: the simulated robot stops 2.8 to 3.0 cm short), and positions are printed to a
+    # tenth of a centimetre: a distance driven is right within 3 cm plus that rounding.
+    within = 3.0 + 0.2
     start = position(client)
     move_and_wait(client, b"move 20 centimeters\n", failures)
     ahead, aside = travelled(start, position(client))
-    if abs(ahead - 20.0) > 3.0 or abs(aside) > 3.0:
+    if abs(ahead - 20.0) > within or abs(aside) > within:
         failures.append("20 cm forward went %.1f ahead, %.1f aside" % (ahead, aside))
     before_turn = position(client)
     move_and_wait(client, b"move 90 degrees\n", failures)
@@ -178,7 +182,7 @@ def main():
         failures.append("a left turn of 90 degrees turned %.1f" % turned)
     move_and_wait(client, b"move -10 centimeters\n", failures)
     ahead, aside = travelled(after_turn, position(client))
-    if abs(ahead + 10.0) > 3.0 or abs(aside) > 3.0:
+    if abs(ahead + 10.0) > within or abs(aside) > within:
         failures.append("10 cm backward went %.1f ahead, %.1f aside" % (ahead, aside))
     expect(client, b"stop\n", ["OK"], failures)
     client.close()
