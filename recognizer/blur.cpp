@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_state.h"
 #include "safe_convert.h"
 
 #if defined(__SSE2__)
@@ -55,8 +56,7 @@ __attribute__((target("avx2"))) int FixedTapsAvx2(const std::int16_t* const taps
 }
 
 bool UseAvx2(bool widest) {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return widest && has;
+  return widest && ProcessorHasAvx2();
 }
 #endif
 

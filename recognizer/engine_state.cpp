@@ -15,6 +15,15 @@ EngineState g_engine = MakeInitialState();
 
 EngineState& Engine() { return g_engine; }
 
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__)
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+#else
+  return false;
+#endif
+}
+
 bool ProcessorHasVectorPath() {
 #if defined(__i386__) || defined(__x86_64__)
   __builtin_cpu_init();

@@ -56,6 +56,10 @@ EngineState& Engine();
 // True when the processor offers the instructions the vector path was defined for (SSE and MMX).
 bool ProcessorHasVectorPath();
 
+// True when the processor has AVX2: blur, gradients, descriptors and distances then take their
+// wider forms (same results).
+bool ProcessorHasAvx2();
+
 // Puts every field back to its start-up value, with the vector path chosen for this processor.
 // Does not touch the pools.
 void ResetEngineState();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine_state.h"
 #include "safe_convert.h"
 
 #if defined(__SSE2__)
@@ -170,10 +171,6 @@ ORVO_AVX2 void VectorGradientsAvx2(const std::int16_t* p, const std::int16_t* be
 
 #undef ORVO_AVX2
 
-bool HasAvx2() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return has;
-}
 #endif
 
 }  // namespace
@@ -189,7 +186,7 @@ void ComputeGradients(RecognizerImage& image, RecognizerImage& bins, bool vector
 void ComputeGradientsWith(RecognizerImage& image, RecognizerImage& bins, bool vectorPath,
                           bool widest) {
 #if defined(__SSE2__)
-  const bool avx2 = widest && HasAvx2();
+  const bool avx2 = widest && ProcessorHasAvx2();
 #endif
   for (int r = 0; r + 1 < image.rows; ++r) {
     std::int16_t* row = image.pixels[r];

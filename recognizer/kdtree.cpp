@@ -328,15 +328,6 @@ void BuildTree() {
   MakeSearchIndex(engine.treeRoot);
 }
 
-bool ProcessorHasAvx2() {
-#if defined(__x86_64__)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
-
 DistancePath WidestDistancePath() {
   return ProcessorHasAvx2() ? DistancePath::kAvx2 : DistancePath::kPortable;
 }

@@ -44,7 +44,6 @@ struct TreeNode {
 // The instructions distances are added up with: SSE2 (or plain C++ off x86-64), or AVX2 where the
 // processor has it. Both give the same sums; the default is the widest the processor offers.
 enum class DistancePath { kPortable, kAvx2 };
-bool ProcessorHasAvx2();
 DistancePath WidestDistancePath();
 
 unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b,
