@@ -3,9 +3,7 @@
 // of its own, pressed with xdotool. Either adds an object from the robot's camera, and the robot
 // saves, trains and lists it.
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 
 #include "app/main_window/skin_geometry.h"
 #include "app/password_digest.h"
+#include "email/tests/server_process.h"
 #include "program/ui/tests/program_fixture.h"
 #include "program/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
@@ -39,19 +38,6 @@ using testing::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr auto kLimit = 120s;
-
-// A loopback port nobody listens on now.
-unsigned FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class OrvoRemoteLibraryTest : public testing::ProgramFixture {
  protected:
@@ -106,7 +92,7 @@ class OrvoRemoteLibraryTest : public testing::ProgramFixture {
 };
 
 TEST_F(OrvoRemoteLibraryTest, AControllerAddsAnObjectFromTheRobotsCameraAndTheRobotTrainsIt) {
-  const unsigned port = FreePort();
+  const auto port = static_cast<unsigned>(email::testing::FreeLoopbackPort());
   const std::string digest = DigestPassword("pw");
   StartRobot(port, digest, false);
   ASSERT_FALSE(testing::WaitForWindow(*s_server, *m_program, "Orvodesk - [Untitled]", kLimit).empty());
@@ -141,7 +127,7 @@ int RoomPixels(const testing::Screenshot& shot) {
 // picture in Capture Object; the object named there is saved, listed and trained by the robot.
 TEST_F(OrvoRemoteLibraryTest, AControllingCopyAddsAnObjectByTheRobotsSnapshot) {
   if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
-  const unsigned port = FreePort();
+  const auto port = static_cast<unsigned>(email::testing::FreeLoopbackPort());
   const std::string digest = DigestPassword("pw");
   // The robot offscreen: every window on the X server is the controlling copy's.
   StartRobot(port, digest, true);

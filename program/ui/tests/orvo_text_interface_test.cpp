@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control/tests/motor_commands.h"
+#include "email/tests/server_process.h"
 #include "program/ui/tests/program_fixture.h"
 #include "program/ui/tests/x_server.h"
 #include "platform/md5.h"
@@ -33,20 +34,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 90s;
 constexpr auto kEndLimit = 60s;
 constexpr const char* kPassword = "sesame42";
-
-// A port that was free a moment ago (the program binds it itself).
-std::uint16_t FreePort() {
-  platform::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (::bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return 0;
-  }
-  return ntohs(address.sin_port);
-}
 
 // A blocking client socket on the program's port, retried while the server is not up yet.
 platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program) {
@@ -81,7 +68,7 @@ class OrvoTextInterfaceTest : public testing::ProgramFixture {
   void SetUp() override {
     testing::ProgramFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    m_port = FreePort();
+    m_port = static_cast<std::uint16_t>(email::testing::FreeLoopbackPort());
     ASSERT_NE(m_port, 0);
     // The password is stored as the MD5 of its text with the terminating NUL.
     const std::string digest = platform::MD5HexOf(std::string(kPassword) + '\0');
