@@ -7,6 +7,7 @@
 #include "angle_range.h"
 #include "det_math.h"
 #include "engine_constants.h"
+#include "engine_state.h"
 #include "safe_convert.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -320,20 +321,23 @@ __attribute__((target("avx2"))) void AccumulateAvx2(
 }
 #endif
 
+// The widest kernel this processor runs, found once.
 DescriptorKernel BestKernel() {
+  static const DescriptorKernel best = [] {
 #if defined(ORVO_DESCRIPTOR_VECTOR_KERNELS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return DescriptorKernel::Avx512;
-  if (__builtin_cpu_supports("avx2")) return DescriptorKernel::Avx2;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return DescriptorKernel::Avx512;
+    if (ProcessorHasAvx2()) return DescriptorKernel::Avx2;
 #endif
-  return DescriptorKernel::Portable;
+    return DescriptorKernel::Portable;
+  }();
+  return best;
 }
 
 }  // namespace
 
 bool DescriptorKernelAvailable(DescriptorKernel kernel) {
-  static const DescriptorKernel best = BestKernel();
-  return kernel <= best;
+  return kernel <= BestKernel();
 }
 
 void AccumulateDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
@@ -376,13 +380,12 @@ void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale
 
 void QuantizeDescriptor(double values[kDescriptorLength], double descriptorScale,
                         std::uint8_t out[kDescriptorLength]) {
-  static const DescriptorKernel kernel = BestKernel();
-  QuantizeDescriptor(values, descriptorScale, kernel, out);
+  QuantizeDescriptor(values, descriptorScale, BestKernel(), out);
 }
 
 void ComputeDescriptor(const PyramidLevel& level, int row, int col, int orientationBin,
                        double descriptorScale, std::uint8_t out[kDescriptorLength]) {
-  static const DescriptorKernel kernel = BestKernel();
+  const DescriptorKernel kernel = BestKernel();
   double values[kDescriptorLength];
   AccumulateDescriptor(level, row, col, orientationBin, kernel, values);
   QuantizeDescriptor(values, descriptorScale, kernel, out);

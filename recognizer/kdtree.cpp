@@ -280,7 +280,7 @@ template <DistanceFunction Distance>
 #if defined(__x86_64__)
 // The same sums sixteen bytes at a time, for processors with AVX2.
 [[gnu::target("avx2")]] inline unsigned DistanceAvx2(const std::uint8_t* a,
-                                                                          const std::uint8_t* b) {
+                                                     const std::uint8_t* b) {
   __m256i acc = _mm256_setzero_si256();
   for (int i = 0; i < kDescriptorLength; i += 16) {
     const __m256i va =
@@ -299,10 +299,6 @@ template <DistanceFunction Distance>
 [[gnu::target("avx2")]] NearestTwo SearchAvx2(const TreeNode* root, const std::uint8_t* query,
                                               int maxChecks) {
   return Search<DistanceAvx2>(root, query, maxChecks);
-}
-
-[[gnu::target("avx2")]] unsigned DistanceAvx2Call(const std::uint8_t* a, const std::uint8_t* b) {
-  return DistanceAvx2(a, b);
 }
 #endif
 
@@ -334,7 +330,7 @@ DistancePath WidestDistancePath() {
 
 unsigned DescriptorDistance(const std::uint8_t* a, const std::uint8_t* b, DistancePath path) {
 #if defined(__x86_64__)
-  if (path == DistancePath::kAvx2) return DistanceAvx2Call(a, b);
+  if (path == DistancePath::kAvx2) return DistanceAvx2(a, b);
 #endif
   return PortableDistance(a, b);
 }
