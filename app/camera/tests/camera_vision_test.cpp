@@ -352,6 +352,21 @@ class CameraThreadTest : public ::testing::Test {
  protected:
   ScopedEnv m_camera{"ORVO_SYNTHETIC_CAMERA", "sizes=160x120;realtime=0"};
   CameraFixture m_fixture{SyntheticCameras};
+
+  // The vision camera with the recognition engine over an object library in the test's folder.
+  struct RecognisingCamera {
+    explicit RecognisingCamera(CameraFixture& f)
+        : vision(f.Environment()),
+          controls(MainWindowLayout()),
+          library(controls, f.m_prompts, f.m_dir.Path() + "/"),
+          recognition(RecognitionEnvironment{f.m_prompts, library, nullptr, &vision, ENGINE_FOLDER,
+                                             f.m_dir.File("orvolib.bin"), [] {}, [] { return true; },
+                                             nullptr, nullptr, nullptr}) {}
+    CCameraVision vision;
+    testing::RecordingControlHost controls;
+    CObjectLibrary library;
+    CObjectRecognition recognition;
+  };
 };
 
 TEST_F(CameraThreadTest, StopWhileTheThreadWaitsInItsMessages) {
@@ -398,12 +413,10 @@ TEST_F(CameraThreadTest, StopWhileTheThreadWaitsInItsMessages) {
 // shrinking below 100 objects: the search parameters change only while the thread is stopped
 // (ThreadSanitizer sees the engine's parameters read and written otherwise).
 TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
-  CCameraVision vision(m_fixture.Environment());
-  testing::RecordingControlHost controls(MainWindowLayout());
-  CObjectLibrary library(controls, m_fixture.m_prompts, m_fixture.m_dir.Path() + "/");
-  CObjectRecognition recognition(RecognitionEnvironment{m_fixture.m_prompts, library, nullptr, &vision, ENGINE_FOLDER,
-                                                        m_fixture.m_dir.File("orvolib.bin"), [] {}, [] { return true; },
-                                                        nullptr, nullptr, nullptr});
+  RecognisingCamera camera(m_fixture);
+  CCameraVision& vision = camera.vision;
+  CObjectLibrary& library = camera.library;
+  CObjectRecognition& recognition = camera.recognition;
   ASSERT_TRUE(recognition.LoadRecognizer());
   auto box = std::make_unique<CObjectLibraryEntry>();
   box->m_name = "box";
@@ -441,12 +454,10 @@ TEST_F(CameraThreadTest, SearchParametersChangeWhileTheThreadRecognises) {
 // and loaded again before the first model: the thread is neither stopped nor started under the
 // training (ThreadSanitizer sees a thread started there use the engine's memory beside it).
 TEST_F(CameraThreadTest, SnapshotIsTrainedWhileItsThreadWaits) {
-  CCameraVision vision(m_fixture.Environment());
-  testing::RecordingControlHost controls(MainWindowLayout());
-  CObjectLibrary library(controls, m_fixture.m_prompts, m_fixture.m_dir.Path() + "/");
-  CObjectRecognition recognition(RecognitionEnvironment{m_fixture.m_prompts, library, nullptr, &vision, ENGINE_FOLDER,
-                                                        m_fixture.m_dir.File("orvolib.bin"), [] {}, [] { return true; },
-                                                        nullptr, nullptr, nullptr});
+  RecognisingCamera camera(m_fixture);
+  CCameraVision& vision = camera.vision;
+  CObjectLibrary& library = camera.library;
+  CObjectRecognition& recognition = camera.recognition;
   ASSERT_TRUE(recognition.LoadRecognizer());
   m_fixture.m_engine = &recognition.Functions();
   int frames = 0;
