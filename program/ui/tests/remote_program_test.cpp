@@ -63,14 +63,18 @@ struct Copy {
   std::unique_ptr<sim::MotorBoardSimulator> boards;
   std::unique_ptr<ChildProcess> program;
 
-  void Start(const std::string& display, std::map<std::string, std::string> extra) {
+  // The program with `extra` in its environment and `arguments` on its command line.
+  void Start(const std::string& display, std::map<std::string, std::string> extra,
+             const std::vector<std::string>& arguments = {}) {
     ::chmod(runtime.Path().c_str(), 0700);
     std::string error;
     boards = sim::MotorBoardSimulator::Start({}, &error);
     ASSERT_NE(boards, nullptr) << error;
     auto environment = app::ui::testing::ProgramEnvironment(display, boards->PortPath(), home.Path(), runtime.Path());
     for (auto& [key, value] : extra) environment[key] = value;
-    program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM}, environment);
+    std::vector<std::string> command{ORVO_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    program = std::make_unique<ChildProcess>(command, environment);
     ASSERT_TRUE(program->Started());
   }
 
@@ -98,6 +102,13 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
   void TearDown() override {
     m_controller.End();
     m_robot.End();
+  }
+
+  // The controlling copy's settings: a controller of the robot copy on this port.
+  void WriteControllerSettings() {
+    WriteFileText(m_controller.home.File("orvo.ini"),
+                  "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
+                      "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
   }
 
   // The robot copy, offscreen, listening for a controller with the password on a port of its
@@ -249,9 +260,7 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   // The controlling copy connects once at its start: the robot listens first.
   StartRobot(0);
   if (HasFatalFailure()) return;
-  WriteFileText(m_controller.home.File("orvo.ini"),
-                "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                    "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+  WriteControllerSettings();
   m_controller.Start(s_server->Display(), {});
   if (HasFatalFailure()) return;
   const std::string display = "DISPLAY=" + s_server->Display() + " ";
@@ -328,24 +337,15 @@ TEST_F(RemoteProgramTest, RunOnTheControllingCopyRunsTheSetOnTheRobot) {
   if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
   StartRobot(0);
   if (HasFatalFailure()) return;
-  WriteFileText(m_controller.home.File("orvo.ini"),
-                "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                    "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+  WriteControllerSettings();
   // One behaviour that can be armed (a time of day and a phrase) and does not fire in the test.
   const std::string set = m_controller.home.File("wake.rbt");
   WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Wake\r\nConditionTime=1\r\nTimeHours=7\r\n"
                      "TimeMinutes=30\r\nTimeModifier=0\r\nTimeRepeatInterval=86400\r\nPlaySpeakPhrase=Wake up\r\n"
                      "ActionPlay=1\r\n");
   // The controlling copy opens the set named on its command line once it is connected.
-  ::chmod(m_controller.runtime.Path().c_str(), 0700);
-  std::string error;
-  m_controller.boards = sim::MotorBoardSimulator::Start({}, &error);
-  ASSERT_NE(m_controller.boards, nullptr) << error;
-  m_controller.program = std::make_unique<ChildProcess>(
-      std::vector<std::string>{ORVO_PROGRAM, set},
-      app::ui::testing::ProgramEnvironment(s_server->Display(), m_controller.boards->PortPath(),
-                                           m_controller.home.Path(), m_controller.runtime.Path()));
-  ASSERT_TRUE(m_controller.program->Started());
+  m_controller.Start(s_server->Display(), {}, {set});
+  if (HasFatalFailure()) return;
   const std::string display = "DISPLAY=" + s_server->Display() + " ";
   const std::string window =
       app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
