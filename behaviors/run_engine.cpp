@@ -22,9 +22,42 @@ namespace {
 
 constexpr std::size_t kLaunchNameLimit = 460;
 
-RunEngineServices& NoServices() {
-  static RunEngineServices none;
-  return none;
+// Stands in when the engine is given no services at all (an engine tested alone): nothing is
+// built, nothing starts. Its use is logged when the engine is made.
+class AbsentServices final : public RunEngineServices {
+ public:
+  CAction* SoundAction() override { return nullptr; }
+  CAction* EmailQueueAction() override { return nullptr; }
+  CAction* RunProgramAction() override { return nullptr; }
+  CAction* PhotoAction() override { return nullptr; }
+  CAction* VideoAction() override { return nullptr; }
+  bool PlaySound(const CBehavior&) override { return false; }
+  bool LaunchProgram(const std::string&) override { return false; }
+  bool TakePhoto(int) override { return false; }
+  bool RecordVideo(int) override { return false; }
+  void PlayObjectFeedback(int, const app::CObjectLibraryEntry&) override {}
+  bool HandOnFinishedVideo() override { return false; }
+  void ForgetFinishedVideo() override {}
+  bool OutgoingEmailConfigured() const override { return false; }
+  void QueueEmail(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  void SendQueuedEmailNow() override {}
+  bool OutgoingEmailPending() const override { return false; }
+  void StartEmail(bool, bool) override {}
+  void StopEmail() override {}
+  void StartSpeechRecognition(bool, bool) override {}
+  void StopSpeechRecognition() override {}
+  void ScheduleTimeTrigger(const CBehavior&) override {}
+  bool TimeTriggersScheduled() const override { return false; }
+  void CheckTimeTriggers() override {}
+  void ClearTimeTriggers() override {}
+};
+
+RunEngineServices* ServicesOrAbsent(RunEngineServices* services) {
+  if (services != nullptr) return services;
+  static AbsentServices absent;
+  app::LogPrintf("The run engine has no services: sounds, email, programs, photos, videos, speech and time "
+                 "triggers are not built");
+  return &absent;
 }
 RunEngineRemote& NoRemote() {
   static RunEngineRemote none;
@@ -48,7 +81,7 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kBehaviorCount; }
 
 CRunEngine::CRunEngine(RunEngineEnvironment environment, BehaviorMotion* motion, RunEngineServices* services,
                        RunEngineRemote* remote)
-    : m_env(std::move(environment)), m_motion(motion), m_services(services != nullptr ? services : &NoServices()),
+    : m_env(std::move(environment)), m_motion(motion), m_services(ServicesOrAbsent(services)),
       m_remote(remote != nullptr ? remote : &NoRemote()) {}
 
 std::array<CAction*, 6> CRunEngine::Actions() const {
@@ -126,7 +159,7 @@ void CRunEngine::ExecuteBehavior(int slot, std::time_t now) {
       app::LogPrintf("Cannot send message, outgoing email is not fully configured");
     } else if (!record.SendTo.empty()) {
       app::LogPrintf("Queueing email to '%s', subject '%s'", record.SendTo.c_str(), record.SendSubject.c_str());
-      m_services->QueueEmail(record.SendTo, record.SendSubject, record.SendBody);
+      m_services->QueueEmail(record.SendTo, record.SendSubject, record.SendBody, {});
       m_currentBehavior = slot;
     }
   }

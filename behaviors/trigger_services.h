@@ -1,7 +1,8 @@
 #pragma once
 // The run engine's email and time-trigger services, each handed to the one part that does the
 // work: the email part (set-up, incoming triggers, the outgoing queue) and the time triggers.
-// A part left null is not built: its members keep the seam's defaults.
+// A part not attached yet (null) is not built: its members answer "nothing configured, nothing
+// scheduled". The other services are the deriving class's to provide.
 
 #include "behaviors/email_behaviors.h"
 #include "behaviors/run_engine_seams.h"

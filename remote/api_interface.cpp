@@ -70,10 +70,9 @@ CTextInterface::~CTextInterface() {
   m_server.Disconnect();
 }
 
-void CTextInterface::AttachHost(TextInterfaceHost* host) { m_host = host != nullptr ? host : &m_noHost; }
-
 void CTextInterface::Listen(std::uint16_t port) {
   Stop();
+  if (m_host.Get() == nullptr) return;
   m_badPasswords = 0;
   m_server.Listen(port);
 }
@@ -162,7 +161,7 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
   ResetAPIState();
   m_loggedIn.store(true);
   m_server.SetLoggedIn(true);
-  m_host->UpdateColorTargets(m_record);
+  Host().UpdateColorTargets(m_record);
 
   const ApiInUseResult result = m_env.dialogs.RunApiInUse([this](ApiInUseDialog* dialog) { m_inUse = dialog; });
   m_inUse = nullptr;
@@ -173,7 +172,8 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
 }
 
 void CTextInterface::ResetAPIState() {
-  m_host->StopMotionAndBehaviors();
+  TextInterfaceHost* const host = m_host.Get();
+  if (host != nullptr) host->StopMotionAndBehaviors();
   m_loggedIn.store(false);
   ClearAPIEvents();
   const int sensing = m_sensing.exchange(0);
@@ -181,9 +181,12 @@ void CTextInterface::ResetAPIState() {
     std::lock_guard lock(m_apiLock);
     m_eventsOn = false;
   }
-  // Nothing the client asked for keeps running.
-  if ((sensing & (kSenseSoundLevel | kSenseSpeech)) != 0) m_host->StopSpeechRecognition();
-  if ((sensing & kSenseObjects) != 0 || m_recognitionForMotion) m_host->SetRecognitionRequired(false);
+  // Nothing the client asked for keeps running, and the next client hears the sound level anew.
+  if (host != nullptr) {
+    if ((sensing & (kSenseSoundLevel | kSenseSpeech)) != 0) host->StopSpeechRecognition();
+    if ((sensing & kSenseObjects) != 0 || m_recognitionForMotion) host->SetRecognitionRequired(false);
+    host->ForgetReportedSoundLevel();
+  }
   m_recognitionForMotion = false;
   m_record = behaviors::CBehavior();
 }

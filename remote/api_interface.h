@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/optional_part.h"
 #include "behaviors/behavior.h"
 #include "platform/gui_dispatcher.h"
 #include "remote/api_connection.h"
@@ -44,37 +45,33 @@ inline constexpr int kSenseSpeech = 4;
 
 inline constexpr const char* kApiServerFailedText = "Unable to create server socket for programming interface.";
 
-// What the text interface asks of the rest of the program. Every default: not there.
+// What the text interface asks of the rest of the program; none of it has a default.
 class TextInterfaceHost {
  public:
   virtual ~TextInterfaceHost() = default;
   // Stops motion and behaviours (the run engine's Stop).
-  virtual void StopMotionAndBehaviors() {}
+  virtual void StopMotionAndBehaviors() = 0;
   // Starts the record's motion in the vision view; the robot status (8: accepted).
-  virtual int StartMotion(const behaviors::CBehavior& record) { (void)record; return 0; }
+  virtual int StartMotion(const behaviors::CBehavior& record) = 0;
   // Plays the record's file, or speaks its phrase with its voice.
-  virtual void PlaySound(const behaviors::CBehavior& record) { (void)record; }
+  virtual void PlaySound(const behaviors::CBehavior& record) = 0;
   // The colour targets for the vision thread follow the text interface's record.
-  virtual void UpdateColorTargets(const behaviors::CBehavior& record) { (void)record; }
-  virtual void SetRecognitionRequired(bool required) { (void)required; }
+  virtual void UpdateColorTargets(const behaviors::CBehavior& record) = 0;
+  virtual void SetRecognitionRequired(bool required) = 0;
   // The object library's names, newest first.
-  virtual std::vector<std::string> ObjectNames() const { return {}; }
-  virtual bool ReadAnalogInput(int board, int channel, std::uint16_t& value) {
-    (void)board, (void)channel, (void)value;
-    return false;
-  }
-  virtual bool ReadDigitalInputs(std::uint16_t& bits) { (void)bits; return false; }
-  virtual bool WriteDigitalOutputs(std::uint16_t bits) { (void)bits; return false; }
+  virtual std::vector<std::string> ObjectNames() const = 0;
+  virtual bool ReadAnalogInput(int board, int channel, std::uint16_t& value) = 0;
+  virtual bool ReadDigitalInputs(std::uint16_t& bits) = 0;
+  virtual bool WriteDigitalOutputs(std::uint16_t bits) = 0;
   // The robot's pose: x and y [cm], heading [rad]; also shown in the main window.
-  virtual void RobotPose(double& x, double& y, double& heading) { x = y = heading = 0.0; }
+  virtual void RobotPose(double& x, double& y, double& heading) = 0;
   // Speech recognition for the client: 0 when it started, the error code otherwise.
-  virtual unsigned StartSpeechRecognition(bool dictation, bool soundLevels) {
-    (void)dictation, (void)soundLevels;
-    return 0;
-  }
-  virtual void StopSpeechRecognition() {}
+  virtual unsigned StartSpeechRecognition(bool dictation, bool soundLevels) = 0;
+  virtual void StopSpeechRecognition() = 0;
+  // No sound level counts as reported: the next one measured goes to the client.
+  virtual void ForgetReportedSoundLevel() = 0;
   // A regular local file that may be played.
-  virtual bool PlayableFile(const std::string& name) const { (void)name; return false; }
+  virtual bool PlayableFile(const std::string& name) const = 0;
 };
 
 struct TextInterfaceEnvironment {
@@ -99,7 +96,9 @@ class CTextInterface {
   CTextInterface(const CTextInterface&) = delete;
   CTextInterface& operator=(const CTextInterface&) = delete;
 
-  void AttachHost(TextInterfaceHost* host);
+  // The program's side of the commands. Until one is attached (null: none) the server does not
+  // listen; that is logged once.
+  void AttachHost(TextInterfaceHost* host) { m_host.Attach(host); }
 
   // Starts serving on the port (0: any free one).
   void Listen(std::uint16_t port);
@@ -145,6 +144,8 @@ class CTextInterface {
   // Queues the line while a client is logged in (dropping the oldest beyond the bound).
   bool QueueEvent(const std::string& line);
   void Reply(const std::string& text) { m_server.SendLine(text); }
+  // The host, while serving (the server listens only with one attached).
+  TextInterfaceHost& Host() const { return *m_host.Get(); }
   bool ObjectExists(const std::string& name) const;
 
   std::string OnAPIClear(CAPIParser& parser);
@@ -162,8 +163,7 @@ class CTextInterface {
   std::uint16_t ReadAPIAnalogInput(int input);
 
   TextInterfaceEnvironment m_env;
-  TextInterfaceHost m_noHost;
-  TextInterfaceHost* m_host = &m_noHost;
+  app::OptionalPart<TextInterfaceHost> m_host{"text interface host"};
   CAPIServer m_server;
   std::atomic<bool> m_loggedIn{false};
   ApiInUseDialog* m_inUse = nullptr;

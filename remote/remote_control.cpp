@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_log.h"
+#include "app/settings/email_prefs_page.h"
 #include "platform/number_text.h"
 #include "remote/local_sound_file.h"
 #include "remote/remote_file_packet.h"
@@ -50,7 +51,7 @@ class SettingsFilter final : public PacketSink {
     const std::string key = DecodeText(data);
     if (type == RP_SETTING && key == kEmailPasswordKey && data.size() > key.size() + 1 && data[key.size() + 1] != 0) {
       std::vector<std::uint8_t> hidden(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(key.size() + 1));
-      const auto star = EncodeText(kHiddenPassword);
+      const auto star = EncodeText(kWithheldMailPassword);
       hidden.insert(hidden.end(), star.begin(), star.end());
       return m_next.SendPacket(type, hidden);
     }
@@ -65,7 +66,7 @@ class SettingsFilter final : public PacketSink {
 bool IsHiddenPassword(const PacketView& packet) {
   const std::string key = DecodeText(packet.data);
   if (key != kEmailPasswordKey || packet.data.size() <= key.size() + 1) return false;
-  return DecodeText(packet.data.subspan(key.size() + 1)) == kHiddenPassword;
+  return DecodeText(packet.data.subspan(key.size() + 1)) == kWithheldMailPassword;
 }
 
 class WaitDialogSlot {
@@ -120,8 +121,6 @@ CRemoteControl::~CRemoteControl() {
   StopConnections();
 }
 
-void CRemoteControl::AttachHost(RemoteControlHost* host) { m_host = host != nullptr ? host : &m_noHost; }
-
 int CRemoteControl::RCType() const { return m_env.settings != nullptr ? m_env.settings->RCType() : kRCTypeNone; }
 
 std::string CRemoteControl::ServerAddress() const {
@@ -139,35 +138,49 @@ void CRemoteControl::StopConnections() {
 void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
   if (autoRetry) LogPrintf("Auto-retrying remote control connection to %s", ServerAddress().c_str());
   StopConnections();
-  m_host->SetServerConnection(nullptr);
-  m_host->SetClientConnection(nullptr);
-  m_host->ResetAPIState();
-  m_host->SetSettingsBeingEdited(false);
-  m_host->ClearStillImage();
-  m_host->UpdateObjectButtons();
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr) return;
+  RemoteControlHost& host = *attached;
+  host.SetServerConnection(nullptr);
+  host.SetClientConnection(nullptr);
+  // The text interface's state is reset, which stops motion and behaviours.
+  if (m_api != nullptr) {
+    m_api->ResetAPIState();
+  } else {
+    host.StopBehaviors();
+  }
+  m_library.ClearRequests();
+  host.SetSettingsBeingEdited(false);
+  host.ClearStillImage();
+  host.UpdateObjectButtons();
 
   const int type = RCType();
+  if (type == kRCTypeNone) return;
+  const unsigned port = m_env.settings->RCPort();
+  if (port > kMaxPort) {
+    LogPrintf("The remote control port %u is out of range (0 to %u): remote control stays off", port, kMaxPort);
+    return;
+  }
   if (type == kRCTypeServer) {
     m_server.SetSendIdleTimer(false, 0);
     m_server.SetReceiveIdleTimer(false, kWatchdogTicks);
-    m_host->SetServerConnection(&m_server);
-    const unsigned port = m_env.settings->RCPort();
+    host.SetServerConnection(&m_server);
     m_server.Listen(static_cast<std::uint16_t>(port), m_env.settings->RCPassword());
   } else if (type == kRCTypeClient) {
-    m_host->CloseLocalCameras();
-    m_host->SetClientConnection(&m_client);
-    ConnectClient(autoRetry);
+    host.CloseLocalCameras();
+    host.SetClientConnection(&m_client);
+    ConnectClient(host, static_cast<std::uint16_t>(port), autoRetry);
   } else if (type == kRCTypeTextInterface && m_api != nullptr) {
-    m_api->Listen(static_cast<std::uint16_t>(m_env.settings->RCPort()));
+    m_api->Listen(static_cast<std::uint16_t>(port));
   }
 }
 
-void CRemoteControl::ConnectClient(bool autoRetry) {
+void CRemoteControl::ConnectClient(RemoteControlHost& host, std::uint16_t port, bool autoRetry) {
   const std::string address = ServerAddress();
   for (;;) {
     if (!autoRetry) m_retryCount = 0;
     m_client.SetSendIdleTimer(true, kKeepAliveTicks);
-    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword());
+    m_client.Connect(port, address, m_env.settings->RCPassword());
     if (autoRetry) return;
 
     const int result = m_env.dialogs.RunConnecting(address, WaitDialogSlot(m_connecting));
@@ -194,7 +207,7 @@ void CRemoteControl::ConnectClient(bool autoRetry) {
     const std::string text = Format(kUnableToConnectText, address) + ConnectErrorText(m_client.ConnectError()) + kRetryText;
     if (m_env.prompts.MessageBox({text, PromptIcon::None, PromptButtons::YesNo, 0, {}}) != PromptAnswer::Yes) break;
   }
-  m_host->UpdateObjectButtons();
+  host.UpdateObjectButtons();
 }
 
 void CRemoteControl::DisconnectRemoteControl(const std::optional<std::string>& hostName) {
@@ -219,8 +232,10 @@ void CRemoteControl::Shutdown() {
   // A client of the text interface: its dialog ends, the robot stops, then the server goes.
   if (m_api != nullptr) m_api->Shutdown();
   StopConnections();
-  m_host->SetServerConnection(nullptr);
-  m_host->SetClientConnection(nullptr);
+  if (RemoteControlHost* host = m_host.Get()) {
+    host->SetServerConnection(nullptr);
+    host->SetClientConnection(nullptr);
+  }
 }
 
 void CRemoteControl::EnableRemoteWatchdog(bool on) {
@@ -228,8 +243,9 @@ void CRemoteControl::EnableRemoteWatchdog(bool on) {
 }
 
 void CRemoteControl::SendViewSize() {
-  if (!ControllerConnected()) return;
-  const auto [width, height] = m_host->VisionViewSize();
+  RemoteControlHost* host = m_host.Get();
+  if (!ControllerConnected() || host == nullptr) return;
+  const auto [width, height] = host->VisionViewSize();
   m_server.Send(RP_VIEW_SIZE, EncodeU32Pair(width, height));
 }
 
@@ -282,41 +298,53 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 // --- Connection handlers -------------------------------------------------------------------
 
 void CRemoteControl::OnServerEstablished() {
-  m_host->ForceIndicators();
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr) return;
+  RemoteControlHost& host = *attached;
+  host.ForceIndicators();
   SendViewSize();
   m_library.SendLibraryToController();
 }
 
 void CRemoteControl::OnServerClosed(std::intptr_t code) {
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr) return;
+  RemoteControlHost& host = *attached;
   if (code == 1) {
     m_env.prompts.Notify(kServerSocketFailedText);
     return;
   }
-  m_host->StopBehaviors();
+  host.StopBehaviors();
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {
   if ((bits & kReceiveIdleBit) == 0 || !ControllerConnected()) return;
   m_server.Send(RP_SIGNAL_LOST);
-  m_host->StopBehaviors();
+  if (RemoteControlHost* host = m_host.Get()) host->StopBehaviors();
   EnableRemoteWatchdog(false);
   LogPrintf("Stopping motion and behaviors due to absence of remote control signals");
 }
 
 void CRemoteControl::OnClientEstablished() {
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr) return;
+  RemoteControlHost& host = *attached;
   m_retryCount = 1;
-  m_client.Send(RP_SOUND_STATE, EncodeU32(m_host->SoundEnabled() ? 1 : 0));
-  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(m_host->RecognitionEnabled() ? 1 : 0));
+  m_client.Send(RP_SOUND_STATE, EncodeU32(host.SoundEnabled() ? 1 : 0));
+  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(host.RecognitionEnabled() ? 1 : 0));
   if (m_connecting != nullptr) {
     // Ended: its loop may still hand out messages before it returns, and a close among them is
     // a link lost after login, not a failed attempt.
     m_connecting->End(kDialogOk);
     m_connecting = nullptr;
   }
-  m_host->UpdateActionControls();
+  host.UpdateActionControls();
 }
 
 void CRemoteControl::OnClientClosed() {
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr) return;
+  RemoteControlHost& host = *attached;
   m_waits.OnClientClosed();
   m_library.OnClientClosed();
   if (m_connecting != nullptr) {
@@ -339,7 +367,7 @@ void CRemoteControl::OnClientClosed() {
   if (m_env.prompts.MessageBox({kLinkLostText, PromptIcon::None, PromptButtons::YesNo, 0, {}}) == PromptAnswer::Yes) {
     ConnectRemoteControl(false);
   } else {
-    m_host->UpdateObjectButtons();
+    host.UpdateObjectButtons();
   }
 }
 
@@ -357,7 +385,7 @@ void CRemoteControl::OnClientPacket() {
 
 // --- Rows both dispatchers share -----------------------------------------------------------
 
-void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
+void CRemoteControl::ReceiveBehaviorFile(RemoteControlHost& host, const CRemotePacket& packet) {
   const auto file = ParseFileHeader(packet.Data());
   // A file whose contents are not the size its header gives could not be saved: it is refused
   // before anything running is stopped for it.
@@ -365,8 +393,8 @@ void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
     LogPrintf("Received a malformed behavior file from the remote system");
     return;
   }
-  if (m_host->RunState() != 0) m_host->StopBehaviors();
-  m_host->ReceiveBehaviors(*file);
+  if (host.RunState() != 0) host.StopBehaviors();
+  host.ReceiveBehaviors(*file);
 }
 
 bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
@@ -381,23 +409,25 @@ bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
   return IsLocalSoundFile(name, m_env.programFolder);
 }
 
-void CRemoteControl::ServeSettings(bool withSettings) {
+void CRemoteControl::ServeSettings(RemoteControlHost& host, bool withSettings) {
   if (withSettings) {
     SettingsFilter filter(m_server);
-    m_host->SendRobotSettings(filter);
-    for (const std::string& name : m_host->CameraNames()) m_server.Send(RP_CAMERA_NAME, EncodeText(name));
+    host.SendRobotSettings(filter);
+    for (const std::string& name : host.CameraNames()) m_server.Send(RP_CAMERA_NAME, EncodeText(name));
   }
-  for (const std::string& name : m_host->VoiceNames()) m_server.Send(RP_VOICE_NAME, EncodeText(name));
+  for (const std::string& name : host.VoiceNames()) m_server.Send(RP_VOICE_NAME, EncodeText(name));
   if (!withSettings) {
-    for (const std::string& line : m_host->CompressorLines()) m_server.Send(RP_COMPRESSOR, EncodeText(line));
+    for (const std::string& line : host.CompressorLines()) m_server.Send(RP_COMPRESSOR, EncodeText(line));
   }
   m_server.Send(RP_SETTINGS_END);
-  if (withSettings) m_host->SetSettingsBeingEdited(true);
+  if (withSettings) host.SetSettingsBeingEdited(true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
-  const bool stopped = m_host->RunState() == 0;
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr || !WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
+  RemoteControlHost& host = *attached;
+  const bool stopped = host.RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
       m_server.Logout();
@@ -408,65 +438,65 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       if (stopped) {
         const std::uint32_t bits = U32(packet);
         EnableRemoteWatchdog(bits != 0);
-        m_host->Drive(bits);
+        host.Drive(bits);
       }
       break;
     case RP_SPEECH:
-      if (m_host->RunState() == 3) m_host->OnSpeechRecognized(DecodeText(packet.Data()));
+      if (host.RunState() == 3) host.OnSpeechRecognized(DecodeText(packet.Data()));
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(packet);
+      ReceiveBehaviorFile(host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && stopped) {
-        m_host->SelectBehavior(static_cast<int>(U32(packet)));
+        host.SelectBehavior(static_cast<int>(U32(packet)));
         EnableRemoteWatchdog(true);
-        m_host->TryBehavior();
+        host.TryBehavior();
       }
       break;
     case RP_RUN:
       if (stopped) {
-        m_host->ArmBehaviors();  // with nothing armed the run completes at once and says so
+        host.ArmBehaviors();  // with nothing armed the run completes at once and says so
         EnableRemoteWatchdog(true);
-        m_host->RunBehaviors();
+        host.RunBehaviors();
       }
       break;
     case RP_STOP:
-      if (!stopped) m_host->StopBehaviors();
+      if (!stopped) host.StopBehaviors();
       break;
     case RP_SOUND_STATE:
-      m_host->SetSoundEnabled(U32(packet) != 0);
+      host.SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      m_host->SetRecognitionEnabled(U32(packet) != 0);
+      host.SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_SETTINGS_REQUEST:
-      ServeSettings(true);
+      ServeSettings(host, true);
       break;
     case RP_COMPRESSORS_REQUEST:
-      ServeSettings(false);
+      ServeSettings(host, false);
       break;
     case RP_SETTING:
-      if (!IsHiddenPassword(packet.View())) m_host->ReceiveRobotSetting(packet.View());
+      if (!IsHiddenPassword(packet.View())) host.ReceiveRobotSetting(packet.View());
       break;
     case RP_SETTINGS_END:
-      m_host->SaveRobotSettings();
-      m_host->SetSettingsBeingEdited(false);
+      host.SaveRobotSettings();
+      host.SetSettingsBeingEdited(false);
       break;
     case RP_SETTINGS_CANCEL:
-      m_host->SetSettingsBeingEdited(false);
+      host.SetSettingsBeingEdited(false);
       break;
     case RP_RESTART_SOUND:
-      m_host->RestartSound();
+      host.RestartSound();
       break;
     case RP_RESTART_CAMERAS:
-      m_host->RestartCameras();
+      host.RestartCameras();
       break;
     case RP_FEATURES_REQUEST: {
       const std::uint32_t index = U32(packet);
       std::string error;
       std::optional<std::vector<std::uint8_t>> features;
-      if (index < m_host->LibraryCount()) features = m_host->ObjectFeatures(index, error);
+      if (index < host.LibraryCount()) features = host.ObjectFeatures(index, error);
       if (features) {
         m_server.Send(RP_FEATURES, *features);
       } else {
@@ -475,7 +505,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       break;
     }
     case RP_PLAY: {
-      if (!m_host->SoundEnabled()) break;
+      if (!host.SoundEnabled()) break;
       const std::string text = DecodeText(packet.Data());
       const std::size_t newline = text.find('\n');
       if (newline == std::string::npos) break;
@@ -485,7 +515,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
         file.clear();
       }
       const std::string phrase = text.substr(newline + 1);
-      if (!file.empty() || !phrase.empty()) m_host->Play(file, phrase);
+      if (!file.empty() || !phrase.empty()) host.Play(file, phrase);
       break;
     }
     default:
@@ -496,71 +526,76 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 // --- The controlling PC's dispatcher -------------------------------------------------------
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
-  const int runState = m_host->RunState();
+  RemoteControlHost* const attached = m_host.Get();
+  if (attached == nullptr || !WellFormed(packet) || m_library.HandleClientPacket(packet) ||
+      m_waits.HandleClientPacket(packet)) {
+    return;
+  }
+  RemoteControlHost& host = *attached;
+  const int runState = host.RunState();
   switch (packet.Type()) {
     case RP_VIEW_RAW:
     case RP_VIEW_JPEG:
-      if (!m_host->ShowingStill()) m_host->ShowRemoteCameraView(packet.View());
+      if (!host.ShowingStill()) host.ShowRemoteCameraView(packet.View());
       break;
     case RP_OBSTACLE_VIEW_RAW:
     case RP_OBSTACLE_VIEW_JPEG:
-      m_host->ShowRemoteCameraView(packet.View());
+      host.ShowRemoteCameraView(packet.View());
       break;
     case RP_VIEW_STOPPED:
-      m_host->InvalidateView(0);
+      host.InvalidateView(0);
       break;
     case RP_OBSTACLE_VIEW_STOPPED:
-      m_host->InvalidateView(1);
+      host.InvalidateView(1);
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(packet);
+      ReceiveBehaviorFile(host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && runState == 0) {
-        m_host->SelectBehavior(static_cast<int>(U32(packet)));
-        m_host->TryBehavior();
+        host.SelectBehavior(static_cast<int>(U32(packet)));
+        host.TryBehavior();
       }
       break;
     case RP_RUN:
-      if (runState == 0) m_host->RunBehaviors();
+      if (runState == 0) host.RunBehaviors();
       break;
     case RP_STOP:
     case RP_SIGNAL_LOST:
-      if (runState != 0) m_host->StopBehaviors();
+      if (runState != 0) host.StopBehaviors();
       break;
     case RP_TRY_IT_DONE:
-      if (runState == 2) m_host->EndRemoteTryIt();
+      if (runState == 2) host.EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
-      m_host->ShowRemoteDetections(packet.View());
+      host.ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:
-      if (const auto xy = DecodePosition(packet.Data())) m_host->ShowRobotPosition(xy->first, xy->second);
+      if (const auto xy = DecodePosition(packet.Data())) host.ShowRobotPosition(xy->first, xy->second);
       break;
     case RP_BATTERY:
       if (const auto battery = DecodeBattery(packet.Data())) {
-        m_host->ShowBatteryStatus(battery->level, battery->charging);
+        host.ShowBatteryStatus(battery->level, battery->charging);
       }
       break;
     case RP_ROBOT_STATUS:
-      m_host->OnMotionStatus(static_cast<int>(U32(packet)));
+      host.OnMotionStatus(static_cast<int>(U32(packet)));
       break;
     case RP_OBJECT_SNAPSHOT_FAILED:
       m_env.prompts.Notify(kCannotCaptureText);
       break;
     case RP_SOUND_STATE:
-      m_host->SetSoundEnabled(U32(packet) != 0);
+      host.SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      m_host->SetRecognitionEnabled(U32(packet) != 0);
+      host.SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_BEHAVIORS_COMPLETED:
-      m_host->StopBehaviors();
-      m_host->ShowBehaviorsCompleted();
+      host.StopBehaviors();
+      host.ShowBehaviorsCompleted();
       break;
     case RP_SETTING:
-      if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
+      if (!host.ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
       LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));
@@ -570,7 +605,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (width > kMaxRemoteViewSide || height > kMaxRemoteViewSide) {
         LogPrintf("Received a view size out of range: %u x %u", width, height);
       } else {
-        m_host->SetRemoteViewSize(width, height);
+        host.SetRemoteViewSize(width, height);
       }
       break;
     }

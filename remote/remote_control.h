@@ -12,7 +12,8 @@
 // Received packets are checked before they act: a fixed form that is too short is dropped and
 // logged, a behaviour slot must be below 96, a feature request must name a library object, a
 // view size is at most 4096 x 4096, and a sound file to play must be a regular local file.
-// The stored email password never travels: "*" stands for it, and a received "*" is ignored.
+// The stored email password never travels: "*" (kWithheldMailPassword) stands for it, and a
+// received "*" is ignored.
 //
 // GUI thread only.
 
@@ -22,6 +23,7 @@
 
 #include "app/dialog/prompts.h"
 #include "app/main_window/main_window_parts.h"
+#include "app/optional_part.h"
 #include "behaviors/run_engine_seams.h"
 #include "platform/gui_dispatcher.h"
 #include "remote/api_interface.h"
@@ -41,14 +43,14 @@ inline constexpr int kRCTypeTextInterface = 3;
 
 inline constexpr std::uint32_t kMaxBehaviorSlot = 96;    // slots 0 to 95
 inline constexpr std::uint32_t kMaxRemoteViewSide = 4096;
+// RCPort is a TCP port: a larger value (a hand-edited settings file) keeps remote control off.
+inline constexpr unsigned kMaxPort = 65535;
 // A logout at exit waits this long for the robot to close the link.
 inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 // The controlling PC's keep-alive (5 ticks = 0.5 s) and the robot's watchdog (1.5 s).
 inline constexpr std::uint32_t kKeepAliveTicks = 5;
 inline constexpr std::uint32_t kWatchdogTicks = 15;
 
-inline constexpr const char* kEmailPasswordKey = "EmailPassword";
-inline constexpr const char* kHiddenPassword = "*";
 
 struct RemoteControlEnvironment {
   platform::GuiDispatcher& dispatcher;
@@ -68,8 +70,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteControl(const CRemoteControl&) = delete;
   CRemoteControl& operator=(const CRemoteControl&) = delete;
 
-  // The parts the dispatchers act on (null: none).
-  void AttachHost(RemoteControlHost* host);
+  // The parts the dispatchers act on. Until one is attached (null: none) remote control stays
+  // off and packets are dropped; that is logged once.
+  void AttachHost(RemoteControlHost* host) { m_host.Attach(host); }
   // The text command interface that mode 3 serves (null: none).
   void AttachTextInterface(CTextInterface* textInterface) { m_api = textInterface; }
   // The object library exchange's view of the program (null: none).
@@ -132,17 +135,16 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   std::string ServerAddress() const;
   void StopConnections();
   // The part of a mode switch that runs the Connecting dialog and its follow-ups.
-  void ConnectClient(bool autoRetry);
+  void ConnectClient(RemoteControlHost& host, std::uint16_t port, bool autoRetry);
   bool PlayableSoundFile(const std::string& name) const;
   // RP_BEHAVIORS: a running set stops first, then the received file replaces it.
-  void ReceiveBehaviorFile(const CRemotePacket& packet);
+  void ReceiveBehaviorFile(RemoteControlHost& host, const CRemotePacket& packet);
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
-  void ServeSettings(bool withSettings);
+  void ServeSettings(RemoteControlHost& host, bool withSettings);
 
   RemoteControlEnvironment m_env;
-  RemoteControlHost m_noHost;
-  RemoteControlHost* m_host = &m_noHost;
+  app::OptionalPart<RemoteControlHost> m_host{"remote-control host"};
   CRemoteServer m_server;
   CRemoteClient m_client;
   CTextInterface* m_api = nullptr;

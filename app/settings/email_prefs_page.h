@@ -22,6 +22,11 @@
 namespace orvo::app {
 
 inline constexpr const char* kMailKeyFileName = "orvomail.key";
+inline constexpr const char* kEmailPasswordKey = "EmailPassword";
+// What a robot sends a controlling PC as its stored password, which never travels: the page
+// there shows that a password is set and, unless the user types a new one, hands this marker
+// back, which the robot does not apply.
+inline constexpr const char* kWithheldMailPassword = "*";
 
 // The scrambled form of `password` for that login and server (empty for the empty password);
 // `random` gives the pad length (modulo 16) and the pad bytes (modulo 128).
@@ -55,6 +60,8 @@ class CEmailPrefsPpg final : public SettingsPage, public CPropertyPage {
   void ScramblePassword(const std::string& password);
 
   const std::string& EmailPassword() const { return m_values.password; }
+  // The stored password is a robot's, withheld from this controlling PC.
+  bool PasswordWithheld() const { return m_values.password == kWithheldMailPassword; }
   const std::string& EmailLoginName() const { return m_values.loginName; }
   const std::string& EmailPopServer() const { return m_values.popServer; }
 

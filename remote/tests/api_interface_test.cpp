@@ -13,6 +13,7 @@
 #include "behaviors/distance_unit.h"
 #include "remote/api_interface.h"
 #include "remote/tests/api_test_client.h"
+#include "remote/tests/recording_text_interface_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -23,53 +24,7 @@ using testing::LineClient;
 using testing::RemoteHarness;
 using testing::VirtualClock;
 
-class RecordingHost final : public TextInterfaceHost {
- public:
-  std::vector<std::string> calls;
-  std::vector<behaviors::CBehavior> motions;
-  std::vector<behaviors::CBehavior> sounds;
-  std::vector<std::string> objects;  // newest first
-  int motionStatus = 8;
-  std::map<int, std::uint16_t> analog;  // input number -> value; missing: the read fails
-  std::uint16_t digitalIn = 0x1a2b;
-  std::uint16_t digitalOut = 0;
-  bool recognitionRequired = false;
-  unsigned speechError = 0;
-
-  void StopMotionAndBehaviors() override { calls.push_back("stop"); }
-  int StartMotion(const behaviors::CBehavior& record) override {
-    motions.push_back(record);
-    return motionStatus;
-  }
-  void PlaySound(const behaviors::CBehavior& record) override { sounds.push_back(record); }
-  void SetRecognitionRequired(bool required) override { recognitionRequired = required; }
-  std::vector<std::string> ObjectNames() const override { return objects; }
-  bool ReadAnalogInput(int board, int channel, std::uint16_t& value) override {
-    const auto found = analog.find(board * 8 + channel);
-    if (found == analog.end()) return false;
-    value = found->second;
-    return true;
-  }
-  bool ReadDigitalInputs(std::uint16_t& bits) override {
-    bits = digitalIn;
-    return true;
-  }
-  bool WriteDigitalOutputs(std::uint16_t bits) override {
-    digitalOut = bits;
-    return true;
-  }
-  void RobotPose(double& x, double& y, double& heading) override {
-    x = 12.34;
-    y = -5.0;
-    heading = 1.5707963267948966;
-  }
-  unsigned StartSpeechRecognition(bool dictation, bool levels) override {
-    calls.push_back(std::string("listen") + (dictation ? " speech" : "") + (levels ? " levels" : ""));
-    return speechError;
-  }
-  void StopSpeechRecognition() override { calls.push_back("stop listening"); }
-  bool PlayableFile(const std::string& name) const override { return name == "chime.wav"; }
-};
+using RecordingHost = testing::RecordingTextInterfaceHost;
 
 // The API In Use dialog: runs the test's steps while it is up (the GUI thread keeps being
 // pumped by them), then ends with the Disconnect button when the test pressed it.
@@ -435,8 +390,10 @@ TEST_F(ApiInterfaceTest, SensingStartsAndStopsTheRecogniser) {
     EXPECT_EQ(Ask("sense speech"), "OK");
     EXPECT_TRUE(api.SensesSpeech());
     EXPECT_EQ(host.calls.back(), "listen speech");
+    host.calls.clear();
     EXPECT_EQ(Ask("sense sound level on"), "OK");
-    EXPECT_EQ(host.calls.back(), "listen speech levels");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"stop listening", "forget level", "stop listening",
+                                                     "listen speech levels"}));
     EXPECT_EQ(Ask("sense speech off"), "OK");
     EXPECT_EQ(host.calls.back(), "listen levels");
     EXPECT_EQ(Ask("sense sound level off"), "OK");
