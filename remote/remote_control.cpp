@@ -138,21 +138,20 @@ void CRemoteControl::StopConnections() {
 void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
   if (autoRetry) LogPrintf("Auto-retrying remote control connection to %s", ServerAddress().c_str());
   StopConnections();
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr) return;
-  RemoteControlHost& host = *attached;
-  host.SetServerConnection(nullptr);
-  host.SetClientConnection(nullptr);
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
+  host->SetServerConnection(nullptr);
+  host->SetClientConnection(nullptr);
   // The text interface's state is reset, which stops motion and behaviours.
   if (m_api != nullptr) {
     m_api->ResetAPIState();
   } else {
-    host.StopBehaviors();
+    host->StopBehaviors();
   }
   m_library.ClearRequests();
-  host.SetSettingsBeingEdited(false);
-  host.ClearStillImage();
-  host.UpdateObjectButtons();
+  host->SetSettingsBeingEdited(false);
+  host->ClearStillImage();
+  host->UpdateObjectButtons();
 
   const int type = RCType();
   if (type == kRCTypeNone) return;
@@ -164,12 +163,12 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
   if (type == kRCTypeServer) {
     m_server.SetSendIdleTimer(false, 0);
     m_server.SetReceiveIdleTimer(false, kWatchdogTicks);
-    host.SetServerConnection(&m_server);
+    host->SetServerConnection(&m_server);
     m_server.Listen(static_cast<std::uint16_t>(port), m_env.settings->RCPassword());
   } else if (type == kRCTypeClient) {
-    host.CloseLocalCameras();
-    host.SetClientConnection(&m_client);
-    ConnectClient(host, static_cast<std::uint16_t>(port), autoRetry);
+    host->CloseLocalCameras();
+    host->SetClientConnection(&m_client);
+    ConnectClient(*host, static_cast<std::uint16_t>(port), autoRetry);
   } else if (type == kRCTypeTextInterface && m_api != nullptr) {
     m_api->Listen(static_cast<std::uint16_t>(port));
   }
@@ -298,23 +297,21 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 // --- Connection handlers -------------------------------------------------------------------
 
 void CRemoteControl::OnServerEstablished() {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr) return;
-  RemoteControlHost& host = *attached;
-  host.ForceIndicators();
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
+  host->ForceIndicators();
   SendViewSize();
   m_library.SendLibraryToController();
 }
 
 void CRemoteControl::OnServerClosed(std::intptr_t code) {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr) return;
-  RemoteControlHost& host = *attached;
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   if (code == 1) {
     m_env.prompts.Notify(kServerSocketFailedText);
     return;
   }
-  host.StopBehaviors();
+  host->StopBehaviors();
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {
@@ -326,25 +323,23 @@ void CRemoteControl::OnServerTick(std::intptr_t bits) {
 }
 
 void CRemoteControl::OnClientEstablished() {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr) return;
-  RemoteControlHost& host = *attached;
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   m_retryCount = 1;
-  m_client.Send(RP_SOUND_STATE, EncodeU32(host.SoundEnabled() ? 1 : 0));
-  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(host.RecognitionEnabled() ? 1 : 0));
+  m_client.Send(RP_SOUND_STATE, EncodeU32(host->SoundEnabled() ? 1 : 0));
+  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(host->RecognitionEnabled() ? 1 : 0));
   if (m_connecting != nullptr) {
     // Ended: its loop may still hand out messages before it returns, and a close among them is
     // a link lost after login, not a failed attempt.
     m_connecting->End(kDialogOk);
     m_connecting = nullptr;
   }
-  host.UpdateActionControls();
+  host->UpdateActionControls();
 }
 
 void CRemoteControl::OnClientClosed() {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr) return;
-  RemoteControlHost& host = *attached;
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   m_waits.OnClientClosed();
   m_library.OnClientClosed();
   if (m_connecting != nullptr) {
@@ -367,7 +362,7 @@ void CRemoteControl::OnClientClosed() {
   if (m_env.prompts.MessageBox({kLinkLostText, PromptIcon::None, PromptButtons::YesNo, 0, {}}) == PromptAnswer::Yes) {
     ConnectRemoteControl(false);
   } else {
-    host.UpdateObjectButtons();
+    host->UpdateObjectButtons();
   }
 }
 
@@ -424,10 +419,9 @@ void CRemoteControl::ServeSettings(RemoteControlHost& host, bool withSettings) {
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr || !WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
-  RemoteControlHost& host = *attached;
-  const bool stopped = host.RunState() == 0;
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr || !WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
+  const bool stopped = host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
       m_server.Logout();
@@ -438,65 +432,65 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       if (stopped) {
         const std::uint32_t bits = U32(packet);
         EnableRemoteWatchdog(bits != 0);
-        host.Drive(bits);
+        host->Drive(bits);
       }
       break;
     case RP_SPEECH:
-      if (host.RunState() == 3) host.OnSpeechRecognized(DecodeText(packet.Data()));
+      if (host->RunState() == 3) host->OnSpeechRecognized(DecodeText(packet.Data()));
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(host, packet);
+      ReceiveBehaviorFile(*host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && stopped) {
-        host.SelectBehavior(static_cast<int>(U32(packet)));
+        host->SelectBehavior(static_cast<int>(U32(packet)));
         EnableRemoteWatchdog(true);
-        host.TryBehavior();
+        host->TryBehavior();
       }
       break;
     case RP_RUN:
       if (stopped) {
-        host.ArmBehaviors();  // with nothing armed the run completes at once and says so
+        host->ArmBehaviors();  // with nothing armed the run completes at once and says so
         EnableRemoteWatchdog(true);
-        host.RunBehaviors();
+        host->RunBehaviors();
       }
       break;
     case RP_STOP:
-      if (!stopped) host.StopBehaviors();
+      if (!stopped) host->StopBehaviors();
       break;
     case RP_SOUND_STATE:
-      host.SetSoundEnabled(U32(packet) != 0);
+      host->SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      host.SetRecognitionEnabled(U32(packet) != 0);
+      host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_SETTINGS_REQUEST:
-      ServeSettings(host, true);
+      ServeSettings(*host, true);
       break;
     case RP_COMPRESSORS_REQUEST:
-      ServeSettings(host, false);
+      ServeSettings(*host, false);
       break;
     case RP_SETTING:
-      if (!IsHiddenPassword(packet.View())) host.ReceiveRobotSetting(packet.View());
+      if (!IsHiddenPassword(packet.View())) host->ReceiveRobotSetting(packet.View());
       break;
     case RP_SETTINGS_END:
-      host.SaveRobotSettings();
-      host.SetSettingsBeingEdited(false);
+      host->SaveRobotSettings();
+      host->SetSettingsBeingEdited(false);
       break;
     case RP_SETTINGS_CANCEL:
-      host.SetSettingsBeingEdited(false);
+      host->SetSettingsBeingEdited(false);
       break;
     case RP_RESTART_SOUND:
-      host.RestartSound();
+      host->RestartSound();
       break;
     case RP_RESTART_CAMERAS:
-      host.RestartCameras();
+      host->RestartCameras();
       break;
     case RP_FEATURES_REQUEST: {
       const std::uint32_t index = U32(packet);
       std::string error;
       std::optional<std::vector<std::uint8_t>> features;
-      if (index < host.LibraryCount()) features = host.ObjectFeatures(index, error);
+      if (index < host->LibraryCount()) features = host->ObjectFeatures(index, error);
       if (features) {
         m_server.Send(RP_FEATURES, *features);
       } else {
@@ -505,7 +499,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       break;
     }
     case RP_PLAY: {
-      if (!host.SoundEnabled()) break;
+      if (!host->SoundEnabled()) break;
       const std::string text = DecodeText(packet.Data());
       const std::size_t newline = text.find('\n');
       if (newline == std::string::npos) break;
@@ -515,7 +509,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
         file.clear();
       }
       const std::string phrase = text.substr(newline + 1);
-      if (!file.empty() || !phrase.empty()) host.Play(file, phrase);
+      if (!file.empty() || !phrase.empty()) host->Play(file, phrase);
       break;
     }
     default:
@@ -526,76 +520,75 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 // --- The controlling PC's dispatcher -------------------------------------------------------
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
-  RemoteControlHost* const attached = m_host.Get();
-  if (attached == nullptr || !WellFormed(packet) || m_library.HandleClientPacket(packet) ||
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr || !WellFormed(packet) || m_library.HandleClientPacket(packet) ||
       m_waits.HandleClientPacket(packet)) {
     return;
   }
-  RemoteControlHost& host = *attached;
-  const int runState = host.RunState();
+  const int runState = host->RunState();
   switch (packet.Type()) {
     case RP_VIEW_RAW:
     case RP_VIEW_JPEG:
-      if (!host.ShowingStill()) host.ShowRemoteCameraView(packet.View());
+      if (!host->ShowingStill()) host->ShowRemoteCameraView(packet.View());
       break;
     case RP_OBSTACLE_VIEW_RAW:
     case RP_OBSTACLE_VIEW_JPEG:
-      host.ShowRemoteCameraView(packet.View());
+      host->ShowRemoteCameraView(packet.View());
       break;
     case RP_VIEW_STOPPED:
-      host.InvalidateView(0);
+      host->InvalidateView(0);
       break;
     case RP_OBSTACLE_VIEW_STOPPED:
-      host.InvalidateView(1);
+      host->InvalidateView(1);
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(host, packet);
+      ReceiveBehaviorFile(*host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && runState == 0) {
-        host.SelectBehavior(static_cast<int>(U32(packet)));
-        host.TryBehavior();
+        host->SelectBehavior(static_cast<int>(U32(packet)));
+        host->TryBehavior();
       }
       break;
     case RP_RUN:
-      if (runState == 0) host.RunBehaviors();
+      if (runState == 0) host->RunBehaviors();
       break;
     case RP_STOP:
     case RP_SIGNAL_LOST:
-      if (runState != 0) host.StopBehaviors();
+      if (runState != 0) host->StopBehaviors();
       break;
     case RP_TRY_IT_DONE:
-      if (runState == 2) host.EndRemoteTryIt();
+      if (runState == 2) host->EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
-      host.ShowRemoteDetections(packet.View());
+      host->ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:
-      if (const auto xy = DecodePosition(packet.Data())) host.ShowRobotPosition(xy->first, xy->second);
+      if (const auto xy = DecodePosition(packet.Data())) host->ShowRobotPosition(xy->first, xy->second);
       break;
     case RP_BATTERY:
       if (const auto battery = DecodeBattery(packet.Data())) {
-        host.ShowBatteryStatus(battery->level, battery->charging);
+        host->ShowBatteryStatus(battery->level, battery->charging);
       }
       break;
     case RP_ROBOT_STATUS:
-      host.OnMotionStatus(static_cast<int>(U32(packet)));
+      host->OnMotionStatus(static_cast<int>(U32(packet)));
       break;
     case RP_OBJECT_SNAPSHOT_FAILED:
       m_env.prompts.Notify(kCannotCaptureText);
       break;
     case RP_SOUND_STATE:
-      host.SetSoundEnabled(U32(packet) != 0);
+      host->SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      host.SetRecognitionEnabled(U32(packet) != 0);
+      host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_BEHAVIORS_COMPLETED:
-      host.StopBehaviors();
-      host.ShowBehaviorsCompleted();
+      host->StopBehaviors();
+      host->ShowBehaviorsCompleted();
       break;
     case RP_SETTING:
-      if (!host.ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
+      if (!host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
       LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));
@@ -605,7 +598,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (width > kMaxRemoteViewSide || height > kMaxRemoteViewSide) {
         LogPrintf("Received a view size out of range: %u x %u", width, height);
       } else {
-        host.SetRemoteViewSize(width, height);
+        host->SetRemoteViewSize(width, height);
       }
       break;
     }

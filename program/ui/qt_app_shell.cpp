@@ -106,7 +106,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   static CProgramErrandHost errandHost;
   robot::CRobot& robot = *robot::CRobot::Instance(&errandHost);
   ControllerDebugWindow debugWindow;
-  CControlThread controlThread(robot, ControlThreadOptions{"config.txt", nullptr, &debugWindow});
+  CControlThread controlThread(
+      robot, ControlThreadOptions{.configFile = "config.txt", .timer = nullptr, .window = &debugWindow});
 
   CMainWindowView view;
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon

@@ -157,7 +157,10 @@ TEST_F(ControllingCopyTest, ALostLinkStopsTheRunOfTheControllingCopy) {
   ASSERT_TRUE(WaitUntil([&] { return m_robot.Logged("Start running behaviors"); })) << m_robot.Log();
   ASSERT_TRUE(m_controller.Logged("Start running behaviors")) << m_controller.Log();
 
-  m_robot.End();
+  // The robot is gone without a word (a robot that ends normally stops the run with RP_STOP).
+  ASSERT_TRUE(m_robot.program->Signal(SIGKILL));
+  ASSERT_TRUE(m_robot.program->WaitFor(kEndLimit));
+  m_robot.program.reset();
   EXPECT_TRUE(WaitUntil([&] { return m_controller.Logged("Auto-retrying remote control connection to 127.0.0.1"); }))
       << m_controller.Log();
   EXPECT_TRUE(WaitUntil([&] { return m_controller.Logged("Stop running behaviors"); })) << m_controller.Log();
@@ -206,10 +209,15 @@ TEST_F(ControllingCopyWithPeerTest, KeepsWhatTheUserDidNotChangeAndLogsOutBefore
   // Behavior Settings fetches the robot's voices and compressors first; cancelled, nothing opens.
   Click(*s_server, window, kBehaviorSettingsX, kBehaviorSettingsY);
   const std::string retrieving = WaitFor("Retrieving Settings");
-  ASSERT_FALSE(retrieving.empty()) << "the robot's names were not fetched before the sheet\n" << m_controller.Log();
-  EXPECT_TRUE(PeerPrinted("compressors-request"));
-  Key(retrieving, "Escape");
-  EXPECT_TRUE(Gone(retrieving));
+  EXPECT_FALSE(retrieving.empty()) << "the robot's names were not fetched before the sheet\n" << m_controller.Log();
+  if (!retrieving.empty()) {
+    EXPECT_TRUE(PeerPrinted("compressors-request"));
+    Key(retrieving, "Escape");
+    EXPECT_TRUE(Gone(retrieving));
+  } else if (const std::string opened = WaitFor("Behavior Settings"); !opened.empty()) {
+    Key(opened, "Escape");  // the sheet opened without the robot's names: closed, the test goes on
+    EXPECT_TRUE(Gone(opened));
+  }
   EXPECT_FALSE(Shown("Behavior Settings"));
 
   // A snapshot object waits for the robot's save result, which never comes.

@@ -66,8 +66,8 @@ TEST_F(RobotRowsTest, FeaturesSoundsAndSpeechReachTheRobotsOwnParts) {
 
   // The trained object's features, and a phrase spoken through the robot's sound output.
   const auto report = ReadReport(RunController("steps", {"features:0", "sound:1", "play:|hello there"}));
-  ASSERT_EQ(report.count("features"), 1u);
-  EXPECT_GT(std::stoi(report.find("features")->second), 0);
+  EXPECT_EQ(report.count("features"), 1u) << "no features: " << report.count("features-error") << " errors";
+  if (report.count("features") == 1) EXPECT_GT(std::stoi(report.find("features")->second), 0);
   EXPECT_TRUE(WaitUntil([&] { return FileSize(Output()) > 0; })) << "nothing was spoken\n" << m_robot.Log();
 
   // A wave file plays through the sound library while "Use DirectSound" is set; the controller
@@ -104,9 +104,11 @@ TEST_F(RobotRowsTest, RestartingTheCamerasLeavesARecordingItsCamera) {
   const std::string set = folder.File("record.rbt");
   WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Record\r\nActionRecord=1\r\nRecordType=1\r\n"
                      "RecordDuration=5\r\n");
-  const std::string printed =
-      RunController("steps", {"behaviors:" + set, "try:0", "log:Saving video as", "restart-cameras",
-                              "log:finished recording video"});
+  RunController("steps", {"behaviors:" + set, "try:0", "log:Saving video as"});
+  // The cameras restart once the clip is being written.
+  const std::string recording = m_robot.home.File(".orvo-recording-" + std::to_string(m_robot.program->Pid()) + ".avi");
+  ASSERT_TRUE(WaitUntil([&] { return FileSize(recording) > 4096; })) << "no recording\n" << m_robot.Log();
+  const std::string printed = RunController("steps", {"restart-cameras", "log:finished recording video"});
   EXPECT_NE(printed.find("log finished recording video"), std::string::npos) << printed;
   EXPECT_TRUE(m_robot.Logged("Successfully finished recording video")) << m_robot.Log();
   EXPECT_FALSE(m_robot.Logged("Unsuccessfully finished recording video")) << m_robot.Log();

@@ -118,25 +118,28 @@ TEST_F(SettingsStepsTest, ARobotResetsItsLinkOnlyWhenAskedReopensItsSoundAndKeep
   EXPECT_NE(m_port, first);
 
   // Settings again, OK without a change: the connection stays.
+  const std::set<int> ports = ListeningPorts();
   RunSettings(m_robot, window, [](const std::string&) {});
   if (HasFatalFailure()) return;
+  FollowRobotPort();
 
-  // A wave file now plays through the sound output (the sound library was closed at OK).
-  RunController("steps", {"sound:1", "play:tone.wav|"});
+  // Tried by a controller: a wave file now plays through the sound output (the sound library
+  // was closed at OK), and a photo at another size than the camera's opens the camera by its
+  // name again: the blue clip.
+  TempDir folder;
+  const std::string set = folder.File("try.rbt");
+  WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Tone\r\nActionPlay=1\r\nPlayFileName=tone.wav\r\n"
+                     "[Behavior 2]\r\nName=Photo\r\nActionRecord=1\r\nRecordType=0\r\nPhotoFormat=0\r\n"
+                     "PhotoResolution=5\r\n");
+  const std::string printed = RunController(
+      "steps", {"behaviors:" + set, "try:0", "log:Tone is done", "try:1",
+                "log:Saving photo as"});
+  EXPECT_NE(printed.find("log Saving photo as"), std::string::npos) << printed << m_robot.Log();
   EXPECT_TRUE(WaitUntil([&] {
     std::error_code error;
     return std::filesystem::file_size(output, error) >= 2 * 22050 && !error;
   })) << "the tone did not reach the sound output\n" << m_robot.Log();
-  // A reconnection listens on a new port (RCPort 0); after the logout it listens on the same.
-  EXPECT_EQ(ListeningPorts(), (std::set<int>{first, m_port})) << "an OK without a change reconnected\n"
-                                                              << m_robot.Log();
-
-  // A photo at another size than the camera's opens the camera by its name again: the blue clip.
-  TempDir folder;
-  const std::string photoSet = folder.File("photo.rbt");
-  WriteFileText(photoSet, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Photo\r\nActionRecord=1\r\nRecordType=0\r\n"
-                          "PhotoFormat=0\r\nPhotoResolution=5\r\n");
-  RunController("steps", {"behaviors:" + photoSet, "try:0", "log:Saving photo as"});
+  EXPECT_EQ(ListeningPorts(), ports) << "an OK without a change reconnected\n" << m_robot.Log();
   app::CDib24Bitmap photo;
   ASSERT_TRUE(WaitUntil([&] {
     return app::LoadImageFile(&photo, m_robot.home.File("photo.bmp"), true, nullptr) && !photo.IsEmpty();
