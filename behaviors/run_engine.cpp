@@ -13,6 +13,7 @@
 #include "behaviors/behavior_types.h"
 #include "behaviors/distance_unit.h"
 #include "behaviors/message_text.h"
+#include "behaviors/trigger_services.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "robot/robot.h"
@@ -22,39 +23,10 @@ namespace {
 
 constexpr std::size_t kLaunchNameLimit = 460;
 
-// Stands in when the engine is given no services at all (an engine tested alone): nothing is
-// built, nothing starts. Its use is logged when the engine is made.
-class AbsentServices final : public RunEngineServices {
- public:
-  CAction* SoundAction() override { return nullptr; }
-  CAction* EmailQueueAction() override { return nullptr; }
-  CAction* RunProgramAction() override { return nullptr; }
-  CAction* PhotoAction() override { return nullptr; }
-  CAction* VideoAction() override { return nullptr; }
-  bool PlaySound(const CBehavior&) override { return false; }
-  bool LaunchProgram(const std::string&) override { return false; }
-  bool TakePhoto(int) override { return false; }
-  bool RecordVideo(int) override { return false; }
-  void PlayObjectFeedback(int, const app::CObjectLibraryEntry&) override {}
-  bool HandOnFinishedVideo() override { return false; }
-  void ForgetFinishedVideo() override {}
-  bool OutgoingEmailConfigured() const override { return false; }
-  void QueueEmail(const std::string&, const std::string&, const std::string&, const std::string&) override {}
-  void SendQueuedEmailNow() override {}
-  bool OutgoingEmailPending() const override { return false; }
-  void StartEmail(bool, bool) override {}
-  void StopEmail() override {}
-  void StartSpeechRecognition(bool, bool) override {}
-  void StopSpeechRecognition() override {}
-  void ScheduleTimeTrigger(const CBehavior&) override {}
-  bool TimeTriggersScheduled() const override { return false; }
-  void CheckTimeTriggers() override {}
-  void ClearTimeTriggers() override {}
-};
-
+// An engine given no services at all (tested alone): nothing is built, which is logged.
 RunEngineServices* ServicesOrAbsent(RunEngineServices* services) {
   if (services != nullptr) return services;
-  static AbsentServices absent;
+  static CTriggerOnlyServices absent;  // with no email or time triggers attached either
   app::LogPrintf("The run engine has no services: sounds, email, programs, photos, videos, speech and time "
                  "triggers are not built");
   return &absent;

@@ -48,4 +48,24 @@ class CTriggerServices : public RunEngineServices {
   CTimeTriggers* m_timeTriggers = nullptr;
 };
 
+// The services of a run engine that has only email and time triggers (attached as above):
+// sound, programs, photos, videos and speech are not built. A run engine made without any
+// services uses one with nothing attached.
+class CTriggerOnlyServices final : public CTriggerServices {
+ public:
+  CAction* SoundAction() override { return nullptr; }
+  CAction* RunProgramAction() override { return nullptr; }
+  CAction* PhotoAction() override { return nullptr; }
+  CAction* VideoAction() override { return nullptr; }
+  bool PlaySound(const CBehavior&) override { return false; }
+  bool LaunchProgram(const std::string&) override { return false; }
+  bool TakePhoto(int) override { return false; }
+  bool RecordVideo(int) override { return false; }
+  void PlayObjectFeedback(int, const app::CObjectLibraryEntry&) override {}
+  bool HandOnFinishedVideo() override { return false; }
+  void ForgetFinishedVideo() override {}
+  void StartSpeechRecognition(bool, bool) override {}
+  void StopSpeechRecognition() override {}
+};
+
 }  // namespace orvo::behaviors

@@ -5,7 +5,7 @@
 
 #include "behaviors/distance_unit.h"
 #include "behaviors/tests/run_engine_fixture.h"
-#include "behaviors/tests/trigger_only_services.h"
+#include "behaviors/trigger_services.h"
 
 namespace orvo::behaviors::testing {
 
@@ -38,7 +38,7 @@ class TriggerEngineTest : public BehaviorSetTest {
   platform::VirtualClock clock;
   ScriptedMotion motion;
   RecordedVision vision;
-  TriggerOnlyServices services;
+  CTriggerOnlyServices services;
   RecordedRemote remote;
   CRunEngine engine;
 };

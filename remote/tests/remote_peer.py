@@ -420,6 +420,17 @@ def steps(port, digest, actions):
                 return received
         return None
 
+    def awaited(wanted, what):
+        """True when a packet that `wanted` (kind, data) accepts came within 150 s."""
+        deadline = time.monotonic() + 150
+        while True:
+            received = next_packet(deadline)
+            if received is None:
+                check(False, what)
+                return False
+            if wanted(*received):
+                return True
+
     for action in actions:
         word, _, argument = action.partition(":")
         if word == "sound":
@@ -456,27 +467,11 @@ def steps(port, digest, actions):
         elif word == "speech":
             send(packet(SPEECH, text_bytes(argument)))
         elif word == "log":
-            deadline = time.monotonic() + 150
-            seen = False
-            while not seen:
-                received = next_packet(deadline)
-                if received is None:
-                    break
-                kind, data = received
-                seen = kind == LOG_LINE and argument.encode() in data
-            check(seen, "the robot logged a line holding %r" % argument)
-            if seen:
+            if awaited(lambda kind, data: kind == LOG_LINE and argument.encode() in data,
+                       "the robot logged a line holding %r" % argument):
                 print("log " + argument, flush=True)
         elif word == "view":
-            deadline = time.monotonic() + 150
-            seen = False
-            while not seen:
-                received = next_packet(deadline)
-                if received is None:
-                    break
-                seen = received[0] in (VIEW_RAW, VIEW_JPEG)
-            check(seen, "a view of the vision camera")
-            if seen:
+            if awaited(lambda kind, data: kind in (VIEW_RAW, VIEW_JPEG), "a view of the vision camera"):
                 print("view", flush=True)
         else:
             check(False, "unknown step %r" % action)

@@ -11,7 +11,7 @@
 #include "app/password_digest.h"
 #include "behaviors/email_behaviors.h"
 #include "behaviors/tests/run_engine_fixture.h"
-#include "behaviors/tests/trigger_only_services.h"
+#include "behaviors/trigger_services.h"
 #include "remote/remote_control.h"
 #include "remote/remote_ticker.h"
 #include "remote/tests/recording_remote_host.h"
@@ -68,7 +68,7 @@ class EmailWithControllerTest : public BehaviorSetTest {
   LogCapture log;
   platform::VirtualClock clock;
   RecordedVision vision;
-  TriggerOnlyServices services;
+  CTriggerOnlyServices services;
   CRunEngine engine{TestRunEngineEnvironment(set, prompts, library, clock, vision), nullptr, &services, &control};
   // No SMTP server set: starting outgoing email is a set-up problem.
   CEmailBehaviors mail{EmailEnvironment{.behaviors = set,

@@ -25,10 +25,10 @@ using app::ui::testing::Click;
 using app::ui::testing::WaitForWindow;
 using app::ui::testing::Xdotool;
 
-// Main window buttons (their middles).
-constexpr int kSettingsX = 175 + 21, kSettingsY = 28 + 21;
+using namespace geometry;
+
+// Main window buttons and controls (their middles).
 constexpr int kBehaviorSettingsX = 950 + 34, kBehaviorSettingsY = 49 + 12;
-constexpr int kSnapshotX = 547 + 23, kSnapshotY = 144 + 10;
 constexpr int kModifyX = 547 + 23, kModifyY = 171 + 10;
 constexpr int kRunX = 954 + 32, kRunY = 114 + 17;
 constexpr int kSightCheckX = 277 + 6, kSightCheckY = 115 + 6;     // 1114
@@ -37,21 +37,9 @@ constexpr int kObjectListX = 417 + 63, kObjectListY = 144 + 46;   // 1077
 // The object dialog: View Features... and Try It.
 constexpr int kViewFeaturesX = 220 + 60, kViewFeaturesY = 72 + 12;
 constexpr int kTryItX = 330 + 40, kTryItY = 172 + 12;
-constexpr int kDistanceX = 110 + 40, kDistanceY = 106 + 11;
-// The Settings sheet: where its pages start, and the tabs of the Remote Control and Email pages.
-constexpr int kPageX = 13, kPageY = 36;
-constexpr int kTabY = 24;
-constexpr int kRemoteTabX = 258, kEmailTabX = 346;
-// On the Remote Control page: "Reset the network connection now.".
-constexpr int kResetX = 16 + 8, kResetY = 190 + 10;
 
-class ControllingCopyTest : public RemoteProgramTest {
+class ControllingCopyTest : public PressedCopyTest {
  protected:
-  void SetUp() override {
-    RemoteProgramTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
-  }
 
   // The controlling copy's main window once it is up and connected.
   std::string StartController(const std::string& settings = {}) {
@@ -66,16 +54,7 @@ class ControllingCopyTest : public RemoteProgramTest {
     return window;
   }
 
-  std::string WaitFor(const std::string& name) { return WaitForWindow(*s_server, *m_controller.program, name, kLimit); }
-  bool Gone(const std::string& window) {
-    return WaitUntil([&] {
-      return CommandOutput("DISPLAY=" + s_server->Display() + " xwininfo -id " + window + " 2>/dev/null")
-                 .find("IsViewable") == std::string::npos;
-    });
-  }
-  void Key(const std::string& window, const std::string& keys) {
-    Xdotool(*s_server, "windowfocus --sync " + window + " key --clearmodifiers " + keys);
-  }
+  std::string WaitFor(const std::string& name) { return PressedCopyTest::WaitFor(m_controller, name); }
   bool Shown(const std::string& name) {
     return !Xdotool(*s_server, "search --onlyvisible --name '^" + name + "$'").empty();
   }

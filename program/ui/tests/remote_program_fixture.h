@@ -176,6 +176,43 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
   Copy m_controller;
 };
 
+// Where a test presses: the middles of the main window's buttons and of the Settings sheet's
+// tabs and controls (a page's control lies at the page's origin plus its rectangle), and the
+// Capture Object dialog's distance.
+namespace geometry {
+inline constexpr int kSettingsX = 175 + 21, kSettingsY = 28 + 21;
+inline constexpr int kSnapshotX = 547 + 23, kSnapshotY = 144 + 10;
+inline constexpr int kPageX = 13, kPageY = 36;
+inline constexpr int kTabY = 24;
+inline constexpr int kSightTabX = 38, kSoundTabX = 168, kRemoteTabX = 258, kEmailTabX = 346;
+inline constexpr int kResetX = 16 + 8, kResetY = 190 + 10;  // "Reset the network connection now."
+inline constexpr int kDistanceX = 110 + 40, kDistanceY = 106 + 11;
+}  // namespace geometry
+
+// Copies on the X server pressed with xdotool (skipped without it).
+class PressedCopyTest : public RemoteProgramTest {
+ protected:
+  void SetUp() override {
+    RemoteProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  }
+
+  std::string WaitFor(Copy& copy, const std::string& name) {
+    return app::ui::testing::WaitForWindow(*s_server, *copy.program, name, kLimit);
+  }
+  // True once the window is no longer shown.
+  bool Gone(const std::string& window) {
+    return WaitUntil([&] {
+      return CommandOutput("DISPLAY=" + s_server->Display() + " xwininfo -id " + window + " 2>/dev/null")
+                 .find("IsViewable") == std::string::npos;
+    });
+  }
+  void Key(const std::string& window, const std::string& keys) {
+    app::ui::testing::Xdotool(*s_server, "windowfocus --sync " + window + " key --clearmodifiers " + keys);
+  }
+};
+
 // What the Python peer printed, by the first word of its lines.
 inline std::multimap<std::string, std::string> ReadReport(const std::string& text) {
   std::multimap<std::string, std::string> report;

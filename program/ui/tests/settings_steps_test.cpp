@@ -26,40 +26,14 @@ using app::ui::testing::Click;
 using app::ui::testing::WaitForWindow;
 using app::ui::testing::Xdotool;
 
-constexpr int kSettingsX = 175 + 21, kSettingsY = 28 + 21;
-constexpr int kSnapshotX = 547 + 23, kSnapshotY = 144 + 10;
-// The Settings sheet: where its pages start, and its tabs.
-constexpr int kPageX = 13, kPageY = 36;
-constexpr int kTabY = 24;
-constexpr int kSightTabX = 38, kSoundTabX = 168, kRemoteTabX = 258;
-// Sound page: "Use DirectSound to play sounds"; Remote Control page: "Disable remote control"
-// and "Reset the network connection now.".
+using namespace geometry;
+
+// Sound page: "Use DirectSound to play sounds"; Remote Control page: "Disable remote control".
 constexpr int kDirectSoundX = 16 + 8, kDirectSoundY = 160 + 10;
 constexpr int kDisableX = 16 + 8, kDisableY = 16 + 10;
-constexpr int kResetX = 16 + 8, kResetY = 190 + 10;
-// The Capture Object dialog's distance.
-constexpr int kDistanceX = 110 + 40, kDistanceY = 106 + 11;
 
-class SettingsStepsTest : public RemoteProgramTest {
+class SettingsStepsTest : public PressedCopyTest {
  protected:
-  void SetUp() override {
-    RemoteProgramTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
-  }
-
-  std::string WaitFor(Copy& copy, const std::string& name) {
-    return WaitForWindow(*s_server, *copy.program, name, kLimit);
-  }
-  bool Gone(const std::string& window) {
-    return WaitUntil([&] {
-      return CommandOutput("DISPLAY=" + s_server->Display() + " xwininfo -id " + window + " 2>/dev/null")
-                 .find("IsViewable") == std::string::npos;
-    });
-  }
-  void Key(const std::string& window, const std::string& keys) {
-    Xdotool(*s_server, "windowfocus --sync " + window + " key --clearmodifiers " + keys);
-  }
   // The ports the robot copy listened on.
   std::set<int> ListeningPorts() const {
     std::set<int> ports;
