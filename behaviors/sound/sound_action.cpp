@@ -191,6 +191,13 @@ bool CSoundAction::PlayDecoded(const std::string& path, bool media) {
   return status == platform::PcmStatus::Done;
 }
 
+// Said once for as long as the output stays unavailable: the device is the cause, not the voice.
+void CSoundAction::LogOutputFailure(const platform::PcmError& error) {
+  app::LogPrintf("Cannot open the sound output '%s' (%s), so nothing is spoken. Without a sound card, start the "
+                 "program with ORVO_SOUND_OUTPUT=null (or another ALSA device)",
+                 error.device.c_str(), error.text.c_str());
+}
+
 bool CSoundAction::Speak(const std::string& text, bool asFile) {
   std::string words = text;
   if (asFile) {
@@ -203,6 +210,11 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
   }
   std::unique_ptr<platform::PcmOutput> output = m_env.output();
   const SpeakOutcome outcome = CSpeechVoices::Instance().Speak(m_requestedVoice, words, *output, m_stopEvent);
+  // Only an output that opened ends a failure of it (the voice is checked before it opens).
+  if (outcome.status == SpeakStatus::Done || outcome.status == SpeakStatus::Stopped ||
+      outcome.status == SpeakStatus::Failed) {
+    m_bOutputFailed = false;
+  }
   switch (outcome.status) {
     case SpeakStatus::Done: return true;
     case SpeakStatus::Stopped: return false;
@@ -211,6 +223,10 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
       return false;
     case SpeakStatus::NoVoice:
       app::LogPrintf("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
+      return false;
+    case SpeakStatus::NoOutput:
+      if (!m_bOutputFailed) LogOutputFailure(outcome.output);
+      m_bOutputFailed = true;
       return false;
     case SpeakStatus::Failed: break;
   }

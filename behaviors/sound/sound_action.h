@@ -70,6 +70,7 @@ class CSoundAction final : public CThreadAction {
   bool PlayDecoded(const std::string& path, bool media);
   bool PlayThroughToneLib(const std::string& path);
   bool Speak(const std::string& text, bool asFile);
+  static void LogOutputFailure(const platform::PcmError& error);
   std::string ResolvedPath() const;
 
   SoundActionEnvironment m_env;
@@ -79,6 +80,9 @@ class CSoundAction final : public CThreadAction {
   std::string m_requestedVoice;
   bool m_bFromBehavior = false;
   std::string m_error;
+  // The last speech that got as far as the sound output could not open it (its failure is
+  // logged once). Written by one worker after another, never by two at a time.
+  bool m_bOutputFailed = false;
   platform::Event m_finished{platform::Event::Mode::Manual, true};
 };
 

@@ -34,7 +34,7 @@ class RecordingHost final : public TextInterfaceHost {
   std::uint16_t digitalIn = 0x1a2b;
   std::uint16_t digitalOut = 0;
   bool recognitionRequired = false;
-  unsigned speechError = 0;
+  std::string speechError;
 
   void StopMotionAndBehaviors() override { calls.push_back("stop"); }
   int StartMotion(const behaviors::CBehavior& record) override {
@@ -63,7 +63,7 @@ class RecordingHost final : public TextInterfaceHost {
     y = -5.0;
     heading = 1.5707963267948966;
   }
-  unsigned StartSpeechRecognition(bool dictation, bool levels) override {
+  std::string StartSpeechRecognition(bool dictation, bool levels) override {
     calls.push_back(std::string("listen") + (dictation ? " speech" : "") + (levels ? " levels" : ""));
     return speechError;
   }
@@ -442,9 +442,9 @@ TEST_F(ApiInterfaceTest, SensingStartsAndStopsTheRecogniser) {
     EXPECT_EQ(Ask("sense sound level off"), "OK");
     EXPECT_EQ(host.calls.back(), "stop listening");
     EXPECT_EQ(api.SensingFlags(), 0);
-    host.speechError = 0x80004005;
-    EXPECT_EQ(Ask("sense speech"), "Error: 'sense speech(*)', Error code 0x80004005 initializing sound/speech "
-                                   "recognition engine.");
+    host.speechError = "the capture device mic: snd_pcm_open: No such file or directory";
+    EXPECT_EQ(Ask("sense speech"), "Error: 'sense speech(*)', Error initializing sound/speech recognition engine "
+                                   "(pocketsphinx): the capture device mic: snd_pcm_open: No such file or directory.");
     EXPECT_TRUE(api.SensesSpeech());  // the flags changed before the failure
     EXPECT_EQ(Ask("sense objects"), "OK");
     EXPECT_TRUE(host.recognitionRequired);

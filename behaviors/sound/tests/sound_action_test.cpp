@@ -203,6 +203,33 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
   }
 }
 
+// Speech that cannot open the sound output says so once, naming the device rather than the
+// voice, until speech has reached an output again.
+TEST_F(SoundFiles, AnOutputThatCannotOpenIsLoggedOnceNamingTheDevice) {
+  std::string device = "hw:CARD=NoSuchCard";
+  SoundActionEnvironment env{Folder(), [] { return false; }, [&device] { return platform::MakeAlsaOutput(device); },
+                             nullptr, nullptr};
+  CSoundAction action(std::move(env));
+  const std::string failure =
+      "Cannot open the sound output 'hw:CARD=NoSuchCard' (snd_pcm_open: No such device), so nothing is spoken. "
+      "Without a sound card, start the program with ORVO_SOUND_OUTPUT=null (or another ALSA device)";
+  const auto speak = [&](const std::string& to) {
+    device = to;
+    action.Play("", "Hello", "");
+    WaitDone(action);
+    m_log.Deliver();
+    std::vector<std::string> lines = m_log.Lines();
+    m_log.Clear();
+    return lines;
+  };
+  EXPECT_EQ(speak("hw:CARD=NoSuchCard"), std::vector<std::string>{failure});
+  EXPECT_TRUE(speak("hw:CARD=NoSuchCard").empty());
+  EXPECT_TRUE(speak("hw:CARD=NoSuchCard").empty());
+  EXPECT_TRUE(speak(FileOutputDevice(m_scratch.File("out.raw"))).empty());  // spoken
+  EXPECT_EQ(action.GetResult(), 1);
+  EXPECT_EQ(speak("hw:CARD=NoSuchCard"), std::vector<std::string>{failure});
+}
+
 TEST_F(SoundFiles, ARecordWithNeitherFileNorPhraseStartsNothing) {
   auto action = MakeAction(m_scratch.File("out.raw"));
   EXPECT_FALSE(action->PlayBehaviorSound(CBehavior()));

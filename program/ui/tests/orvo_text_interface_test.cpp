@@ -1,7 +1,8 @@
 // The real program serving its text command interface (mode 3) on the motor-board simulator:
 // a client written in Python drives, senses and reads inputs and events; while a client is
-// logged in the API In Use dialog covers the window and goes when the client leaves; SIGTERM
-// with a client logged in ends the program with the motors off.
+// logged in the API In Use dialog covers the window and goes when the client leaves, and a
+// listening that cannot start says why; SIGTERM with a client logged in ends the program with
+// the motors off.
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -78,6 +79,7 @@ class OrvoTextInterfaceTest : public testing::ProgramFixture {
     auto environment = testing::ProgramEnvironment(s_server->Display(), m_simulator->PortPath(), m_home.Path(),
                                                    m_runtime.Path());
     environment["ORVO_SYNTHETIC_CAMERA"] = "1";
+    environment["ORVO_SOUND_INPUT"] = "orvo_no_such_device";
     m_program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM}, environment);
     ASSERT_TRUE(m_program->Started());
     ASSERT_FALSE(testing::WaitForWindow(*s_server, *m_program, "Orvodesk - [Untitled]", kStartLimit).empty());
@@ -121,6 +123,10 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
   EXPECT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
   const std::string dialog = WaitForDialog();
   ASSERT_FALSE(dialog.empty());
+  // Listening that cannot start says why: here the capture device.
+  EXPECT_EQ(Ask(fd.Get(), "sense speech"),
+            "Error: 'sense speech(*)', Error initializing sound/speech recognition engine (pocketsphinx): the capture "
+            "device orvo_no_such_device: snd_pcm_open: No such file or directory.");
   fd.Close();
   EXPECT_TRUE(WaitUntilHidden(dialog));
 
