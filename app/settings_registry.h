@@ -53,9 +53,14 @@ class CSettingsRegistry {
   // connection refused a packet.
   bool Send(PacketSink& connection, const void* variable) const;
 
+  // The values an int setting takes from a peer: those of its page's range. False when the
+  // variable is not a registered int setting.
+  bool LimitReceived(const int* variable, int low, int high);
+
   // Applies one received RP_SETTING packet. False, changing nothing, for another packet type,
-  // an empty value, a key not registered here (exact match) or value bytes that do not fit the
-  // setting. Nothing is written to the file: the caller saves.
+  // an empty value, a key not registered here (exact match), value bytes that do not fit the
+  // setting, or an int outside the range set by LimitReceived (logged; the value held already
+  // is taken back as it is). Nothing is written to the file: the caller saves.
   bool Receive(const PacketView& packet);
 
   // The setting of a variable or of a key (exact match); null when not registered.
@@ -70,6 +75,12 @@ class CSettingsRegistry {
   std::vector<std::unique_ptr<CSetting>> m_settings;  // registration order
   std::unordered_map<const void*, CSetting*> m_byVariable;
   std::map<std::string, CSetting*, std::less<>> m_byKey;
+  struct IntRange {
+    const int* variable;
+    int low;
+    int high;
+  };
+  std::unordered_map<const CSetting*, IntRange> m_receivedRanges;
 };
 
 // The RP_SETTING payload of one setting.
