@@ -6,7 +6,6 @@
 // message; a robot's servers answer while a start-up message waits; refused values of
 // config.txt reach the log. Its options are answered without any display.
 
-#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -254,21 +252,6 @@ TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {
   ExpectCleanExit(first->WaitFor(kEndLimit));
 }
 
-// A blocking client socket on the program's port, retried while nothing listens there yet.
-platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program) {
-  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-  while (std::chrono::steady_clock::now() < deadline && !program.WaitFor(0ms)) {
-    platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    std::this_thread::sleep_for(100ms);  // polling for the listener, not waiting for time
-  }
-  return {};
-}
-
 // Exactly `size` bytes from a blocking socket that times out after the start limit.
 std::string ReceiveExactly(int fd, std::size_t size) {
   const timeval limit{static_cast<time_t>(kStartLimit.count()), 0};
@@ -302,7 +285,7 @@ TEST_F(OrvoProgramTest, ARobotIsReachableWhileAStartUpMessageWaitsForOk) {
                                                std::to_string(port) + "\r\nRCPassword=" + digest + "\r\n");
     auto program = Start();
     ASSERT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "no message box";
-    platform::UniqueFd link = ConnectWhenListening(static_cast<std::uint16_t>(port), *program);
+    platform::UniqueFd link = testing::ConnectWhenListening(static_cast<std::uint16_t>(port), *program, kStartLimit);
     ASSERT_TRUE(link) << "nothing listens while the box is up";
     if (c.mode == 1) {
       const std::string text = "20 " + digest + '\0';
