@@ -112,7 +112,7 @@ bool CSettingsRegistry::Send(PacketSink& connection, const void* variable) const
   return allSent;
 }
 
-bool CSettingsRegistry::Receive(const PacketView& packet) {
+bool CSettingsRegistry::Receive(const PacketView& packet, ReceivedValues values) {
   if (packet.type != RP_SETTING) return false;
   const auto nul = std::find(packet.data.begin(), packet.data.end(), std::uint8_t{0});
   if (nul == packet.data.end()) return false;  // no key end, so no value either
@@ -122,7 +122,8 @@ bool CSettingsRegistry::Receive(const PacketView& packet) {
   if (value.empty()) return false;
   const auto found = m_byKey.find(key);
   if (found == m_byKey.end()) return false;
-  if (const auto range = m_receivedRanges.find(found->second); range != m_receivedRanges.end() && value.size() == 4) {
+  const auto range = m_receivedRanges.find(found->second);
+  if (values == ReceivedValues::WithinRanges && range != m_receivedRanges.end() && value.size() == 4) {
     const int received = static_cast<int>(platform::LoadLe32(value.data()));
     const IntRange& limit = range->second;
     if (received != *limit.variable && (received < limit.low || received > limit.high)) {

@@ -57,11 +57,16 @@ class CSettingsRegistry {
   // variable is not a registered int setting.
   bool LimitReceived(const int* variable, int low, int high);
 
+  // How a received int is taken: as the peer sent it (a controlling PC shows the robot's values
+  // as the robot holds them), or only within the range set by LimitReceived (a robot takes a
+  // controller's values so; the value it holds already may come back as it is).
+  enum class ReceivedValues { AsSent, WithinRanges };
+
   // Applies one received RP_SETTING packet. False, changing nothing, for another packet type,
   // an empty value, a key not registered here (exact match), value bytes that do not fit the
-  // setting, or an int outside the range set by LimitReceived (logged; the value held already
-  // is taken back as it is). Nothing is written to the file: the caller saves.
-  bool Receive(const PacketView& packet);
+  // setting, or (WithinRanges) an int outside its range, which is logged. Nothing is written to
+  // the file: the caller saves.
+  bool Receive(const PacketView& packet, ReceivedValues values = ReceivedValues::AsSent);
 
   // The setting of a variable or of a key (exact match); null when not registered.
   const CSetting* Find(const void* variable) const;

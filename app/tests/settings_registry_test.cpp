@@ -208,8 +208,8 @@ TEST_F(SettingsRegistryTest, ReceiveRefusesWhatDoesNotFitAndChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(m_path));  // receiving never writes the file
 }
 
-// An int with its page's range takes from a peer only values within it; the value it holds
-// already (typed outside the range on this computer) may come back unchanged.
+// An int with its page's range takes from a controller only values within it; the value it
+// holds already (typed outside the range on this computer) may come back unchanged.
 TEST_F(SettingsRegistryTest, ReceivedIntsOutsideTheirPagesRangeAreRefusedAndLogged) {
   int speed = 10;
   int other = 0;
@@ -243,9 +243,14 @@ TEST_F(SettingsRegistryTest, ReceivedIntsOutsideTheirPagesRangeAreRefusedAndLogg
     SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.value));
     speed = c.localBefore;
     const auto data = packet(c.key, c.value);
-    EXPECT_EQ(registry.Receive(PacketView{RP_SETTING, data}), c.taken);
+    EXPECT_EQ(registry.Receive(PacketView{RP_SETTING, data}, CSettingsRegistry::ReceivedValues::WithinRanges),
+              c.taken);
     EXPECT_EQ(std::string(c.key) == "Unlimited" ? other : speed, c.held);
   }
+  // Taken as sent (a controlling PC shows a robot's values as the robot holds them).
+  speed = 10;
+  EXPECT_TRUE(registry.Receive(PacketView{RP_SETTING, packet("MotionLinearManual", 70)}));
+  EXPECT_EQ(speed, 70);
 }
 
 TEST_F(SettingsRegistryTest, LocalOnlyKeyFromAPeerIsIgnored) {
