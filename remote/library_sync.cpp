@@ -386,6 +386,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     LogPrintf("Received a corrupted image from the remote system");
     return;
   }
+  if (thumbnail && !FitToThumbnail(image)) return;
   CObjectLibrary* library = m_host->Library();
   const bool calibration = !thumbnail && name == kCalibrationImageName;
   if (!calibration) {
@@ -410,6 +411,18 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     ImageRequest* request = std::exchange(m_pendingImage, nullptr);
     request->Deliver(&image);
   }
+}
+
+bool CLibrarySync::FitToThumbnail(CDib24Bitmap& image) const {
+  const auto [width, height] = m_host->ThumbnailSize();
+  const auto inRange = [](int side) { return side >= 1 && side <= static_cast<int>(kMaxThumbnailSide); };
+  if (!inRange(width) || !inRange(height)) {
+    LogPrintf("Received a thumbnail while no object list asks for one; it is dropped");
+    return false;
+  }
+  // The list asked for this size: a larger picture is not kept as sent.
+  if (image.Width() != width || image.Height() != height) image = StretchFrame(image, width, height);
+  return true;
 }
 
 bool CLibrarySync::RequestImage(ImageRequest* request, const std::string& name) {

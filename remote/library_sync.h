@@ -13,9 +13,10 @@
 //
 // What arrives from the peer is checked before it acts: an uploaded index may name only image
 // and sound files that the robot's index names already or that lie inside the program folder;
-// a thumbnail's size is 1 to 1024 each way; a snapshot is saved only under a relative path
-// inside the program folder, never over an existing file; a snapshot or save result that was
-// not asked for is dropped. GUI thread only.
+// a thumbnail's size is 1 to 1024 each way, and one received is kept at the size the object
+// list asked for; a snapshot is saved only under a relative path inside the program folder,
+// never over an existing file; a snapshot or save result that was not asked for is dropped.
+// GUI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -165,6 +166,9 @@ class CLibrarySync {
   void OnLibraryIndex(const CRemotePacket& packet);
   void LoadEmptyRobotLibrary();
   void OnPicture(const CRemotePacket& packet, bool thumbnail);
+  // A received thumbnail made the size the object list asks for; false (logged) when the list
+  // asks for none.
+  bool FitToThumbnail(app::CDib24Bitmap& image) const;
   void OnObjectSnapshot(const CRemotePacket& packet);
   void OnColorSnapshot(const CRemotePacket* packet);
   void OnSaveResult(std::uint32_t result);

@@ -84,7 +84,9 @@ CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
       m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
-      m_waits(m_client, m_library, m_env.prompts) {
+      m_waits(m_client, m_library, m_env.prompts),
+      m_relayedLog(m_env.clock != nullptr ? *m_env.clock : platform::SystemMonotonicClock(), kRelayedLogBurst,
+                   kRelayedLogPerSecond) {
   m_waits.AttachDialogs(m_env.waitDialogs);
   platform::GuiDispatcher& d = m_env.dispatcher;
   // Each handler first drops a message of an earlier run.
@@ -495,6 +497,21 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 
 // --- The controlling PC's dispatcher -------------------------------------------------------
 
+void CRemoteControl::LogRobotLine(const std::string& text) {
+  const CLogRateLimit::Verdict verdict = m_relayedLog.Take();
+  if (!verdict.pass) {
+    if (verdict.firstDropped) {
+      LogPrintf("The robot sends more than %u log lines a second; the rest are counted, not logged",
+                m_relayedLog.PerSecond());
+    }
+    return;
+  }
+  if (verdict.droppedBefore > 0) {
+    LogPrintf("%llu log lines of the robot were not logged", static_cast<unsigned long long>(verdict.droppedBefore));
+  }
+  LogRemoteLine(ServerAddress(), text);
+}
+
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
   if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
   const int runState = m_host->RunState();
@@ -563,7 +580,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
-      LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));
+      LogRobotLine(DecodeText(packet.Data()));
       break;
     case RP_VIEW_SIZE: {
       const auto [width, height] = *DecodeU32Pair(packet.Data());

@@ -11,7 +11,8 @@
 //
 // Received packets are checked before they act: a fixed form that is too short is dropped and
 // logged, a behaviour slot must be below 96, a feature request must name a library object, a
-// view size is at most 4096 x 4096, and a sound file to play must be a regular local file.
+// view size is at most 4096 x 4096, and a sound file to play must be a regular local file. The
+// robot's relayed log lines are logged at a bounded rate.
 // The stored email password never travels: "*" stands for it, and a received "*" is ignored.
 //
 // GUI thread only.
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "app/dialog/prompts.h"
+#include "app/log_rate_limit.h"
 #include "app/main_window/main_window_parts.h"
 #include "behaviors/run_engine_seams.h"
 #include "platform/gui_dispatcher.h"
@@ -47,6 +49,11 @@ inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 inline constexpr std::uint32_t kKeepAliveTicks = 5;
 inline constexpr std::uint32_t kWatchdogTicks = 15;
 
+// The robot's log lines a controlling PC logs: a burst, then so many a second; the rest are
+// counted, not logged.
+inline constexpr std::uint32_t kRelayedLogBurst = 100;
+inline constexpr std::uint32_t kRelayedLogPerSecond = 20;
+
 inline constexpr const char* kEmailPasswordKey = "EmailPassword";
 inline constexpr const char* kHiddenPassword = "*";
 
@@ -59,6 +66,7 @@ struct RemoteControlEnvironment {
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
   RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
+  const platform::MonotonicClock* clock = nullptr;  // of the relayed log's rate; null: the system's
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -139,6 +147,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
   void ServeSettings(bool withSettings);
+  // RP_LOG_LINE on a controlling PC: logged with the robot's address, within the relay's rate.
+  void LogRobotLine(const std::string& text);
 
   RemoteControlEnvironment m_env;
   RemoteControlHost m_noHost;
@@ -148,6 +158,7 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CTextInterface* m_api = nullptr;
   CLibrarySync m_library;
   CRemoteWaits m_waits;
+  app::CLogRateLimit m_relayedLog;
   int m_retryCount = 0;
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;

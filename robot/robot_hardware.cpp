@@ -33,8 +33,8 @@ RobotHardware* RobotHardware::Instance() {
 RobotHardware::Layout RobotHardware::ReadLayout(const std::string& configFile) {
   ConfigFile* config = ConfigFile::Open(configFile);
   Layout layout;
-  layout.leftBoard = config->Read(config::kLeftMotorBoard);
-  layout.rightBoard = config->Read(config::kRightMotorBoard);
+  layout.leftBoard = config->Read(config::kLeftMotorBoard, config::kMotorBoardRange);
+  layout.rightBoard = config->Read(config::kRightMotorBoard, config::kMotorBoardRange);
   layout.leftFactor = config->Read(config::kLeftMotorPositionFactor, config::kPositionFactorRange);
   layout.rightFactor = config->Read(config::kRightMotorPositionFactor, config::kPositionFactorRange);
   layout.wheelBase = config->Read(config::kWheelBase, config::kWheelBaseRange);
@@ -84,7 +84,7 @@ bool RobotHardware::ActivateLocked() {
   }
 
   ConfigFile* config = ConfigFile::Open(m_services.configFile);
-  m_network = std::make_unique<drivers::SerialNetwork>(config->Read(config::kBaudRate));
+  m_network = std::make_unique<drivers::SerialNetwork>(config->Read(config::kBaudRate, config::kBaudRateRange));
   m_left = MakeDriver(m_layout.leftBoard, m_layout.leftFactor);
   m_right = MakeDriver(m_layout.rightBoard, m_layout.rightFactor);
   m_leftFirst = m_layout.rightBoard != kBatteryBoardAddress;

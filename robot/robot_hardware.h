@@ -9,7 +9,8 @@
 // (0), left_motor_position_factor (-1711 counts/cm; the sign gives the wheel's direction),
 // right_motor_position_factor (1711), wheel_base (38 cm) when the object is made; baud_rate
 // (250000), loopback_check (on) and log_move (off; switches the hardware log on) at every
-// activation.
+// activation. A board address, factor, wheel base or line speed outside its range
+// (config_keys.h) is reported and its default used.
 //
 // Threads: the control thread commands the wheels and reads odometry, the GUI and camera threads
 // read odometry (through the trackers) and the inputs and outputs. Every operation holds the

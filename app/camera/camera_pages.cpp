@@ -200,9 +200,9 @@ void CCameraPrefsPpg::DoDataExchange(CDataExchange& dx) {
   dx.Check(kJpegCompress, m_shown.jpegCompress);
   dx.Radio(kScalingButtons, m_shown.transmitScaling);
   dx.Text(kJpegQuality, m_shown.jpegQuality);
-  dx.MinMaxInt(kJpegQuality, m_shown.jpegQuality, 0, 100);
+  dx.MinMaxInt(kJpegQuality, m_shown.jpegQuality, kJpegSettingLow, kJpegSettingHigh);
   dx.Text(kJpegSmoothing, m_shown.jpegSmoothing);
-  dx.MinMaxInt(kJpegSmoothing, m_shown.jpegSmoothing, 0, 100);
+  dx.MinMaxInt(kJpegSmoothing, m_shown.jpegSmoothing, kJpegSettingLow, kJpegSettingHigh);
 }
 
 // The shown tab's controls into its working copy; false when a value was refused.

@@ -69,6 +69,8 @@ void CMotionPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
   registry.RegisterInt(&m_values.MotionPowerStopped, "MotionPowerStopped", m_defaults.MotionPowerStopped);
   registry.RegisterInt(&m_values.MotionPowerMoving, "MotionPowerMoving", m_defaults.MotionPowerMoving);
   registry.RegisterInt(&m_values.MotionSwapDirections, "MotionSwapDirections", m_defaults.MotionSwapDirections);
+  // Typing here is not held to the spin buttons' ranges; a peer's values are.
+  for (const MotionEdit& e : kEdits) registry.LimitReceived(&(m_values.*e.field), e.low, e.high);
 }
 
 DialogTable CMotionPrefsPpg::Table() const { return Layout(); }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/app_log.h"
@@ -29,6 +29,24 @@ std::string LowerExtension(const std::string& name) {
   std::string ext = std::filesystem::path(name).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
+}
+
+// A text file's words to speak: at most kSpokenFileLimit bytes of it, a longer file cut at its
+// last whole word within them (logged).
+std::string ReadSpokenText(std::istream& in, const std::string& name) {
+  std::string words(kSpokenFileLimit + 1, '\0');
+  in.read(words.data(), static_cast<std::streamsize>(words.size()));
+  words.resize(static_cast<std::size_t>(in.gcount()));
+  if (words.size() <= kSpokenFileLimit) return words;
+  constexpr const char* kBlanks = " \t\r\n";
+  // A word that runs on past the limit is left out whole.
+  const bool wordCut = std::strchr(kBlanks, words.back()) == nullptr;
+  words.resize(kSpokenFileLimit);
+  const std::size_t end = wordCut ? words.find_last_of(kBlanks) : words.size() - 1;
+  words.resize(end == std::string::npos ? 0 : words.find_last_not_of(kBlanks, end) + 1);
+  app::LogPrintf("Text file %s is longer than %zu bytes; only its beginning is spoken", name.c_str(),
+                 kSpokenFileLimit);
+  return words;
 }
 
 }  // namespace
@@ -206,7 +224,7 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
       m_error = Format("Error 0x%x playing sound with text-to-speech", Code(errno));
       return false;
     }
-    words.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    words = ReadSpokenText(in, m_fileName);
   }
   std::unique_ptr<platform::PcmOutput> output = m_env.output();
   const SpeakOutcome outcome = CSpeechVoices::Instance().Speak(m_requestedVoice, words, *output, m_stopEvent);

@@ -7,6 +7,7 @@
 // worker; the fields are written only while no worker runs (every request stops the previous
 // one first).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,9 @@ namespace orvo::behaviors {
 class CBehavior;
 
 inline constexpr int kSoundFileNameLimit = 260;
+// The most of a ".txt" file that is spoken (about an hour of speech); a longer file is spoken up
+// to its last whole word within this, and the cut is logged.
+inline constexpr std::size_t kSpokenFileLimit = 64 * 1024;
 inline constexpr int kToneLibPollMs = 250;
 
 struct SoundActionEnvironment {

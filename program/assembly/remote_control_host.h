@@ -58,7 +58,12 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void ForceIndicators() override;
   std::pair<std::uint32_t, std::uint32_t> VisionViewSize() const override;
   void SendRobotSettings(PacketSink& connection) override { m_parts.mainDlg.RobotSettings().Send(connection, nullptr); }
-  bool ReceiveRobotSetting(const PacketView& packet) override { return m_parts.mainDlg.RobotSettings().Receive(packet); }
+  // A robot holds a controller's values to the pages' ranges; a controlling PC shows the robot's.
+  bool ReceiveRobotSetting(const PacketView& packet) override {
+    return m_parts.mainDlg.RobotSettings().Receive(packet, m_parts.mainDlg.RCType() == app::kRCTypeRemoteClient
+                                                               ? app::CSettingsRegistry::ReceivedValues::AsSent
+                                                               : app::CSettingsRegistry::ReceivedValues::WithinRanges);
+  }
   void SaveRobotSettings() override { m_parts.mainDlg.SaveSettings(false); }
   void RestartCameras() override;
   // The names and lines a controller retrieving this robot's settings gets.

@@ -212,6 +212,26 @@ TEST_F(ApiInterfaceTest, BadPasswordsWaitGrowCloseAfterThreeAndNoPasswordRefuses
   EXPECT_EQ(Next(), "Error: 'login secret(*)', Bad password.");
 }
 
+// Lines sent behind a refused password wait with it; once the wait is over, the right login
+// and the commands behind it are all answered, those behind the login while its dialog is up,
+// without the client sending anything more.
+TEST_F(ApiInterfaceTest, CommandsHeldBehindARefusalAreAnsweredOnceTheLoginIsRight) {
+  Connect();
+  std::vector<std::string> replies;
+  dialogs.whileOpen = [&] {
+    for (int i = 0; i < 4; ++i) replies.push_back(Next());
+  };
+  client->Send("login wrong\nlogin secret\nstop\nposition\n");
+  EXPECT_TRUE(harness.PumpUntil([&] { return refusals.Refusals(htonl(INADDR_LOOPBACK)) == 1; }));
+  clock.Advance(1000ms);
+  api.Server().Wake();
+  EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.shown == 1; }));
+  EXPECT_EQ(replies, (std::vector<std::string>{"Error: 'login wrong(*)', Bad password.", "OK", "OK",
+                                               "OK 12.3 -5.0 90.0"}));
+  client->Close();
+  EXPECT_TRUE(harness.PumpUntil([&] { return !dialogs.open; }));
+}
+
 TEST_F(ApiInterfaceTest, AClientThatDoesNotLogInWithinAMinuteIsClosed) {
   Connect();
   EXPECT_EQ(Ask(""), "OK");

@@ -154,7 +154,7 @@ class ScriptedDialogs final : public RemoteDialogs, public WaitDialog {
 class RemoteControlTest : public ::testing::Test {
  protected:
   RemoteControlEnvironment Environment() {
-    return {harness.Dispatcher(), prompts, dialogs, &settings, harness.Dir().Path() + "/", &timer, {}};
+    return {harness.Dispatcher(), prompts, dialogs, &settings, harness.Dir().Path() + "/", &timer, {}, nullptr, &clock};
   }
   // A robot with a controller logged in over `controller`.
   void StartRobotWithController() {
@@ -190,6 +190,7 @@ class RemoteControlTest : public ::testing::Test {
   ScriptedDialogs dialogs{harness};
   TestSettings settings;
   ManualTickTimer timer;
+  platform::VirtualClock clock;
   RecordingHost host;
   CRemoteControl control{Environment()};
   UniqueFd controller;
@@ -368,6 +369,31 @@ TEST_F(RemoteControlTest, TheControllerShowsWhatTheRobotReports) {
   control.HandleClientPacket(CRemotePacket(RP_LOG_LINE, EncodeText("12/17/26 10:00:00.000 hello")));
   EXPECT_TRUE(harness.Logged("(127.0.0.1) 12/17/26 10:00:00.000 hello"));
   EXPECT_TRUE(harness.Logged("Received a view size out of range: 100000 x 100000"));
+}
+
+TEST_F(RemoteControlTest, TheRobotsLogLinesAreLoggedAtABoundedRateAndTheRestCounted) {
+  const auto relay = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      control.HandleClientPacket(CRemotePacket(RP_LOG_LINE, EncodeText("robot line " + std::to_string(i))));
+    }
+  };
+  const auto occurrences = [&](const std::string& text) {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  };
+  const std::string notice = "The robot sends more than 20 log lines a second; the rest are counted, not logged";
+  relay(0, 5000);  // a flood within one moment
+  EXPECT_EQ(occurrences("(127.0.0.1) robot line "), kRelayedLogBurst);
+  EXPECT_EQ(occurrences(notice), 1u);
+  clock.AdvanceMs(1000);
+  relay(5000, 100);
+  EXPECT_EQ(occurrences("(127.0.0.1) robot line "), kRelayedLogBurst + kRelayedLogPerSecond);
+  EXPECT_EQ(occurrences(notice), 2u);
+  EXPECT_EQ(occurrences("4900 log lines of the robot were not logged"), 1u);
+  EXPECT_TRUE(harness.Logged("(127.0.0.1) robot line 5000"));
+  EXPECT_FALSE(harness.Logged("(127.0.0.1) robot line 100\r\n"));
 }
 
 TEST_F(RemoteControlTest, ABehaviourSetSentEitherWayArrivesEqual) {

@@ -30,8 +30,9 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
   remote_peer.py malformed PORT DIGEST
       plays a faulty controlling PC against a robot program: after its login a drive word of two
       bytes, behaviour slot 96, a behaviour file whose name has no NUL, one whose size wraps past
-      the packet, a view size (a robot's packet) sent to the robot; then a run, whose end
-      ("completed") shows that the robot is still up and answering.
+      the packet, a view size (a robot's packet) sent to the robot, two settings outside their
+      pages' ranges and one within, saved; then a run, whose end ("completed") shows that the
+      robot is still up and answering.
 
 A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
 its NUL, 3 zero bytes, then the file's bytes.
@@ -51,6 +52,7 @@ import time
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
 VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
 BEHAVIORS, TRY_IT, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 19, 46
+SETTING, SETTINGS_END = 49, 53
 DRIVE_FORWARD = 4
 
 failures = []
@@ -355,6 +357,11 @@ def malformed(port, digest):
     sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 3) + b"abc"))
     sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 0xFFFFFFF0) + b"x.rbt\0" + b"\0" * 3 + b"[Behaviors]"))
     sock.sendall(packet(VIEW_SIZE, struct.pack("<II", 100000, 100000)))
+    # Settings outside their pages' ranges, one within, and the save.
+    for key, value in ((b"MotionLinearManual", 100000), (b"EmailPollInterval", 7233902),
+                       (b"MotionAngularManual", 45)):
+        sock.sendall(packet(SETTING, key + b"\0" + struct.pack("<i", value)))
+    sock.sendall(packet(SETTINGS_END))
     sock.sendall(packet(RUN))
     if wait_for(reader, BEHAVIORS_COMPLETED, 60):
         print("completed", flush=True)

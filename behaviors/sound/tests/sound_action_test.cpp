@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,36 @@ TEST_F(SoundFiles, SpokenPhrasesEqualTheSpeechProgramsOwnWave) {
         },
         ::testing::ExitedWithCode(0), "^same");
   }
+}
+
+// A text file longer than what is spoken: its beginning up to the last whole word within the
+// limit is spoken (the samples equal espeak-ng's own of just those words) and the cut is logged.
+TEST_F(SoundFiles, ALongTextFileIsSpokenOnlyUpToTheLimitAndTheCutIsLogged) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string text = kPhrase;
+  text += std::string(kSpokenFileLimit - text.size() - 2, ' ');
+  text += "Goodbye, this is never spoken.";  // its first word straddles the limit
+  std::ofstream(File("long.txt")) << text;
+  const std::string out = m_scratch.File("spoken.raw");
+  const std::string reference = m_scratch.File("reference.wav");
+  ASSERT_TRUE(Shell("espeak-ng -w " + Quoted(reference) + " " + Quoted(kPhrase)));
+  EXPECT_EXIT(
+      {
+        auto action = MakeAction(out);
+        CBehavior record;
+        record.PlayFileName = "long.txt";
+        action->PlayBehaviorSound(record);
+        WaitDone(*action);
+        m_log.Deliver();
+        const std::vector<std::string> lines = m_log.Lines();
+        const bool logged = std::find(lines.begin(), lines.end(),
+                                      "Text file long.txt is longer than 65536 bytes; only its beginning is spoken") !=
+                            lines.end();
+        const bool same = action->GetResult() == 1 && RawSamples(out) == WavSamples(reference);
+        std::fprintf(stderr, "%s %s\n", same ? "same" : "different", logged ? "logged" : "unlogged");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^same logged");
 }
 
 TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {

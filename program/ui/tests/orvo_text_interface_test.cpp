@@ -4,7 +4,6 @@
 // listening that cannot start says why; SIGTERM with a client logged in ends the program with
 // the motors off.
 
-#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -35,21 +34,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 90s;
 constexpr auto kEndLimit = 60s;
 constexpr const char* kPassword = "sesame42";
-
-// A blocking client socket on the program's port, retried while the server is not up yet.
-platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program) {
-  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-  while (std::chrono::steady_clock::now() < deadline && !program.WaitFor(0ms)) {
-    platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    std::this_thread::sleep_for(100ms);  // polling for the listener, not waiting for time
-  }
-  return {};
-}
 
 // Sends the line and reads one reply line (without "\r\n"); empty when the connection ended.
 std::string Ask(int fd, const std::string& line) {
@@ -106,7 +90,7 @@ class OrvoTextInterfaceTest : public testing::ProgramFixture {
 TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMotors) {
   // The Python client's whole table, moves on the simulator included.
   {
-    platform::UniqueFd waitForServer = ConnectWhenListening(m_port, *m_program);
+    platform::UniqueFd waitForServer = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
     ASSERT_TRUE(waitForServer);
   }
   const std::string output = m_home.File("client.txt");
@@ -118,7 +102,7 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
   EXPECT_EQ(ReadFileText(m_home.File("orvo.log")).find(kPassword), std::string::npos);
 
   // Logged in, the dialog covers the window; it goes when the client leaves.
-  platform::UniqueFd fd = ConnectWhenListening(m_port, *m_program);
+  platform::UniqueFd fd = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
   ASSERT_TRUE(fd);
   EXPECT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
   const std::string dialog = WaitForDialog();
@@ -131,7 +115,7 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
   EXPECT_TRUE(WaitUntilHidden(dialog));
 
   // The server listens again; SIGTERM while a client is logged in and driving.
-  fd = ConnectWhenListening(m_port, *m_program);
+  fd = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
   ASSERT_TRUE(fd);
   EXPECT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
   ASSERT_FALSE(WaitForDialog().empty());

@@ -232,8 +232,8 @@ TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseController
   EXPECT_FALSE(app::ui::testing::FileExists(m_robot.home.File("$r-temp$.rbt")));
 }
 
-// Faulty packets from a logged-in controller are dropped with a log line each; the robot stays
-// up and answers the next request.
+// Faulty packets from a logged-in controller are dropped with a log line each (settings outside
+// their pages' ranges are not taken); the robot stays up and answers the next request.
 TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
   StartRobot(0);
   if (HasFatalFailure()) return;
@@ -246,8 +246,15 @@ TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
   for (const char* line : {"Received a malformed remote control packet of type 12 (2 bytes)",
                            "Received a behavior number out of range: 96",
                            "Received a malformed behavior file from the remote system\r\n",
-                           "Received an unexpected remote control packet of type 61"}) {
+                           "Received an unexpected remote control packet of type 61",
+                           "Refused the setting MotionLinearManual=100000 from the remote system: outside 5 to 50",
+                           "Refused the setting EmailPollInterval=7233902 from the remote system: outside 1 to 71582"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // The settings saved hold the value within its range and the others as they were.
+  const std::string settings = ReadFileText(m_robot.home.File("orvo.ini"));
+  for (const char* line : {"MotionAngularManual=45\r\n", "MotionLinearManual=10\r\n", "EmailPollInterval=5\r\n"}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
   }
   // Both faulty files were refused.
   const std::string refused = "Received a malformed behavior file from the remote system";
