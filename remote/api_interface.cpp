@@ -93,7 +93,8 @@ void CTextInterface::Shutdown() { Stop(); }
 void CTextInterface::OnAPIConnected() { m_badPasswords = 0; }
 
 void CTextInterface::OnAPIClosed(std::intptr_t code) {
-  ResetAPIState();
+  // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
+  if (m_loggedIn.load()) ResetAPIState();
   if (m_inUse != nullptr) m_inUse->End();
   m_badPasswords = 0;
   if (code == 1) {

@@ -158,9 +158,10 @@ class CLibrarySync {
   bool LoggedInToRobot() const { return m_client.State() == CRemoteConnection::kEstablished; }
   void ReceiveIndex(const CRemotePacket& packet, RemoteLibraryHost::Training training);
   bool IndexPathsAllowed(const std::string& text) const;
-  void TakeSnapshotFor(bool& pending, std::uint32_t failedType);
-  void AnswerThumbnail(const std::string& request);
-  void AnswerImage(const std::string& name);
+  // The robot's answers to a controller's requests go only to the link they came over.
+  void TakeSnapshotFor(const CRemotePacket& request, std::uint64_t& pendingLink, std::uint32_t failedType);
+  void AnswerThumbnail(const CRemotePacket& request);
+  void AnswerImage(const CRemotePacket& request);
   const app::CObjectLibraryEntry* FindWithImage(const std::string& path) const;
   void OnLibraryIndex(const CRemotePacket& packet);
   void LoadEmptyRobotLibrary();
@@ -179,8 +180,10 @@ class CLibrarySync {
   RemoteLibraryHost* m_host = &m_noHost;
   CImageCache m_cache;
   app::CDib24Bitmap m_still;  // the last object snapshot
-  bool m_objectSnapshotPending = false;  // robot: a controller asked for one
-  bool m_colorSnapshotPending = false;   // robot: a controller's colour button waits
+  // Robot: the link of a controller's pending request (0: none): it asked for an object
+  // snapshot, or its colour button waits.
+  std::uint64_t m_objectSnapshotLink = 0;
+  std::uint64_t m_colorSnapshotLink = 0;
   app::CameraColorPick* m_colorPick = nullptr;
   bool m_snapshotAsked = false;          // controlling PC: this PC asked for one
   bool m_indexListed = false;            // controlling PC: the robot's listing sent an index

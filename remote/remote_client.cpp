@@ -60,7 +60,7 @@ void CRemoteClient::Connect(std::uint16_t port, const std::string& address, cons
   m_refusal.store(RP_NONE);
   BeginRun();
   Start();
-  Send(RP_LOGIN, EncodeText(std::to_string(kRemoteProtocolVersion) + " " + digest));
+  SendLoginPacket(RP_LOGIN, EncodeText(std::to_string(kRemoteProtocolVersion) + " " + digest));
 }
 
 unsigned CRemoteClient::Fail(int code) {

@@ -138,7 +138,10 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void ReceiveBehaviorFile(const CRemotePacket& packet);
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
-  void ServeSettings(bool withSettings);
+  // The answers to RP_SETTINGS_REQUEST (with the settings) or RP_COMPRESSORS_REQUEST.
+  void ServeSettings(const CRemotePacket& request, bool withSettings);
+  // Ends a drive by hand the controller started (RP_DRIVE), unless behaviours run.
+  void EndControllerDrive();
 
   RemoteControlEnvironment m_env;
   RemoteControlHost m_noHost;
@@ -152,6 +155,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;
   bool m_shuttingDown = false;
+  // The logged-in controller's last RP_DRIVE that was carried out asked for motion.
+  bool m_controllerDriving = false;
 };
 
 }  // namespace orvo::remote

@@ -472,6 +472,35 @@ TEST_F(ApiInterfaceTest, TheClientLeavingEndsTheDialogStopsTheRobotAndListensAga
   });
 }
 
+// Connecting and leaving without a login (or after a refused one) stops nothing that runs.
+TEST_F(ApiInterfaceTest, AClientThatNeverLoggedInLeavesTheRobotAlone) {
+  const auto departures = [&] {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (auto at = log.find("API client terminated connection"); at != std::string::npos;
+         at = log.find("API client terminated connection", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  for (const char* sent : {"", "login wrong\n"}) {
+    SCOPED_TRACE(sent);
+    const std::size_t before = departures();
+    Connect().Send(sent);
+    client->Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return departures() > before; }));
+    EXPECT_TRUE(api.Server().WaitListening(10s));
+  }
+  EXPECT_TRUE(host.calls.empty());
+  // A client that logged in does stop the robot when it leaves.
+  LogIn([&] {
+    client->Close();
+    EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.ended; }));
+  });
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), "stop");
+}
+
 TEST_F(ApiInterfaceTest, DisconnectInTheDialogDisablesOnlyWhenChecked) {
   LogIn([&] { dialogs.press = ApiInUseResult{true, false}; });
   EXPECT_EQ(disabled, 0);

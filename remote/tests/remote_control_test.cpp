@@ -318,6 +318,76 @@ TEST_F(RemoteControlTest, TheWatchdogStopsADrivenRobotOnceAfterFifteenSilentTick
   EXPECT_TRUE(control.Server().ReceiveIdleTimerEnabled());
 }
 
+// A logout ends the controller's drive by hand and nothing else: the behaviours go on. The
+// logout may be handled while the link is up or, when the controller leaves at once, after.
+TEST_F(RemoteControlTest, ALogoutEndsTheControllersDriveButNotTheBehaviours) {
+  struct Row {
+    const char* what;
+    int runState;
+    bool drive;
+    bool leaveAtOnce;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"driving", 0, true, false, {"Drive 0"}},
+      {"driving, leaving at once", 0, true, true, {"Drive 0"}},
+      {"stopped", 0, false, false, {}},
+      {"behaviours running", 3, true, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRobotWithController();
+    if (HasFatalFailure()) return;
+    host.runState = 0;
+    if (row.drive) FromController(RP_DRIVE, EncodeU32(4));
+    host.runState = row.runState;
+    const std::size_t start = host.calls.size();
+    const std::size_t logouts = harness.LogText().size();
+    WriteBytes(controller.Get(), PacketBytes(RP_LOGOUT));
+    if (row.leaveAtOnce) controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] {
+      return harness.LogText().find("Remote control host has logged out", logouts) != std::string::npos;
+    }));
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+    controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return control.Server().State() == CRemoteConnection::kLoggingIn; }));
+    harness.Dispatcher().PumpMessages();
+    EXPECT_EQ(CallsSince(start), row.calls);
+  }
+}
+
+// Only the end of a logged-in link stops the robot: hosts that connect and leave without a
+// login, or after a refused one, change nothing.
+TEST_F(RemoteControlTest, OnlyALoggedInControllerLeavingStopsTheRobot) {
+  StartRobotWithController();
+  controller.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return !host.calls.empty() && host.calls.back() == "Stop"; }));
+  const auto departures = [&] {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (auto at = log.find("Remote control host terminated connection"); at != std::string::npos;
+         at = log.find("Remote control host terminated connection", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const std::size_t start = host.calls.size();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+    const std::size_t before = departures();
+    UniqueFd stranger = ConnectLoopback(control.Server().ListeningPort());
+    if (refused) {
+      WriteBytes(stranger.Get(), PacketBytes(RP_LOGIN, EncodeText("20 " + std::string(32, '0'))));
+      ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Incorrect remote control password"); }));
+    }
+    stranger.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return departures() > before; }));
+    harness.Dispatcher().PumpMessages();
+  }
+  EXPECT_EQ(CallsSince(start), std::vector<std::string>{});
+}
+
 TEST_F(RemoteControlTest, TheControllerShowsWhatTheRobotReports) {
   struct Row {
     const char* what;
