@@ -255,6 +255,51 @@ TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
   EXPECT_FALSE(m_robot.WheelsTurning());
 }
 
+// A controller that logs out while it drives the robot by hand leaves no one to stop it: the
+// logout ends the drive.
+TEST_F(RemoteProgramTest, ALogoutEndsADriveByHand) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(RunController("logout-drive"), "logged-out\n");
+  EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s))
+      << "the robot drives on\n" << ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log")).find("Remote control host has logged out"), std::string::npos);
+}
+
+// A controller runs a set and logs out: the set runs on (a logout is no loss of signal), and
+// hosts that come and go without logging in change nothing.
+TEST_F(RemoteProgramTest, StrangersOnThePortLeaveARunningSetAlone) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  TempDir folder;
+  const std::string set = folder.File("wake.rbt");
+  WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Wake\r\nConditionTime=1\r\nTimeHours=7\r\n"
+                     "TimeMinutes=30\r\nTimeModifier=0\r\nTimeRepeatInterval=86400\r\nPlaySpeakPhrase=Wake up\r\n"
+                     "ActionPlay=1\r\n");
+  EXPECT_EQ(RunController("leave-running", {set}), "started\nstrangers\n");
+  // The last stranger's departure is logged once the robot has handled it.
+  const auto departures = [&] {
+    const std::string log = ReadFileText(m_robot.home.File("orvo.log"));
+    std::size_t count = 0;
+    for (auto at = log.find("Remote control host terminated connection"); at != std::string::npos;
+         at = log.find("Remote control host terminated connection", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return departures() >= 3; })) << ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_EQ(ReadFileText(m_robot.home.File("orvo.log")).find("Stop running behaviors"), std::string::npos)
+      << ReadFileText(m_robot.home.File("orvo.log"));
+}
+
+// A controller that asks for the settings many times and leaves at once: none of the answers
+// reaches the next host, neither before its login nor after it.
+TEST_F(RemoteProgramTest, AnswersToADepartedControllerNeverReachTheNextHost) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(RunController("leak"), "before-login 0\nfirst 3\n");
+}
+
 TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
   if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
   // The controlling copy connects once at its start: the robot listens first.
