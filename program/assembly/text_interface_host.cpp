@@ -64,7 +64,7 @@ unsigned CTextInterfaceHost::StartSpeechRecognition(bool dictation, bool soundLe
 }
 
 bool CTextInterfaceHost::PlayableFile(const std::string& name) const {
-  return remote::IsLocalSoundFile(name, m_parts.programFolder);
+  return remote::ClassifyLocalSoundName(name, m_parts.programFolder) != remote::LocalSoundName::kRefused;
 }
 
 }  // namespace orvo::app

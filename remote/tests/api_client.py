@@ -4,7 +4,9 @@
 Usage: api_client.py PORT PASSWORD
 
 It connects to 127.0.0.1:PORT, checks the replies to a table of lines (before and after the
-login), drives the robot and reads its position and event lines, then leaves. The robot runs
+login), drives the robot and reads its position and event lines, plays a missing file and
+speaks with a voice that is not installed (each answered "OK", then ended by its "play error"
+event), then leaves. The robot runs
 on the motor-board simulator, whose analog input 3 reads 1234 and whose object library is
 empty. Exit status 0 when every reply was as expected; otherwise each mismatch is printed.
 """
@@ -136,6 +138,18 @@ def move_and_wait(client, command, failures):
             return
 
 
+def play_and_wait(client, command, event, failures):
+    """Plays, asks for the event lines and waits for the play's end, which must match `event`."""
+    expect(client, command, ["OK"], failures)
+    expect(client, b"events\n", ["OK"], failures)
+    while True:
+        line = client.line()
+        if line.startswith("play "):
+            if not event.fullmatch(line):
+                failures.append("%r ended with %r, expected %r" % (command, line, event.pattern))
+            return
+
+
 def position(client):
     client.send(b"position\n")
     reply = client.line().split()
@@ -185,6 +199,12 @@ def main():
     if abs(ahead + 10.0) > within or abs(aside) > within:
         failures.append("10 cm backward went %.1f ahead, %.1f aside" % (ahead, aside))
     expect(client, b"stop\n", ["OK"], failures)
+
+    # A sound that cannot be played is answered "OK" and then reported by its event.
+    play_and_wait(client, b"play file sounds/gone.wav\n",
+                  re.compile(re.escape("play error Sound file sounds/gone.wav not found")), failures)
+    play_and_wait(client, b"play phrase hello voice \"Nobody's Voice\"\n",
+                  re.compile(r"play error Error 0x[0-9a-f]+ initializing text-to-speech voice or output"), failures)
     client.close()
 
     for failure in failures:

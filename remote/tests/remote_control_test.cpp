@@ -13,6 +13,7 @@
 #include "app/password_digest.h"
 #include "app/tests/scripted_prompts.h"
 #include "platform/little_endian.h"
+#include "remote/local_sound_file.h"
 #include "remote/remote_control.h"
 #include "remote/remote_file_packet.h"
 #include "remote/tests/remote_test_support.h"
@@ -250,6 +251,29 @@ TEST_F(RemoteControlTest, TheRobotCarriesOutWhatItsControllerAsksWithinItsGuards
                            "Refused to play /dev/zero: not a local sound file",
                            "Received an unexpected remote control packet of type 0"}) {
     EXPECT_TRUE(harness.Logged(line)) << line;
+  }
+}
+
+// What a peer may name as a sound file: a regular local file is played; a local name that names
+// nothing is left to the sound action, which reports it; anything else is refused at once.
+TEST(LocalSoundName, RegularFilesPlayMissingOnesAreReportedOthersRefused) {
+  platform::testing::TempDir folder;
+  platform::testing::WriteFileText(folder.File("beep.wav"), "RIFF");
+  const std::string programFolder = folder.Path() + "/";
+  const std::pair<std::string, LocalSoundName> rows[] = {
+      {"beep.wav", LocalSoundName::kRegularFile},
+      {folder.File("beep.wav"), LocalSoundName::kRegularFile},
+      {"sounds\\gone.wav", LocalSoundName::kMissing},
+      {"gone.wav", LocalSoundName::kMissing},
+      {"", LocalSoundName::kRefused},
+      {"/dev/zero", LocalSoundName::kRefused},
+      {"/tmp", LocalSoundName::kRefused},
+      {"beep.wav/inside", LocalSoundName::kRefused},
+      {"http://example.invalid/a.wav", LocalSoundName::kRefused},
+  };
+  for (const auto& [name, expected] : rows) {
+    EXPECT_EQ(ClassifyLocalSoundName(name, programFolder), expected) << name;
+    EXPECT_EQ(IsLocalSoundFile(name, programFolder), expected == LocalSoundName::kRegularFile) << name;
   }
 }
 
