@@ -104,11 +104,12 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
     m_robot.End();
   }
 
-  // The controlling copy's settings: a controller of the robot copy on this port.
-  void WriteControllerSettings() {
+  // The controlling copy's settings: a controller of the robot copy on this port, with the
+  // password's digest (or none).
+  void WriteControllerSettings(bool withPassword = true) {
     WriteFileText(m_controller.home.File("orvo.ini"),
                   "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                      "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+                      "\r\nRCPassword=" + (withPassword ? app::DigestPassword(kPassword) : "") + "\r\n");
   }
 
   // The robot copy, offscreen, listening for a controller with the password on a port of its
@@ -374,6 +375,33 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   }
 }
 
+
+// A controlling copy without the robot's password asks for it; the password typed there logs in
+// and is kept, so that the next start does not ask again.
+TEST_F(RemoteProgramTest, ThePasswordTypedInTheEnterPasswordDialogIsKept) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  WriteControllerSettings(false);
+  m_controller.Start(s_server->Display(), {});
+  if (HasFatalFailure()) return;
+  const std::string display = "DISPLAY=" + s_server->Display() + " ";
+  const std::string dialog =
+      app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Enter Password", kLimit);
+  ASSERT_FALSE(dialog.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
+  CommandOutput(display + "xdotool windowfocus --sync " + dialog + " type --delay 50 " + kPassword + " 2>/dev/null");
+  CommandOutput(display + "xdotool windowfocus --sync " + dialog + " key Return 2>/dev/null");
+  // Logged in: the Connected box.
+  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
+  ASSERT_FALSE(box.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find("remote control established") != std::string::npos;
+  }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_controller.home.File("orvo.ini")).find("RCPassword=" + app::DigestPassword(kPassword)) !=
+           std::string::npos;
+  }, 30s)) << ReadFileText(m_controller.home.File("orvo.ini"));
+}
 
 // Run pressed on the controlling copy sends its set to the robot, which runs it too: the robot's
 // "Start running behaviors" comes back to the controlling copy as a relayed line; Stop there
