@@ -20,7 +20,8 @@ CRemoteConnection::CRemoteConnection(platform::GuiDispatcher& owner, RemoteMessa
       m_messages(messages),
       m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_sendFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      m_ticker(timer ? *timer : m_systemTimer) {}
+      m_timer(timer ? *timer : m_systemTimer),
+      m_ticker(m_timer) {}
 
 CRemoteConnection::~CRemoteConnection() { Stop(); }
 

@@ -150,6 +150,9 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   // Ticks without any received byte after which an established link counts as lost (0: never).
   void SetSilenceLimit(std::uint32_t ticks) { m_silenceLimit.store(ticks); }
 
+  // The connection's 100 ms ticks (its ticker's timer).
+  RemoteTickTimer& TickTimer() { return m_timer; }
+
   // Waits for the stop request or for `fd` to become ready for `events` (poll bits), at most
   // `timeoutMs` (-1: no limit). 1 ready, 0 time-out, -1 stopped or failed.
   int WaitForSocket(int fd, short events, int timeoutMs);
@@ -205,6 +208,7 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   std::string m_abortReason;
 
   SystemTickTimer m_systemTimer;
+  RemoteTickTimer& m_timer;
   CRemoteTicker m_ticker;
 };
 

@@ -168,7 +168,8 @@ void CRemoteControl::ConnectClient(bool autoRetry) {
   for (;;) {
     if (!autoRetry) m_retryCount = 0;
     m_client.SetSendIdleTimer(true, kKeepAliveTicks);
-    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword());
+    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword(),
+                     autoRetry ? kRetryDelayTicks : 0);
     if (autoRetry) return;
 
     const int result = m_env.dialogs.RunConnecting(address, WaitDialogSlot(m_connecting));

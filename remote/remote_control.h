@@ -46,6 +46,8 @@ inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 // The controlling PC's keep-alive (5 ticks = 0.5 s) and the robot's watchdog (1.5 s).
 inline constexpr std::uint32_t kKeepAliveTicks = 5;
 inline constexpr std::uint32_t kWatchdogTicks = 15;
+// An automatic reconnection waits 2 s (in ticks of 100 ms) before it tries.
+inline constexpr std::uint32_t kRetryDelayTicks = 20;
 
 inline constexpr const char* kEmailPasswordKey = "EmailPassword";
 inline constexpr const char* kHiddenPassword = "*";

@@ -190,7 +190,7 @@ class RemoteControlTest : public ::testing::Test {
   app::testing::ScriptedPrompts prompts;
   ScriptedDialogs dialogs{harness};
   TestSettings settings;
-  ManualTickTimer timer;
+  SteppedTickTimer timer;
   RecordingHost host;
   CRemoteControl control{Environment()};
   UniqueFd controller;
@@ -509,6 +509,8 @@ class FakeRobot {
     m_thread.join();
   }
   std::uint16_t Port() const { return m_port; }
+  // The connections accepted so far.
+  int Accepted() const { return m_accepted.load(); }
 
  private:
   static std::pair<UniqueFd, std::uint16_t> ListenOn() {
@@ -533,6 +535,7 @@ class FakeRobot {
       }
       if (m_done) return;
       UniqueFd fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+      m_accepted.fetch_add(1);
       if (!m_script(fd.Get(), index)) {
         RefuseFromNowOn();
         return;
@@ -557,10 +560,11 @@ class FakeRobot {
   UniqueFd m_listener;
   std::uint16_t m_port = 0;
   std::atomic<bool> m_done{false};
+  std::atomic<int> m_accepted{0};
   std::thread m_thread;
 };
 
-TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsked) {
+TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesTwoSecondsApartThenTheUserIsAsked) {
   // The first connection logs in, then the link drops at once, often before the Connecting
   // dialog's loop has returned; every later one is accepted and dropped at once (the port stays
   // this robot's, so no other test's listener can answer a retry).
@@ -577,18 +581,33 @@ TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsk
   prompts.Answer(PromptAnswer::Ok);  // "Connected to ..."
   prompts.Answer(PromptAnswer::No);  // "... lost. Would you like to reconnect?"
   control.ConnectRemoteControl(false);
+  // Each retry waits 20 ticks of the virtual clock before it connects: the robot sees nothing
+  // of it until the last one has passed.
+  const auto retries = [&] {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find("Auto-retrying remote control connection to 127.0.0.1"); at != std::string::npos;
+         at = log.find("Auto-retrying", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  for (std::size_t retry = 1; retry <= 3; ++retry) {
+    SCOPED_TRACE(retry);
+    ASSERT_TRUE(harness.PumpUntil([&] { return retries() == retry && timer.Waiting() == 1; })) << harness.LogText();
+    const int accepted = robot.Accepted();
+    for (std::uint32_t tick = 1; tick < kRetryDelayTicks; ++tick) ASSERT_TRUE(timer.Step()) << tick;
+    harness.Dispatcher().PumpMessages();
+    EXPECT_EQ(robot.Accepted(), accepted) << "connected before its delay passed";
+    ASSERT_TRUE(timer.Step());
+    ASSERT_TRUE(harness.PumpUntil([&] { return robot.Accepted() == accepted + 1; }));
+  }
   ASSERT_TRUE(harness.PumpUntil([&] { return prompts.Boxes().size() == 2; }))
       << harness.LogText() << "\nboxes: " << prompts.Boxes().size() << " dialogs: " << dialogs.shown.size();
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
                                  "Connected to remote system at address 127.0.0.1",
                                  "The connection to the remote system was lost.\nWould you like to reconnect?"}));
-  const std::string log = harness.LogText();
-  std::size_t retries = 0;
-  for (std::size_t at = log.find("Auto-retrying remote control connection to 127.0.0.1"); at != std::string::npos;
-       at = log.find("Auto-retrying", at + 1)) {
-    ++retries;
-  }
-  EXPECT_EQ(retries, 3u);
+  EXPECT_EQ(retries(), 3u);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"Connecting 127.0.0.1"});
 }
 
