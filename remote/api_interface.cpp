@@ -103,8 +103,7 @@ void CTextInterface::OnAPIClosed(std::intptr_t code) {
 }
 
 void CTextInterface::OnAPILine() {
-  ApiLine line;
-  while (m_server.GetLine(line)) Dispatch(line);
+  m_server.TakeLines([this](const ApiLine& line) { Dispatch(line); });
 }
 
 void CTextInterface::Dispatch(const ApiLine& line) {

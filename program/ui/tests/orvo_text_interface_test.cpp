@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -156,6 +157,29 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
     EXPECT_EQ(app::testing::LastVelocity(log, board), 0) << board;
     EXPECT_EQ(app::testing::LastMotorCommand(log, board), 0) << board;
   }
+}
+
+// A client that pipelines sensor reads without waiting for their replies: the API In Use
+// dialog shows, and its Disconnect ends the client's session.
+TEST_F(OrvoTextInterfaceTest, DisconnectEndsAClientThatPipelinesItsReads) {
+  {
+    platform::UniqueFd waitForServer = ConnectWhenListening(m_port, *m_program);
+    ASSERT_TRUE(waitForServer);
+  }
+  const std::string output = m_home.File("flood.txt");
+  ChildProcess client({"python3", API_CLIENT_SCRIPT, std::to_string(m_port), kPassword, "flood", "300"}, {}, output,
+                      output);
+  const std::string dialog = WaitForDialog();
+  ASSERT_FALSE(dialog.empty()) << "the API In Use dialog is not shown\n" << ReadFileText(output);
+  // The middle of its Disconnect button, pressed until the client's session ends.
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  std::optional<int> status;
+  while (!(status = client.WaitFor(1s)) && std::chrono::steady_clock::now() < deadline) {
+    CommandOutput("DISPLAY=" + s_server->Display() + " xdotool mousemove --window " + dialog + " 265 86 click 1 2>/dev/null");
+  }
+  ASSERT_TRUE(status) << "the Disconnect was not taken\n" << ReadFileText(output);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFileText(output);
+  EXPECT_EQ(ReadFileText(output), "logged-in\nclosed\n");
 }
 
 // The robot runs its set; clients that connect and leave without logging in (or after a refused
