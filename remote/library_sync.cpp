@@ -12,6 +12,7 @@
 
 #include "app/app_log.h"
 #include "app/camera/camera_view_payload.h"
+#include "app/camera/detection_event.h"
 #include "app/images/image_file.h"
 #include "app/objects/library_index.h"
 #include "app/remote_packet_types.h"
@@ -370,6 +371,7 @@ void CLibrarySync::RequestThumbnails() {
     CObjectLibraryEntry* entry = library->GetEntry(i);
     bool thumbnail = false;
     if (m_cache.Fetch(entry->m_imageFile, entry->m_image, thumbnail)) {
+      if (!thumbnail) entry->SetImage(CDib24Bitmap(entry->m_image), true);  // the full picture's size
       entry->m_bThumbnailOnly = thumbnail;
       m_host->RedrawObjectList();
     } else if (IsCacheableName(entry->m_imageFile) && LoggedInToRobot()) {
@@ -406,7 +408,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     }
     if (!thumbnail || !missing) m_cache.WriteIndex();
   }
-  if (!thumbnail && m_pendingImage != nullptr) {
+  if (!thumbnail && m_pendingImage != nullptr && name == m_pendingImageName) {
     ImageRequest* request = std::exchange(m_pendingImage, nullptr);
     request->Deliver(&image);
   }
@@ -416,7 +418,24 @@ bool CLibrarySync::RequestImage(ImageRequest* request, const std::string& name) 
   if (request == nullptr || !LoggedInToRobot() || m_pendingImage != nullptr || !IsCacheableName(name)) return false;
   if (!m_client.SendPacket(RP_IMAGE_REQUEST, EncodeText(name))) return false;
   m_pendingImage = request;
+  m_pendingImageName = name;
   return true;
+}
+
+void CLibrarySync::OnRemoteDetections(const CRemotePacket& packet) {
+  CObjectLibrary* library = m_host->Library();
+  std::vector<DetectionEvent> events;
+  if (library == nullptr || !LoggedInToRobot() || !DecodeDetections(packet.Data(), &events)) return;
+  for (const DetectionEvent& event : events) {
+    if (event.Type() != kDetectObject) continue;
+    const std::int64_t index = static_cast<std::int64_t>(library->Count()) - event.Index() - 1;
+    if (index < 0 || index >= library->Count()) continue;
+    const CObjectLibraryEntry* entry = library->GetEntry(static_cast<int>(index));
+    // Its distance is estimated from its full picture's width, which a thumbnail does not keep.
+    if (entry == nullptr || entry->m_distance == 0.0f || entry->m_imageWidth > 0) continue;
+    if (!IsCacheableName(entry->m_imageFile) || !m_picturesAsked.insert(entry->m_imageFile).second) continue;
+    m_client.SendPacket(RP_IMAGE_REQUEST, EncodeText(entry->m_imageFile));
+  }
 }
 
 void CLibrarySync::CancelImageRequest() {
@@ -519,6 +538,7 @@ bool CLibrarySync::SendLibraryIndex(std::uint32_t packetType) {
 
 void CLibrarySync::OnClientClosed() {
   CancelImageRequest();
+  m_picturesAsked.clear();
   // A colour button waiting for the robot would otherwise take the next local snapshot.
   if (m_colorPick != nullptr) m_colorPick->Cancel();
   m_snapshotAsked = false;

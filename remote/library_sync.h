@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -136,6 +137,10 @@ class CLibrarySync {
   bool RequestImage(ImageRequest* request, const std::string& name);
   void CancelImageRequest();
   const ImageRequest* PendingImageRequest() const { return m_pendingImage; }
+  // The robot's detections (RP_DETECTIONS): an object with a distance whose full picture this PC
+  // lacks has that picture fetched, once per link; its width sizes the distance estimate that
+  // the detection list shows, as on the robot.
+  void OnRemoteDetections(const CRemotePacket& packet);
   // The snapshot button on a controlling PC: asks the robot for an object snapshot.
   bool RequestObjectSnapshot();
   // The colour pick whose waiting button takes the robot's colour snapshot (null: none).
@@ -190,6 +195,8 @@ class CLibrarySync {
   bool m_inCapture = false;              // controlling PC: the Capture Object dialog is open
   std::unique_ptr<app::CObjectLibraryEntry> m_pendingEntry;
   ImageRequest* m_pendingImage = nullptr;
+  std::string m_pendingImageName;        // the picture m_pendingImage waits for
+  std::set<std::string> m_picturesAsked;  // controlling PC: full pictures fetched for distances
 };
 
 }  // namespace orvo::remote

@@ -554,6 +554,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (runState == 2) m_host->EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
+      m_library.OnRemoteDetections(packet);
       m_host->ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:

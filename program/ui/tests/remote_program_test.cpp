@@ -113,12 +113,12 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
   }
 
   // The robot copy, offscreen, listening for a controller with the password on a port of its
-  // choosing (RCPort 0), which it logs: m_port once it listens.
-  void StartRobot(int jpegCompress) {
+  // choosing (RCPort 0), which it logs: m_port once it listens. `more`: further settings lines.
+  void StartRobot(int jpegCompress, const std::string& more = "") {
     WriteFileText(m_robot.home.File("orvo.ini"),
                   "[orvo]\r\nRCType=1\r\nRCPort=0\r\nRCPassword=" + app::DigestPassword(kPassword) +
                       "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" + std::to_string(jpegCompress) +
-                      "\r\nCameraJPEGQuality=90\r\n");
+                      "\r\nCameraJPEGQuality=90\r\n" + more);
     const std::size_t before = ReadFileText(m_robot.home.File("orvo.log")).size();  // of an earlier copy
     m_robot.Start(s_server->Display(),
                   {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
@@ -213,6 +213,18 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
     m_robot.End();
     m_robot.boards.reset();
   }
+}
+
+// The view size the robot announces is its vision frame's, the coordinates of its detections,
+// also when the views it sends are smaller (a 320 x 240 frame goes out at the view's 240 x 180).
+TEST_F(RemoteProgramTest, TheAnnouncedViewSizeIsTheFramesOfTheDetections) {
+  StartRobot(0, "CameraResolutionPreset=3\r\n");  // 320 x 240
+  if (HasFatalFailure()) return;
+  const auto report = ReadReport(RunController("watch"));
+  ASSERT_EQ(report.count("size"), 1u);
+  EXPECT_EQ(report.find("size")->second, "320 240");
+  ASSERT_EQ(report.count("view"), 1u);
+  EXPECT_EQ(report.find("view")->second.rfind("raw 240 180 ", 0), 0u) << report.find("view")->second;
 }
 
 // The robot's own run engine behind the dispatcher: a received set runs and its end is reported
