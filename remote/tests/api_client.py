@@ -7,13 +7,13 @@ Usage: api_client.py PORT PASSWORD
 It connects to 127.0.0.1:PORT, checks the replies to a table of lines (before and after the
 login), drives the robot and reads its position and event lines, plays a missing file and
 speaks with a voice that is not installed (each answered "OK", then ended by its "play error"
-event), then leaves.
+event), then leaves. The robot runs on the motor-board simulator, whose analog input 3 reads
+1234 and whose object library is empty. Exit status 0 when every reply was as expected;
+otherwise each mismatch is printed.
 
-With "flood", it logs in, prints "logged-in" and then sends "input analog 3" lines without
-waiting for their replies (reading them as they come) until the robot closes the connection
-(exit status 0, "closed") or SECONDS pass (status 1, "still open"). The robot runs
-on the motor-board simulator, whose analog input 3 reads 1234 and whose object library is
-empty. Exit status 0 when every reply was as expected; otherwise each mismatch is printed.
+With "flood", it logs in, prints "logged-in" and then sends "input analog" lines (each reads
+all sixteen inputs) without waiting for their replies (reading them as they come) until the
+robot closes the connection (exit status 0, "closed") or SECONDS pass (status 1, "still open").
 """
 
 import math
@@ -176,7 +176,7 @@ def flood(port, password, seconds):
     def write():
         try:
             while not stop.is_set():
-                client.send(b"input analog 3\n" * 100)
+                client.send(b"input analog\n" * 100)
         except OSError:
             pass
 
