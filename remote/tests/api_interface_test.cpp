@@ -506,15 +506,7 @@ TEST_F(ApiInterfaceTest, TheClientLeavingEndsTheDialogStopsTheRobotAndListensAga
 
 // Connecting and leaving without a login (or after a refused one) stops nothing that runs.
 TEST_F(ApiInterfaceTest, AClientThatNeverLoggedInLeavesTheRobotAlone) {
-  const auto departures = [&] {
-    const std::string log = harness.LogText();
-    std::size_t count = 0;
-    for (auto at = log.find("API client terminated connection"); at != std::string::npos;
-         at = log.find("API client terminated connection", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  const auto departures = [&] { return harness.CountLogged("API client terminated connection"); };
   for (const char* sent : {"", "login wrong\n"}) {
     SCOPED_TRACE(sent);
     const std::size_t before = departures();

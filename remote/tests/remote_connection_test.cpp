@@ -231,12 +231,7 @@ class RemoteServerTest : public RemoteConnectionTest {
     return -1;
   }
 
-  std::size_t CountLogged(const std::string& text) {
-    const std::string log = harness.LogText();
-    std::size_t count = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
+  std::size_t CountLogged(const std::string& text) const { return harness.CountLogged(text); }
 
   const std::string digest = DigestPassword("secret");
   CRemoteServer server{harness.Dispatcher(), &timer};

@@ -386,15 +386,7 @@ TEST_F(RemoteControlTest, OnlyALoggedInControllerLeavingStopsTheRobot) {
   StartRobotWithController();
   controller.Close();
   ASSERT_TRUE(harness.PumpUntil([&] { return !host.calls.empty() && host.calls.back() == "Stop"; }));
-  const auto departures = [&] {
-    const std::string log = harness.LogText();
-    std::size_t count = 0;
-    for (auto at = log.find("Remote control host terminated connection"); at != std::string::npos;
-         at = log.find("Remote control host terminated connection", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  const auto departures = [&] { return harness.CountLogged("Remote control host terminated connection"); };
   const std::size_t start = host.calls.size();
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused);
@@ -583,15 +575,7 @@ TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesTwoSecondsApartT
   control.ConnectRemoteControl(false);
   // Each retry waits 20 ticks of the virtual clock before it connects: the robot sees nothing
   // of it until the last one has passed.
-  const auto retries = [&] {
-    const std::string log = harness.LogText();
-    std::size_t count = 0;
-    for (std::size_t at = log.find("Auto-retrying remote control connection to 127.0.0.1"); at != std::string::npos;
-         at = log.find("Auto-retrying", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  const auto retries = [&] { return harness.CountLogged("Auto-retrying remote control connection to 127.0.0.1"); };
   for (std::size_t retry = 1; retry <= 3; ++retry) {
     SCOPED_TRACE(retry);
     ASSERT_TRUE(harness.PumpUntil([&] { return retries() == retry && timer.Waiting() == 1; })) << harness.LogText();

@@ -338,12 +338,20 @@ def wait_for(reader, kind, seconds):
     return False
 
 
-def run(port, digest, path):
+def running(port, digest, path):
+    """Logs in, hands the robot the behaviour file and runs it; (socket, PacketReader), or
+    (None, None) when refused."""
     sock, reader = logged_in(port, digest)
+    if sock is not None:
+        send_behaviours(sock, path)
+        sock.sendall(packet(RUN))
+    return sock, reader
+
+
+def run(port, digest, path):
+    sock, reader = running(port, digest, path)
     if sock is None:
         return
-    send_behaviours(sock, path)
-    sock.sendall(packet(RUN))
     if wait_for(reader, BEHAVIORS_COMPLETED, 60):
         print("completed", flush=True)
     # Silent while nothing moves: the run's end disarmed the robot's watchdog.
@@ -402,11 +410,9 @@ def send_behaviours(sock, path):
 
 
 def leave_running(port, digest, path):
-    sock, reader = logged_in(port, digest)
+    sock, reader = running(port, digest, path)
     if sock is None:
         return
-    send_behaviours(sock, path)
-    sock.sendall(packet(RUN))
     deadline = time.monotonic() + 60
     started = False
     while not started and time.monotonic() < deadline and not reader.closed:

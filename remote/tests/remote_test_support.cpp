@@ -53,6 +53,13 @@ int RemoteHarness::Count(MessageKind kind) const {
 
 std::string RemoteHarness::LogText() const { return platform::testing::ReadFileText(m_dir.File("orvo.log")); }
 
+std::size_t RemoteHarness::CountLogged(const std::string& text) const {
+  const std::string log = LogText();
+  std::size_t count = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
 bool SteppedTickTimer::WaitTick(platform::Event& stop) {
   std::unique_lock lock(m_lock);
   ++m_waiting;

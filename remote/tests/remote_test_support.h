@@ -38,6 +38,8 @@ class RemoteHarness {
   const std::vector<PostedMessage>& Messages() const { return m_messages; }
   std::string LogText() const;
   bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+  // How many times the log holds `text`.
+  std::size_t CountLogged(const std::string& text) const;
   const platform::testing::TempDir& Dir() const { return m_dir; }
 
  private:

@@ -212,13 +212,7 @@ TEST_F(OrvoTextInterfaceTest, ClientsThatNeverLogInLeaveARunningSetAlone) {
   ASSERT_TRUE(logged("Start running behaviors")) << ReadFileText(log);
 
   const auto departures = [&] {
-    const std::string text = ReadFileText(log);
-    std::size_t count = 0;
-    for (auto at = text.find("API client terminated connection", logStart); at != std::string::npos;
-         at = text.find("API client terminated connection", at + 1)) {
-      ++count;
-    }
-    return count;
+    return testing::Occurrences(ReadFileText(log), "API client terminated connection", logStart);
   };
   for (const char* line : {"", "login wrong"}) {
     SCOPED_TRACE(line);

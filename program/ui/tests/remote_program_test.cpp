@@ -292,13 +292,8 @@ TEST_F(RemoteProgramTest, StrangersOnThePortLeaveARunningSetAlone) {
   EXPECT_EQ(RunController("leave-running", {set}), "started\nstrangers\n");
   // The last stranger's departure is logged once the robot has handled it.
   const auto departures = [&] {
-    const std::string log = ReadFileText(m_robot.home.File("orvo.log"));
-    std::size_t count = 0;
-    for (auto at = log.find("Remote control host terminated connection"); at != std::string::npos;
-         at = log.find("Remote control host terminated connection", at + 1)) {
-      ++count;
-    }
-    return count;
+    return app::ui::testing::Occurrences(ReadFileText(m_robot.home.File("orvo.log")),
+                                         "Remote control host terminated connection");
   };
   EXPECT_TRUE(WaitUntil([&] { return departures() >= 3; })) << ReadFileText(m_robot.home.File("orvo.log"));
   EXPECT_EQ(ReadFileText(m_robot.home.File("orvo.log")).find("Stop running behaviors"), std::string::npos)

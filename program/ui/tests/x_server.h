@@ -64,6 +64,8 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
                                                       const std::string& home, const std::string& runtime);
 
 bool FileExists(const std::string& path);
+// How many times `text` holds `what` at or after `from` (a program's log, say).
+std::size_t Occurrences(const std::string& text, const std::string& what, std::size_t from = 0);
 
 // Polls `condition` (screenshots, files, processes) until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(120));
