@@ -308,8 +308,11 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
 }
 
 void CRemoteControl::EndControllerDrive() {
-  // The behaviours go on after a logout; a drive by hand for the controller does not.
-  if (std::exchange(m_controllerDriving, false) && m_host->RunState() == 0) m_host->Drive(0);
+  // The behaviours go on after a logout; a drive by hand for the controller does not, and the
+  // watchdog armed for it is off (the next controller starts without it).
+  if (!std::exchange(m_controllerDriving, false) || m_host->RunState() != 0) return;
+  m_server.EnableReceiveIdleTimer(false);
+  m_host->Drive(0);
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {

@@ -377,6 +377,7 @@ TEST_F(RemoteControlTest, ALogoutEndsTheControllersDriveButNotTheBehaviours) {
     ASSERT_TRUE(harness.PumpUntil([&] { return control.Server().State() == CRemoteConnection::kLoggingIn; }));
     harness.Dispatcher().PumpMessages();
     EXPECT_EQ(CallsSince(start), row.calls);
+    if (!row.calls.empty()) EXPECT_FALSE(control.Server().ReceiveIdleTimerEnabled()) << "the drive's watchdog";
   }
 }
 
