@@ -93,7 +93,8 @@ void CTextInterface::Shutdown() { Stop(); }
 void CTextInterface::OnAPIConnected() { m_badPasswords = 0; }
 
 void CTextInterface::OnAPIClosed(std::intptr_t code) {
-  ResetAPIState();
+  // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
+  if (m_loggedIn.load()) ResetAPIState();
   if (m_inUse != nullptr) m_inUse->End();
   m_badPasswords = 0;
   if (code == 1) {
@@ -102,8 +103,7 @@ void CTextInterface::OnAPIClosed(std::intptr_t code) {
 }
 
 void CTextInterface::OnAPILine() {
-  ApiLine line;
-  while (m_server.GetLine(line)) Dispatch(line);
+  m_server.TakeLines([this](const ApiLine& line) { Dispatch(line); });
 }
 
 void CTextInterface::Dispatch(const ApiLine& line) {

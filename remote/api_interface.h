@@ -73,7 +73,9 @@ class TextInterfaceHost {
     return {};
   }
   virtual void StopSpeechRecognition() {}
-  // A regular local file that may be played.
+  // A name `play file` may hand to the sound action: a regular local file, or a local name under
+  // which nothing exists (the sound action then reports it missing); never a URL, a device or a
+  // folder.
   virtual bool PlayableFile(const std::string& name) const { (void)name; return false; }
 };
 

@@ -48,6 +48,8 @@ inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 // The controlling PC's keep-alive (5 ticks = 0.5 s) and the robot's watchdog (1.5 s).
 inline constexpr std::uint32_t kKeepAliveTicks = 5;
 inline constexpr std::uint32_t kWatchdogTicks = 15;
+// An automatic reconnection waits 2 s (in ticks of 100 ms) before it tries.
+inline constexpr std::uint32_t kRetryDelayTicks = 20;
 
 // The robot's log lines a controlling PC logs: a burst, then so many a second; the rest are
 // counted, not logged.
@@ -146,7 +148,10 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void ReceiveBehaviorFile(const CRemotePacket& packet);
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
-  void ServeSettings(bool withSettings);
+  // The answers to RP_SETTINGS_REQUEST (with the settings) or RP_COMPRESSORS_REQUEST.
+  void ServeSettings(const CRemotePacket& request, bool withSettings);
+  // Ends a drive by hand the controller started (RP_DRIVE), unless behaviours run.
+  void EndControllerDrive();
   // RP_LOG_LINE on a controlling PC: logged with the robot's address, within the relay's rate.
   void LogRobotLine(const std::string& text);
 
@@ -163,6 +168,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;
   bool m_shuttingDown = false;
+  // The logged-in controller's last RP_DRIVE that was carried out asked for motion.
+  bool m_controllerDriving = false;
 };
 
 }  // namespace orvo::remote

@@ -236,11 +236,12 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
   switch (outcome.status) {
     case SpeakStatus::Done: return true;
     case SpeakStatus::Stopped: return false;
+    // Reported as every other error, so that a client waiting for the end hears of it.
     case SpeakStatus::NoDriver:
-      app::LogPrintf("Error 0x%x opening text-to-speech driver", Code(outcome.code));
+      m_error = Format("Error 0x%x opening text-to-speech driver", Code(outcome.code));
       return false;
     case SpeakStatus::NoVoice:
-      app::LogPrintf("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
+      m_error = Format("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
       return false;
     case SpeakStatus::NoOutput:
       if (!m_bOutputFailed) LogOutputFailure(outcome.output);

@@ -59,7 +59,7 @@ std::string CTextInterfaceHost::StartSpeechRecognition(bool dictation, bool soun
 }
 
 bool CTextInterfaceHost::PlayableFile(const std::string& name) const {
-  return remote::IsLocalSoundFile(name, m_parts.programFolder);
+  return remote::ClassifyLocalSoundName(name, m_parts.programFolder) != remote::LocalSoundName::kRefused;
 }
 
 }  // namespace orvo::app

@@ -35,6 +35,7 @@ class RecordingHost final : public TextInterfaceHost {
   std::uint16_t digitalOut = 0;
   bool recognitionRequired = false;
   std::string speechError;
+  int analogReads = 0;
 
   void StopMotionAndBehaviors() override { calls.push_back("stop"); }
   int StartMotion(const behaviors::CBehavior& record) override {
@@ -45,6 +46,7 @@ class RecordingHost final : public TextInterfaceHost {
   void SetRecognitionRequired(bool required) override { recognitionRequired = required; }
   std::vector<std::string> ObjectNames() const override { return objects; }
   bool ReadAnalogInput(int board, int channel, std::uint16_t& value) override {
+    ++analogReads;
     const auto found = analog.find(board * 8 + channel);
     if (found == analog.end()) return false;
     value = found->second;
@@ -411,6 +413,36 @@ TEST_F(ApiInterfaceTest, AFloodingSlowReaderGetsEveryReplyInOrderWithBoundedQueu
   });
 }
 
+// A client that pipelines its lines gets a few handled per turn of the GUI thread's loop: what
+// was queued for the window meanwhile (here a marker message) is handled between two turns.
+TEST_F(ApiInterfaceTest, PipelinedLinesAreTakenAFewPerTurnOfTheWindowsLoop) {
+  host.analog[3] = 1234;
+  LogIn([&] {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "input analog 3\n";
+    client->Send(lines);
+    // Queued by the connection, with the window's message for them, not handled yet.
+    const auto queued = std::chrono::steady_clock::now() + 20s;
+    while ((api.Server().WaitingLines() < 40 || harness.Dispatcher().Pending() == 0) &&
+           std::chrono::steady_clock::now() < queued) {
+      std::this_thread::sleep_for(1ms);  // polling the connection thread, not waiting for time
+    }
+    ASSERT_EQ(api.Server().WaitingLines(), 40u);
+    std::vector<int> readsAtMarkers;
+    harness.Dispatcher().SetHandler(platform::MessageKind::WM_RC_SERVER_TICK, [&](platform::GuiMessage&) {
+      readsAtMarkers.push_back(host.analogReads);
+      if (readsAtMarkers.size() < 3) harness.Dispatcher().Post(platform::GuiMessage(platform::MessageKind::WM_RC_SERVER_TICK));
+      return std::intptr_t{0};
+    });
+    harness.Dispatcher().Post(platform::GuiMessage(platform::MessageKind::WM_RC_SERVER_TICK));
+    EXPECT_TRUE(harness.PumpUntil([&] { return host.analogReads == 40; }));
+    const std::vector<int> expected = {static_cast<int>(kApiLinesPerTurn), static_cast<int>(2 * kApiLinesPerTurn),
+                                       static_cast<int>(3 * kApiLinesPerTurn)};
+    EXPECT_EQ(readsAtMarkers, expected);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Next(), "OK 1234") << i;
+  });
+}
+
 TEST_F(ApiInterfaceTest, ObjectsListEndsWithAnEmptyLine) {
   LogIn([&] {
     EXPECT_EQ(Ask("objects"), "OK");
@@ -490,6 +522,27 @@ TEST_F(ApiInterfaceTest, TheClientLeavingEndsTheDialogStopsTheRobotAndListensAga
     EXPECT_EQ(disabled, 0);
     EXPECT_EQ(reconnects, 0);
   });
+}
+
+// Connecting and leaving without a login (or after a refused one) stops nothing that runs.
+TEST_F(ApiInterfaceTest, AClientThatNeverLoggedInLeavesTheRobotAlone) {
+  const auto departures = [&] { return harness.CountLogged("API client terminated connection"); };
+  for (const char* sent : {"", "login wrong\n"}) {
+    SCOPED_TRACE(sent);
+    const std::size_t before = departures();
+    Connect().Send(sent);
+    client->Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return departures() > before; }));
+    EXPECT_TRUE(api.Server().WaitListening(10s));
+  }
+  EXPECT_TRUE(host.calls.empty());
+  // A client that logged in does stop the robot when it leaves.
+  LogIn([&] {
+    client->Close();
+    EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.ended; }));
+  });
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), "stop");
 }
 
 TEST_F(ApiInterfaceTest, DisconnectInTheDialogDisablesOnlyWhenChecked) {

@@ -4,16 +4,19 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "app/camera/detection_event.h"
 #include "app/images/image_file.h"
 #include "app/main_window/main_window_layout.h"
 #include "app/password_digest.h"
 #include "app/tests/recording_control_host.h"
+#include "app/tests/recording_packet_sink.h"
 #include "app/tests/scripted_prompts.h"
 #include "platform/number_text.h"
 #include "platform/tests/temp_dir.h"
@@ -380,6 +383,48 @@ TEST(RobotLibrary, LeadingNumbersAreReadAsTheRequestGivesThem) {
     EXPECT_EQ(PopLeadingInt(text), row.value) << row.text;
     EXPECT_EQ(text, row.rest) << row.text;
   }
+}
+
+// A controlling PC keeps only thumbnails of the robot's pictures; an object with a distance that
+// the robot reports seeing has its full picture fetched once, whose width sizes the distance.
+TEST(ControllerDistances, AnObjectSeenWithADistanceHasItsFullPictureFetchedOnce) {
+  RemoteHarness harness;
+  const std::string programFolder = ProgramFolderOf(harness);
+  app::testing::ScriptedPrompts prompts;
+  LibraryHost host{programFolder, prompts};
+  const std::string index = harness.Dir().File("library.ini");
+  platform::testing::WriteFileText(
+      index, "[ImageLibrary]\r\nEntryCount=2\r\nNextID=9\r\nNewestFirst=1\r\n"
+             "Entry0=Cup|objects\\cup.bmp|1||100.000|centimeters|50000|\r\n"
+             "Entry1=Ball|objects\\ball.bmp|1||0.000|centimeters|50000|\r\n");
+  host.LoadRemoteLibrary(index);
+  ASSERT_EQ(host.library.Count(), 2);
+  auto [robot, mine] = LoopbackPair();
+  SocketConnection client(harness.Dispatcher());
+  client.Open(std::move(mine));
+  SocketConnection unusedServer(harness.Dispatcher());
+  CLibrarySync sync(programFolder, unusedServer, client, prompts);
+  sync.AttachHost(&host);
+
+  // Both objects seen (entry = count - tag - 1): only the one with a distance needs its picture.
+  const std::vector<DetectionEvent> events = {DetectionEvent::Object(1, 20, 40), DetectionEvent::Object(0, 20, 40)};
+  const CRemotePacket detections(RP_DETECTIONS, EncodeDetections(events));
+  sync.OnRemoteDetections(detections);
+  sync.OnRemoteDetections(detections);
+  const auto request = ReadPacket(robot.Get());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->first, RP_IMAGE_REQUEST);
+  EXPECT_EQ(DecodeText(request->second), "objects\\cup.bmp");
+  pollfd more{robot.Get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&more, 1, 100), 0) << "asked once";
+
+  app::testing::RecordingPacketSink picture;
+  ASSERT_TRUE(Gradient(200, 100).SendNamed(picture, RP_IMAGE, "objects\\cup.bmp"));
+  WriteBytes(robot.Get(), PacketBytes(RP_IMAGE, picture.packets.at(0).data));
+  ASSERT_TRUE(harness.PumpUntil([&] { return client.GetReceiveQueueCount() == 1; }));
+  EXPECT_TRUE(sync.HandleClientPacket(*client.PopReceived()));
+  EXPECT_EQ(host.library.GetEntry(0)->m_imageWidth, 200);
+  EXPECT_EQ(host.library.GetEntry(1)->m_imageWidth, 0);
 }
 
 TEST(ImageCache, OnlyTheGuidFormNamesAFolder) {

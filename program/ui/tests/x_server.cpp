@@ -195,6 +195,12 @@ platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& progra
   return {};
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what, std::size_t from) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 std::string WaitForWindow(const XServer& server, ChildProcess& program, const std::string& name,
                           std::chrono::milliseconds limit, const std::string& size) {
   const std::string display = "DISPLAY=" + server.Display() + " ";
