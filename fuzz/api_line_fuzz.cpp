@@ -127,7 +127,7 @@ class AnsweringHost final : public TextInterfaceHost {
     y = -3.0;
     heading = 1.0;
   }
-  unsigned StartSpeechRecognition(bool, bool) override { return 0; }
+  std::string StartSpeechRecognition(bool, bool) override { return {}; }
   void StopSpeechRecognition() override {}
   bool PlayableFile(const std::string& name) const override { return name == "chime.wav"; }
 };
