@@ -153,7 +153,7 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
 // dialog shows, and its Disconnect ends the client's session.
 TEST_F(OrvoTextInterfaceTest, DisconnectEndsAClientThatPipelinesItsReads) {
   {
-    platform::UniqueFd waitForServer = ConnectWhenListening(m_port, *m_program);
+    platform::UniqueFd waitForServer = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
     ASSERT_TRUE(waitForServer);
   }
   const std::string output = m_home.File("flood.txt");
@@ -207,7 +207,7 @@ TEST_F(OrvoTextInterfaceTest, ClientsThatNeverLogInLeaveARunningSetAlone) {
   for (const char* line : {"", "login wrong"}) {
     SCOPED_TRACE(line);
     const std::size_t before = departures();
-    platform::UniqueFd fd = ConnectWhenListening(m_port, *m_program);
+    platform::UniqueFd fd = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
     ASSERT_TRUE(fd);
     if (*line != '\0') EXPECT_EQ(Ask(fd.Get(), line), "Error: 'login wrong(*)', Bad password.");
     fd.Close();
