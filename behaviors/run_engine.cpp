@@ -32,7 +32,8 @@ RunEngineServices* ServicesOrAbsent(RunEngineServices* services) {
   return &absent;
 }
 RunEngineRemote& NoRemote() {
-  static RunEngineRemote none;
+  static CNoRemote none;
+  app::LogPrintf("The run engine has no remote control: no peer or text-interface client hears of it");
   return none;
 }
 
@@ -276,7 +277,7 @@ void CRunEngine::UpdateBehaviorSequence() {
     }
     SetRunState(kRunStopped);
     if (m_env.setRecognitionRequired) m_env.setRecognitionRequired(false);
-    m_services->StopEmail();
+    m_services->EndTriedEmail();
     return;
   }
 

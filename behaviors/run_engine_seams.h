@@ -4,9 +4,8 @@
 //   RunEngineServices    the actions and triggers that other subsystems build (sound, email,
 //                        run program, photo, video, speech, time triggers);
 //   RunEngineRemote      the remote-control link and the text interface.
-// The services have no defaults: the program fills every one. The remote side's defaults mean
-// "not there" (no peer is connected, no client is logged in), for a program built without
-// remote control. GUI thread only, except where a list is handed to the vision thread.
+// Neither the services nor the remote side have defaults: the program fills every one. An engine
+// built without remote control is given CNoRemote, which is logged. GUI thread only, except where a list is handed to the vision thread.
 
 #include <string>
 #include <vector>
@@ -72,6 +71,9 @@ class RunEngineServices {
   virtual bool OutgoingEmailPending() const = 0;
   virtual void StartEmail(bool outgoing, bool incoming) = 0;
   virtual void StopEmail() = 0;
+  // A tried behaviour ended: email goes off, unless mail is still to be sent, which is kept and
+  // sent in the background.
+  virtual void EndTriedEmail() = 0;
 
   // Speech and sound-level triggers.
   virtual void StartSpeechRecognition(bool showResults, bool soundLevels) = 0;
@@ -84,31 +86,44 @@ class RunEngineServices {
   virtual void ClearTimeTriggers() = 0;
 };
 
-// The remote-control link and the text interface. Every default: not connected.
+// The remote-control link and the text interface; the program's remote control provides each.
 class RunEngineRemote {
  public:
   virtual ~RunEngineRemote() = default;
   // This PC controls a robot and its connection is established.
-  virtual bool ConnectedToRobot() const { return false; }
+  virtual bool ConnectedToRobot() const = 0;
   // This PC is a robot and a controlling PC is logged in.
-  virtual bool ControllerConnected() const { return false; }
+  virtual bool ControllerConnected() const = 0;
   // The server's watchdog of a robot driven for a controller.
-  virtual void DisarmWatchdog() {}
+  virtual void DisarmWatchdog() = 0;
   // To the peer: the tried behaviour is done, the set has completed, Stop.
-  virtual void SendTryItDone() {}
-  virtual void SendBehaviorsCompleted() {}
-  virtual void SendStop() {}
+  virtual void SendTryItDone() = 0;
+  virtual void SendBehaviorsCompleted() = 0;
+  virtual void SendStop() = 0;
   // The behaviour file at `path`, then Run or Try It of `slot`; false when anything failed.
-  virtual bool SendBehaviors(const std::string& path, bool run, int slot) {
-    (void)path, (void)run, (void)slot;
-    return false;
-  }
+  virtual bool SendBehaviors(const std::string& path, bool run, int slot) = 0;
 
   // A program logged in to the text interface, whether it asked for object events, and an
   // event line for it.
-  virtual bool ApiClientLoggedIn() const { return false; }
-  virtual bool ApiSensesObjects() const { return false; }
-  virtual void SendApiEvent(const std::string& line) { (void)line; }
+  virtual bool ApiClientLoggedIn() const = 0;
+  virtual bool ApiSensesObjects() const = 0;
+  virtual void SendApiEvent(const std::string& line) = 0;
+};
+
+// The remote side of an engine built without remote control: no peer is connected, no client
+// is logged in, nothing is sent.
+class CNoRemote final : public RunEngineRemote {
+ public:
+  bool ConnectedToRobot() const override { return false; }
+  bool ControllerConnected() const override { return false; }
+  void DisarmWatchdog() override {}
+  void SendTryItDone() override {}
+  void SendBehaviorsCompleted() override {}
+  void SendStop() override {}
+  bool SendBehaviors(const std::string&, bool, int) override { return false; }
+  bool ApiClientLoggedIn() const override { return false; }
+  bool ApiSensesObjects() const override { return false; }
+  void SendApiEvent(const std::string&) override {}
 };
 
 }  // namespace orvo::behaviors

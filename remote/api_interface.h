@@ -65,12 +65,14 @@ class TextInterfaceHost {
   virtual bool WriteDigitalOutputs(std::uint16_t bits) = 0;
   // The robot's pose: x and y [cm], heading [rad]; also shown in the main window.
   virtual void RobotPose(double& x, double& y, double& heading) = 0;
-  // Speech recognition for the client: 0 when it started, the error code otherwise.
-  virtual unsigned StartSpeechRecognition(bool dictation, bool soundLevels) = 0;
+  // Speech recognition for the client: empty when it started, otherwise why it did not.
+  virtual std::string StartSpeechRecognition(bool dictation, bool soundLevels) = 0;
   virtual void StopSpeechRecognition() = 0;
   // No sound level counts as reported: the next one measured goes to the client.
   virtual void ForgetReportedSoundLevel() = 0;
-  // A regular local file that may be played.
+  // A name `play file` may hand to the sound action: a regular local file, or a local name under
+  // which nothing exists (the sound action then reports it missing); never a URL, a device or a
+  // folder.
   virtual bool PlayableFile(const std::string& name) const = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "remote/remote_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/app_log.h"
 #include "app/settings/email_prefs_page.h"
@@ -85,7 +86,9 @@ CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
       m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
-      m_waits(m_client, m_library, m_env.prompts) {
+      m_waits(m_client, m_library, m_env.prompts),
+      m_relayedLog(m_env.clock != nullptr ? *m_env.clock : platform::SystemMonotonicClock(), kRelayedLogBurst,
+                   kRelayedLogPerSecond) {
   m_waits.AttachDialogs(m_env.waitDialogs);
   platform::GuiDispatcher& d = m_env.dispatcher;
   // Each handler first drops a message of an earlier run.
@@ -179,7 +182,7 @@ void CRemoteControl::ConnectClient(RemoteControlHost& host, std::uint16_t port, 
   for (;;) {
     if (!autoRetry) m_retryCount = 0;
     m_client.SetSendIdleTimer(true, kKeepAliveTicks);
-    m_client.Connect(port, address, m_env.settings->RCPassword());
+    m_client.Connect(port, address, m_env.settings->RCPassword(), autoRetry ? kRetryDelayTicks : 0);
     if (autoRetry) return;
 
     const int result = m_env.dialogs.RunConnecting(address, WaitDialogSlot(m_connecting));
@@ -297,6 +300,7 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 // --- Connection handlers -------------------------------------------------------------------
 
 void CRemoteControl::OnServerEstablished() {
+  m_controllerDriving = false;
   RemoteControlHost* const host = m_host.Get();
   if (host == nullptr) return;
   host->ForceIndicators();
@@ -311,12 +315,30 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
     m_env.prompts.Notify(kServerSocketFailedText);
     return;
   }
+  // A host that never logged in controlled nothing: its coming and going changes nothing.
+  if (code == kLinkNeverLoggedIn) return;
+  if (code == kLinkLoggedOut) {
+    // It logged out and left before its logout was handled here: as a logout.
+    LogPrintf("Remote control host has logged out");
+    EndControllerDrive(*host);
+    return;
+  }
+  m_controllerDriving = false;
   host->StopBehaviors();
+}
+
+void CRemoteControl::EndControllerDrive(RemoteControlHost& host) {
+  // The behaviours go on after a logout; a drive by hand for the controller does not, and the
+  // watchdog armed for it is off (the next controller starts without it).
+  if (!std::exchange(m_controllerDriving, false) || host.RunState() != 0) return;
+  m_server.EnableReceiveIdleTimer(false);
+  host.Drive(0);
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {
   if ((bits & kReceiveIdleBit) == 0 || !ControllerConnected()) return;
   m_server.Send(RP_SIGNAL_LOST);
+  m_controllerDriving = false;
   if (RemoteControlHost* host = m_host.Get()) host->StopBehaviors();
   EnableRemoteWatchdog(false);
   LogPrintf("Stopping motion and behaviors due to absence of remote control signals");
@@ -404,18 +426,19 @@ bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
   return IsLocalSoundFile(name, m_env.programFolder);
 }
 
-void CRemoteControl::ServeSettings(RemoteControlHost& host, bool withSettings) {
+void CRemoteControl::ServeSettings(RemoteControlHost& host, const CRemotePacket& request, bool withSettings) {
+  CRemoteConnection::ReplySink reply(m_server, request);
   if (withSettings) {
-    SettingsFilter filter(m_server);
+    SettingsFilter filter(reply);
     host.SendRobotSettings(filter);
-    for (const std::string& name : host.CameraNames()) m_server.Send(RP_CAMERA_NAME, EncodeText(name));
+    for (const std::string& name : host.CameraNames()) reply.SendPacket(RP_CAMERA_NAME, EncodeText(name));
   }
-  for (const std::string& name : host.VoiceNames()) m_server.Send(RP_VOICE_NAME, EncodeText(name));
+  for (const std::string& name : host.VoiceNames()) reply.SendPacket(RP_VOICE_NAME, EncodeText(name));
   if (!withSettings) {
-    for (const std::string& line : host.CompressorLines()) m_server.Send(RP_COMPRESSOR, EncodeText(line));
+    for (const std::string& line : host.CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
   }
-  m_server.Send(RP_SETTINGS_END);
-  if (withSettings) host.SetSettingsBeingEdited(true);
+  // Only a controller that gets the lists edits the settings.
+  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) host.SetSettingsBeingEdited(true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
@@ -424,6 +447,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
   const bool stopped = host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
+      EndControllerDrive(*host);
       m_server.Logout();
       break;
     case RP_KEEPALIVE:
@@ -432,6 +456,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       if (stopped) {
         const std::uint32_t bits = U32(packet);
         EnableRemoteWatchdog(bits != 0);
+        m_controllerDriving = bits != 0;
         host->Drive(bits);
       }
       break;
@@ -465,10 +490,10 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_SETTINGS_REQUEST:
-      ServeSettings(*host, true);
+      ServeSettings(*host, packet, true);
       break;
     case RP_COMPRESSORS_REQUEST:
-      ServeSettings(*host, false);
+      ServeSettings(*host, packet, false);
       break;
     case RP_SETTING:
       if (!IsHiddenPassword(packet.View())) host->ReceiveRobotSetting(packet.View());
@@ -492,9 +517,9 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       std::optional<std::vector<std::uint8_t>> features;
       if (index < host->LibraryCount()) features = host->ObjectFeatures(index, error);
       if (features) {
-        m_server.Send(RP_FEATURES, *features);
+        m_server.Reply(packet, RP_FEATURES, *features);
       } else {
-        m_server.Send(RP_FEATURES_ERROR, EncodeText(error));
+        m_server.Reply(packet, RP_FEATURES_ERROR, EncodeText(error));
       }
       break;
     }
@@ -518,6 +543,21 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 }
 
 // --- The controlling PC's dispatcher -------------------------------------------------------
+
+void CRemoteControl::LogRobotLine(const std::string& text) {
+  const CLogRateLimit::Verdict verdict = m_relayedLog.Take();
+  if (!verdict.pass) {
+    if (verdict.firstDropped) {
+      LogPrintf("The robot sends more than %u log lines a second; the rest are counted, not logged",
+                m_relayedLog.PerSecond());
+    }
+    return;
+  }
+  if (verdict.droppedBefore > 0) {
+    LogPrintf("%llu log lines of the robot were not logged", static_cast<unsigned long long>(verdict.droppedBefore));
+  }
+  LogRemoteLine(ServerAddress(), text);
+}
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
   RemoteControlHost* const host = m_host.Get();
@@ -561,6 +601,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (runState == 2) host->EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
+      m_library.OnRemoteDetections(packet);
       host->ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:
@@ -591,7 +632,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (!host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
-      LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));
+      LogRobotLine(DecodeText(packet.Data()));
       break;
     case RP_VIEW_SIZE: {
       const auto [width, height] = *DecodeU32Pair(packet.Data());

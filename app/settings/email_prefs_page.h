@@ -27,6 +27,10 @@ inline constexpr const char* kEmailPasswordKey = "EmailPassword";
 // there shows that a password is set and, unless the user types a new one, hands this marker
 // back, which the robot does not apply.
 inline constexpr const char* kWithheldMailPassword = "*";
+// The poll interval a peer may set [min]: at least a minute, and at most what the account's
+// millisecond timer holds (32 bits). Typing on the page itself is not held to it.
+inline constexpr int kMinPollMinutes = 1;
+inline constexpr int kMaxPollMinutes = 71582;
 
 // The scrambled form of `password` for that login and server (empty for the empty password);
 // `random` gives the pad length (modulo 16) and the pad bytes (modulo 128).

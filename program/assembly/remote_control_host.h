@@ -9,6 +9,7 @@
 #include "program/assembly/camera_feeds.h"
 #include "program/assembly/sound_parts.h"
 #include "app/camera/camera_view.h"
+#include "app/camera/camera_view_payload.h"
 #include "app/main_window/main_dlg.h"
 #include "app/recognition/live_vision.h"
 #include "app/settings/email_prefs_page.h"
@@ -65,7 +66,12 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void ForceIndicators() override;
   std::pair<std::uint32_t, std::uint32_t> VisionViewSize() const override;
   void SendRobotSettings(PacketSink& connection) override { m_parts.mainDlg.RobotSettings().Send(connection, nullptr); }
-  bool ReceiveRobotSetting(const PacketView& packet) override { return m_parts.mainDlg.RobotSettings().Receive(packet); }
+  // A robot holds a controller's values to the pages' ranges; a controlling PC shows the robot's.
+  bool ReceiveRobotSetting(const PacketView& packet) override {
+    return m_parts.mainDlg.RobotSettings().Receive(packet, m_parts.mainDlg.RCType() == app::kRCTypeRemoteClient
+                                                               ? app::CSettingsRegistry::ReceivedValues::AsSent
+                                                               : app::CSettingsRegistry::ReceivedValues::WithinRanges);
+  }
   void SaveRobotSettings() override;
   void RestartSound() override;
   void RestartCameras() override;
@@ -79,12 +85,14 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
 
   void ShowRemoteCameraView(const PacketView& packet) override;
   void InvalidateView(int camera) override;
+  // The detections are drawn over the robot's last vision view, scaled from the robot's frame
+  // (its announced view size) to that picture.
   void ShowRemoteDetections(const PacketView& packet) override;
+  void SetRemoteViewSize(std::uint32_t width, std::uint32_t height) override;
   void ShowRobotPosition(double x, double y) override;
   void ShowBatteryStatus(double level, bool charging) override;
   void EndRemoteTryIt() override;
   void ShowBehaviorsCompleted() override;
-  void SetRemoteViewSize(std::uint32_t width, std::uint32_t height) override;
   void CloseLocalCameras() override;
   void UpdateObjectButtons() override { m_parts.behaviors.UpdateObjectButtons(); }
   void UpdateActionControls() override { m_parts.behaviors.UpdateActionControls(); }
@@ -100,6 +108,7 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   RemoteControlHostParts m_parts;
   // The robot's last vision view, redrawn with the overlay of its detections.
   CDib24Bitmap m_remoteVision;
+  ViewSize m_remoteViewSize;  // the robot's vision frame; 0 x 0 until announced
   bool m_bSettingsBeingEdited = false;
   bool m_bShowingStill = false;
   // The email account as a controller's edit found it: its password never went out, so when

@@ -23,7 +23,8 @@ class RecordingTextInterfaceHost final : public TextInterfaceHost {
   std::uint16_t digitalIn = 0x1a2b;
   std::uint16_t digitalOut = 0;
   bool recognitionRequired = false;
-  unsigned speechError = 0;
+  std::string speechError;  // empty: speech recognition starts
+  int analogReads = 0;
 
   void StopMotionAndBehaviors() override { calls.push_back("stop"); }
   int StartMotion(const behaviors::CBehavior& record) override {
@@ -35,6 +36,7 @@ class RecordingTextInterfaceHost final : public TextInterfaceHost {
   void SetRecognitionRequired(bool required) override { recognitionRequired = required; }
   std::vector<std::string> ObjectNames() const override { return objects; }
   bool ReadAnalogInput(int board, int channel, std::uint16_t& value) override {
+    ++analogReads;
     const auto found = analog.find(board * 8 + channel);
     if (found == analog.end()) return false;
     value = found->second;
@@ -53,7 +55,7 @@ class RecordingTextInterfaceHost final : public TextInterfaceHost {
     y = -5.0;
     heading = 1.5707963267948966;
   }
-  unsigned StartSpeechRecognition(bool dictation, bool levels) override {
+  std::string StartSpeechRecognition(bool dictation, bool levels) override {
     calls.push_back(std::string("listen") + (dictation ? " speech" : "") + (levels ? " levels" : ""));
     return speechError;
   }

@@ -105,11 +105,12 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
     m_robot.End();
   }
 
-  // The controlling copy's settings: a controller of the robot copy on this port.
-  void WriteControllerSettings(const std::string& more = {}) {
+  // The controlling copy's settings: a controller of the robot copy on this port, with the
+  // password's digest (or none), and `more` lines.
+  void WriteControllerSettings(const std::string& more = {}, bool withPassword = true) {
     WriteFileText(m_controller.home.File("orvo.ini"),
                   "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                      "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n" + more);
+                      "\r\nRCPassword=" + (withPassword ? app::DigestPassword(kPassword) : "") + "\r\n" + more);
   }
 
   // The robot copy, listening for a controller with the password on a port of its choosing

@@ -67,7 +67,9 @@ TEST_F(RobotRowsTest, FeaturesSoundsAndSpeechReachTheRobotsOwnParts) {
   // The trained object's features, and a phrase spoken through the robot's sound output.
   const auto report = ReadReport(RunController("steps", {"features:0", "sound:1", "play:|hello there"}));
   EXPECT_EQ(report.count("features"), 1u) << "no features: " << report.count("features-error") << " errors";
-  if (report.count("features") == 1) EXPECT_GT(std::stoi(report.find("features")->second), 0);
+  if (report.count("features") == 1) {
+    EXPECT_GT(std::stoi(report.find("features")->second), 0);
+  }
   EXPECT_TRUE(WaitUntil([&] { return FileSize(Output()) > 0; })) << "nothing was spoken\n" << m_robot.Log();
 
   // A wave file plays through the sound library while "Use DirectSound" is set; the controller
