@@ -439,6 +439,7 @@ bool CLibrarySync::RequestImage(ImageRequest* request, const std::string& name) 
 }
 
 void CLibrarySync::OnRemoteDetections(const CRemotePacket& packet) {
+  if (m_host.Get() == nullptr) return;
   CObjectLibrary* library = Host().Library();
   std::vector<DetectionEvent> events;
   if (library == nullptr || !LoggedInToRobot() || !DecodeDetections(packet.Data(), &events)) return;
