@@ -18,6 +18,12 @@
 // and an answer to it (Reply, ReplySink) goes out only on that same link. The closed message
 // tells how the link ended (kLinkLost, kLinkNeverLoggedIn, kLinkLoggedOut).
 //
+// Bounds on the receive side: one receive step reads at most kMaxReadPerTurn bytes before the
+// loop looks at its stop, abort and send events again, so a peer that never stops sending
+// cannot hold the loop (nor outlive its time limits). Reading pauses while the received
+// packets that wait for the window fill their queue (receive_queue.h), and resumes when the
+// window takes them.
+//
 // Threads: the connection thread alone touches the socket and the receive state; Send and
 // GetSendQueueCount are for any thread; PopReceived, Stop and the timer settings for the GUI
 // thread. The send lock is never held while the socket sends. The ticker thread counts the idle
@@ -35,6 +41,7 @@
 #include "platform/gui_dispatcher.h"
 #include "platform/unique_fd.h"
 #include "platform/worker_thread.h"
+#include "remote/receive_queue.h"
 #include "remote/remote_packet.h"
 #include "remote/remote_ticker.h"
 
@@ -56,6 +63,9 @@ inline constexpr std::intptr_t kLinkLoggedOut = 3;       // the peer left after 
 // Bits of a tick message's lParam.
 inline constexpr std::intptr_t kSendIdleBit = 1;
 inline constexpr std::intptr_t kReceiveIdleBit = 2;
+
+// One receive step reads at most this much.
+inline constexpr std::size_t kMaxReadPerTurn = 256 * 1024;
 
 // More data than this waiting to be sent means the peer no longer reads: the link is lost.
 inline constexpr std::uint64_t kMaxUnsentBytes = 64ULL * 1024 * 1024;
@@ -169,6 +179,8 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   StepResult SendStep();
   StepResult ReceiveStep();
   void ClearQueues();
+  // The received packets fill their queue: reading waits for the window.
+  bool ReadPaused() const;
   // Queues the packet when `link` is the logged-in link (0: whichever is); false otherwise.
   bool QueueOnLink(std::uint64_t link, std::uint32_t type, std::span<const std::uint8_t> data);
   void Queue(std::unique_ptr<CRemotePacket> packet);
@@ -193,7 +205,7 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   bool m_loggedOut = false;        // connection thread only
 
   mutable std::mutex m_receiveLock;
-  std::deque<std::unique_ptr<CRemotePacket>> m_receiveQueue;
+  ReceiveQueue m_receiveQueue;
   std::uint8_t m_header[kPacketHeaderSize] = {};
   std::unique_ptr<CRemotePacket> m_receiving;
   std::size_t m_received = 0;  // bytes of the packet received, header included

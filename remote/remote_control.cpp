@@ -82,7 +82,7 @@ class WaitDialogSlot {
 
 CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
     : m_env(std::move(environment)),
-      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
+      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings, m_env.clock),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
       m_waits(m_client, m_library, m_env.prompts),
@@ -145,6 +145,7 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
   m_host->SetServerConnection(nullptr);
   m_host->SetClientConnection(nullptr);
   m_host->ResetAPIState();
+  m_controllerEditing = false;
   m_host->SetSettingsBeingEdited(false);
   m_host->ClearStillImage();
   m_host->UpdateObjectButtons();
@@ -303,10 +304,22 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
     // It logged out and left before its logout was handled here: as a logout.
     LogPrintf("Remote control host has logged out");
     EndControllerDrive();
+    EndControllerEdit();
     return;
   }
+  EndControllerEdit();
   m_controllerDriving = false;
   m_host->StopBehaviors();
+}
+
+void CRemoteControl::SetControllerEditing(bool editing) {
+  m_controllerEditing = editing;
+  m_host->SetSettingsBeingEdited(editing);
+}
+
+void CRemoteControl::EndControllerEdit() {
+  // A controller that leaves in the middle of an edit no longer edits this robot's settings.
+  if (std::exchange(m_controllerEditing, false)) m_host->SetSettingsBeingEdited(false);
 }
 
 void CRemoteControl::EndControllerDrive() {
@@ -370,12 +383,22 @@ void CRemoteControl::OnClientTick(std::intptr_t bits) {
   if ((bits & kSendIdleBit) != 0) m_client.Send(RP_KEEPALIVE);
 }
 
+// Every received packet posts its own message, so a few packets a message leave none behind,
+// and a peer that sends without pause never keeps the window from its other messages.
 void CRemoteControl::OnServerPacket() {
-  while (auto packet = m_server.PopReceived()) HandleServerPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_server.PopReceived();
+    if (!packet) return;
+    HandleServerPacket(*packet);
+  }
 }
 
 void CRemoteControl::OnClientPacket() {
-  while (auto packet = m_client.PopReceived()) HandleClientPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_client.PopReceived();
+    if (!packet) return;
+    HandleClientPacket(*packet);
+  }
 }
 
 // --- Rows both dispatchers share -----------------------------------------------------------
@@ -416,7 +439,7 @@ void CRemoteControl::ServeSettings(const CRemotePacket& request, bool withSettin
     for (const std::string& line : m_host->CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
   }
   // Only a controller that gets the lists edits the settings.
-  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) m_host->SetSettingsBeingEdited(true);
+  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) SetControllerEditing(true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
@@ -425,6 +448,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
   switch (packet.Type()) {
     case RP_LOGOUT:
       EndControllerDrive();
+      EndControllerEdit();
       m_server.Logout();
       break;
     case RP_KEEPALIVE:
@@ -477,10 +501,10 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       break;
     case RP_SETTINGS_END:
       m_host->SaveRobotSettings();
-      m_host->SetSettingsBeingEdited(false);
+      SetControllerEditing(false);
       break;
     case RP_SETTINGS_CANCEL:
-      m_host->SetSettingsBeingEdited(false);
+      SetControllerEditing(false);
       break;
     case RP_RESTART_SOUND:
       m_host->RestartSound();

@@ -21,10 +21,17 @@ constexpr RemoteMessages kServerMessages{
     platform::MessageKind::WM_RC_SERVER_CONNECTED, platform::MessageKind::WM_RC_SERVER_PACKET,
     platform::MessageKind::WM_RC_SERVER_CLOSED, platform::MessageKind::WM_RC_SERVER_TICK};
 
+// Stray packets before login: so many logged at once, then so many a second.
+constexpr std::uint32_t kStrayLogBurst = 5;
+constexpr std::uint32_t kStrayLogPerSecond = 1;
+
 }  // namespace
 
-CRemoteServer::CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer, ServerTimings timings)
-    : CRemoteConnection(owner, kServerMessages, timer), m_timings(timings) {}
+CRemoteServer::CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer, ServerTimings timings,
+                             const platform::MonotonicClock* clock)
+    : CRemoteConnection(owner, kServerMessages, timer),
+      m_timings(timings),
+      m_clock(clock != nullptr ? *clock : platform::SystemMonotonicClock()) {}
 
 CRemoteServer::~CRemoteServer() { Stop(); }
 
@@ -76,11 +83,14 @@ unsigned CRemoteServer::Run() {
     m_peerAddress = peer.sin_addr.s_addr;
     m_refused = false;
     m_pendingRefusal.store(RP_NONE);
+    m_strayLog.emplace(m_clock, kStrayLogBurst, kStrayLogPerSecond);
     m_loginTicksLeft.store(static_cast<std::int32_t>(m_timings.loginDeadline));
     SetSilenceLimit(m_timings.silentPeer);
     // Logged once the login deadline runs: ticks that follow the line count toward it.
     LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
-    if (RunConnection(std::move(host)) == 1) return 1;
+    const unsigned result = RunConnection(std::move(host));
+    LogStrayCount(m_strayLog->TakeDropped());  // the rest of the host that left
+    if (result == 1) return 1;
     SetState(kLoggingIn);
     LogPrintf("Remote control host terminated connection");
   }
@@ -97,7 +107,7 @@ CRemoteConnection::PacketResult CRemoteServer::OnPacket(const CRemotePacket& pac
 
 CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& packet) {
   if (packet.Type() != RP_LOGIN) {
-    LogPrintf("Expected remote control login, but received an incorrect packet type");
+    LogStrayPacket();
     return kConsumed;
   }
   const std::string text = DecodeText(packet.Data());
@@ -119,6 +129,25 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
   SetState(kEstablished);
   PostMessage(Messages().established);
   return kConsumed;
+}
+
+void CRemoteServer::LogStrayPacket() {
+  const CLogRateLimit::Verdict verdict = m_strayLog->Take();
+  if (!verdict.pass) {
+    if (verdict.firstDropped) {
+      LogPrintf("The remote control host sends more packets before its login than are logged; the rest are counted");
+    }
+    return;
+  }
+  LogStrayCount(verdict.droppedBefore);
+  LogPrintf("Expected remote control login, but received an incorrect packet type");
+}
+
+void CRemoteServer::LogStrayCount(std::uint64_t dropped) {
+  if (dropped > 0) {
+    LogPrintf("%llu packets of the remote control host before its login were not logged",
+              static_cast<unsigned long long>(dropped));
+  }
 }
 
 void CRemoteServer::Refuse(std::uint32_t type) {

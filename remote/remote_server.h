@@ -7,7 +7,8 @@
 // connection is then shut down for writing, so the refusal reaches the peer before the close.
 // A host that has not logged in within 10 s is dropped; an established controller that sends
 // nothing for 10 s (it keeps the link alive every 0.5 s) counts as lost. Digests are compared
-// in constant time.
+// in constant time. Packets other than the login from a host that has not logged in are logged
+// at a bounded rate (a few at once, then one a second; the rest are said once and counted).
 
 #include <netinet/in.h>
 
@@ -15,8 +16,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "app/log_rate_limit.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "remote/login_backoff.h"
 #include "remote/remote_connection.h"
@@ -34,7 +38,9 @@ struct ServerTimings {
 
 class CRemoteServer final : public CRemoteConnection {
  public:
-  CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer = nullptr, ServerTimings timings = {});
+  // `clock` (of the log's rate; null: the system's) must outlive the server.
+  CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer = nullptr, ServerTimings timings = {},
+                const platform::MonotonicClock* clock = nullptr);
   ~CRemoteServer() override;
 
   // Stops the connection, keeps port and digest, state 1, starts the server thread. Port 0
@@ -57,6 +63,10 @@ class CRemoteServer final : public CRemoteConnection {
  private:
   PacketResult CheckLogin(const CRemotePacket& packet);
   void Refuse(std::uint32_t type);
+  // A packet other than the login before login, within the log's rate.
+  void LogStrayPacket();
+  // How many stray packets were not logged (when any).
+  static void LogStrayCount(std::uint64_t dropped);
 
   const ServerTimings m_timings;
   std::uint16_t m_port = 0;
@@ -68,6 +78,8 @@ class CRemoteServer final : public CRemoteConnection {
   in_addr_t m_peerAddress = 0;
   bool m_refused = false;
   CLoginBackoff m_refusals;
+  const platform::MonotonicClock& m_clock;
+  std::optional<app::CLogRateLimit> m_strayLog;  // of the host being served
   // Ticker thread: the login deadline and a refusal waiting for its delay.
   std::atomic<std::int32_t> m_loginTicksLeft{0};
   std::atomic<std::int32_t> m_refusalTicksLeft{0};
