@@ -162,6 +162,15 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
 
   // The connection's 100 ms ticks (its ticker's timer).
   RemoteTickTimer& TickTimer() { return m_timer; }
+  // Runs the ticker outside the connection loop (a server waiting for logins). Connection
+  // thread; stopped before the loop starts it again.
+  void StartTicks() { m_ticker.Start(this); }
+  void StopTicks() { m_ticker.Stop(); }
+  // Wakes the connection thread: its loop looks at its events again. Any thread.
+  void Wake();
+  // The eventfds the connection thread waits on besides its socket.
+  int StopFd() const { return m_stopFd.Get(); }
+  int WakeFd() const { return m_sendFd.Get(); }
 
   // Waits for the stop request or for `fd` to become ready for `events` (poll bits), at most
   // `timeoutMs` (-1: no limit). 1 ready, 0 time-out, -1 stopped or failed.
@@ -184,7 +193,6 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   // Queues the packet when `link` is the logged-in link (0: whichever is); false otherwise.
   bool QueueOnLink(std::uint64_t link, std::uint32_t type, std::span<const std::uint8_t> data);
   void Queue(std::unique_ptr<CRemotePacket> packet);
-  void Wake();
   static bool CountDown(IdleTimer& timer);
 
   platform::GuiDispatcher& m_owner;

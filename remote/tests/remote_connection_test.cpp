@@ -404,6 +404,37 @@ TEST_F(RemoteServerTest, AFloodBeforeLoginEndsAtTheDeadlineWithABoundedLog) {
   EXPECT_EQ(CountLogged("packets of the remote control host before its login were not logged"), 1u);
 }
 
+// While other hosts squat (connect and stay silent), dribble (send a login a byte at a time)
+// and guess (a wrong password on a new connection each time), the owner's right login gets in
+// within 2 s of the server's time; the guesses are checked within one budget for all hosts.
+TEST_F(RemoteServerTest, TheOwnerGetsInWhileOthersSquatDribbleAndGuess) {
+  StartServer(digest);
+  const auto arrivals = [&] { return CountLogged("Incoming remote control connection request"); };
+  std::vector<UniqueFd> others;
+  for (std::size_t i = 0; i < kMaxPendingHosts; ++i) others.push_back(ConnectLoopback(server.ListeningPort()));
+  others.push_back(ConnectLoopback(server.ListeningPort()));
+  const auto login = PacketBytes(RP_LOGIN, EncodeText("20 " + digest));
+  WriteBytes(others.back().Get(), std::span(login).first(3));
+  for (int i = 0; i < 20; ++i) others.push_back(LogIn("20 0123456789abcdef0123456789abcdef"));
+  ASSERT_TRUE(harness.PumpUntil([&] { return arrivals() == others.size(); }));
+
+  UniqueFd owner = LogIn("20 " + digest);
+  ASSERT_TRUE(harness.PumpUntil([&] { return arrivals() == others.size() + 1; }));
+  int ticks = 0;
+  while (Quiet(owner.Get()) && ticks < 20) {
+    server.Tick();
+    ++ticks;
+  }
+  const auto reply = ReadPacket(owner.Get(), std::chrono::seconds(1));
+  ASSERT_TRUE(reply) << "no answer after " << ticks << " ticks";
+  EXPECT_EQ(reply->first, RP_LOGIN_ACCEPTED);
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.State() == CRemoteConnection::kEstablished; }));
+  const std::size_t checks = kLoginCheckBurst + (ticks * kLoginChecksPerSecond + 9) / 10;
+  EXPECT_LE(CountLogged("Incorrect remote control password"), checks);
+  // The others were let go: one controller at a time.
+  for (const UniqueFd& other : others) EXPECT_TRUE(PeerCloses(other.Get()));
+}
+
 TEST_F(RemoteServerTest, AnOversizedPacketAfterLoginClosesTheLink) {
   StartServer(digest);
   UniqueFd fd = LogIn("20 " + digest);
