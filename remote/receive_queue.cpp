@@ -6,10 +6,6 @@ namespace orvo::remote {
 
 using namespace app;
 
-namespace {
-
-// Packets of one group supersede each other while they wait: the camera's views, the
-// detection lists. 0: none.
 int SupersedeGroup(std::uint32_t type) {
   switch (type) {
     case RP_VIEW_RAW:
@@ -24,6 +20,8 @@ int SupersedeGroup(std::uint32_t type) {
       return 0;
   }
 }
+
+namespace {
 
 bool IsIndexUpload(std::uint32_t type) {
   return type == RP_LIBRARY_INDEX_UPDATE || type == RP_LIBRARY_INDEX_DELETE || type == RP_LIBRARY_INDEX_ADD;

@@ -24,6 +24,10 @@ namespace orvo::remote {
 inline constexpr std::size_t kMaxWaitingPackets = 64;
 inline constexpr std::uint64_t kMaxWaitingBytes = 32ULL * 1024 * 1024;
 
+// Packets of one group supersede each other while they wait (a camera's views, the detection
+// lists); 0: none.
+int SupersedeGroup(std::uint32_t type);
+
 class ReceiveQueue {
  public:
   // Appends the packet, dropping the waiting packet it supersedes.

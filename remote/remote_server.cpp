@@ -43,6 +43,7 @@ struct CRemoteServer::PendingHost {
   std::vector<std::uint8_t> body;
   std::size_t received = 0;  // of the packet, header included
   std::string digest;        // of a whole login waiting for its check
+  bool awaitingCheck = false;  // nothing more is read until then: what follows is the controller's
   bool refused = false;
   std::uint32_t answer = RP_NONE;  // the refusal to send once it is due
   std::uint64_t answerTick = 0;
@@ -122,6 +123,7 @@ platform::UniqueFd CRemoteServer::AwaitLogin(int listener) {
     std::vector<pollfd> fds = {{StopFd(), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {listener, POLLIN, 0}};
     std::vector<CLoginGate::PeerId> order;
     for (const auto& [id, host] : hosts) {
+      if (host.awaitingCheck) continue;
       fds.push_back({host.fd.Get(), POLLIN, 0});
       order.push_back(id);
     }
@@ -181,6 +183,7 @@ platform::UniqueFd CRemoteServer::AwaitLogin(int listener) {
         break;
       }
       LogPrintf("Incorrect remote control password");
+      host.awaitingCheck = false;
       Refuse(host, RP_LOGIN_BAD_PASSWORD);
       gate.Refused(*id);
     }
@@ -218,7 +221,7 @@ void CRemoteServer::AdmitHosts(int listener, CLoginGate& gate, std::map<CLoginGa
 }
 
 bool CRemoteServer::ReadLogin(CLoginGate::PeerId id, PendingHost& host, CLoginGate& gate) {
-  for (std::size_t readThisTurn = 0; readThisTurn < kMaxLoginReadPerTurn;) {
+  for (std::size_t readThisTurn = 0; readThisTurn < kMaxLoginReadPerTurn && !host.awaitingCheck;) {
     std::uint8_t* target;
     std::size_t wanted;
     if (host.received < kPacketHeaderSize) {
@@ -280,6 +283,7 @@ void CRemoteServer::TakeLoginText(CLoginGate::PeerId id, PendingHost& host, CLog
     return;
   }
   host.digest = text.substr(blank + 1);
+  host.awaitingCheck = true;
   gate.LoginComplete(id, NowTicks() * kTickMs);
 }
 
