@@ -29,7 +29,11 @@ constexpr std::uint32_t kStrayLogPerSecond = 1;
 // What one host may send in one turn of the login loop.
 constexpr std::size_t kMaxLoginReadPerTurn = 4096;
 // Hosts accepted in one turn of the login loop.
-constexpr int kMaxAcceptsPerTurn = 16;
+constexpr int kMaxAcceptsPerTurn = 4;
+// The lines of hosts coming and going before login (a host that reconnects without pause would
+// write them without end): so many at once, then so many a second.
+constexpr std::uint32_t kHostLogBurst = 200;
+constexpr std::uint32_t kHostLogPerSecond = 10;
 constexpr std::uint64_t kTickMs = 100;
 
 }  // namespace
@@ -56,7 +60,8 @@ CRemoteServer::CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* ti
                              const platform::MonotonicClock* clock)
     : CRemoteConnection(owner, kServerMessages, timer),
       m_timings(timings),
-      m_clock(clock != nullptr ? *clock : platform::SystemMonotonicClock()) {}
+      m_clock(clock != nullptr ? *clock : platform::SystemMonotonicClock()),
+      m_hostLog(m_clock, kHostLogBurst, kHostLogPerSecond) {}
 
 CRemoteServer::~CRemoteServer() { Stop(); }
 
@@ -137,16 +142,17 @@ platform::UniqueFd CRemoteServer::AwaitLogin(int listener) {
       break;
     }
     if (fds[1].revents != 0) DrainEventFd(WakeFd());
-    if (fds[2].revents != 0) AdmitHosts(listener, gate, hosts);
+    // What the waiting hosts sent is read before new hosts come in (and may take a place).
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (fds[i + 3].revents == 0) continue;
       const auto found = hosts.find(order[i]);
-      if (found == hosts.end()) continue;  // dropped to make room meanwhile
+      if (found == hosts.end()) continue;
       if (!ReadLogin(found->first, found->second, gate)) {
         gate.Forget(found->first);
         hosts.erase(found);
       }
     }
+    if (fds[2].revents != 0) AdmitHosts(listener, gate, hosts);
 
     const std::uint64_t now = NowTicks();
     for (const CLoginGate::PeerId id : gate.Expired(now * kTickMs)) {
@@ -206,7 +212,7 @@ void CRemoteServer::AdmitHosts(int listener, CLoginGate& gate, std::map<CLoginGa
     socklen_t size = sizeof peer;
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none waiting (or a transient error: the next turn tries again)
-    LogPrintf("Incoming remote control connection request from host at address %s", DottedAddress(peer).c_str());
+    LogHostLine("Incoming remote control connection request from host at address " + DottedAddress(peer));
     const CLoginGate::PeerId id = ++m_nextHost;
     if (const auto victim = gate.Admit(id, NowTicks() * kTickMs)) {
       Drop(hosts.at(*victim), "Remote control host let go to make room for another");
@@ -217,6 +223,12 @@ void CRemoteServer::AdmitHosts(int listener, CLoginGate& gate, std::map<CLoginGa
     host.address = peer.sin_addr.s_addr;
     host.admittedTick = NowTicks();
     host.strayLog.emplace(m_clock, kStrayLogBurst, kStrayLogPerSecond);
+    // A login that came with the connection is taken at once: a whole login is no longer
+    // among the silent hosts that make room for newcomers.
+    if (!ReadLogin(id, host, gate)) {
+      gate.Forget(id);
+      hosts.erase(id);
+    }
   }
 }
 
@@ -296,10 +308,10 @@ void CRemoteServer::Refuse(PendingHost& host, std::uint32_t type) {
 }
 
 void CRemoteServer::Drop(PendingHost& host, const char* reason) {
-  if (reason != nullptr) LogPrintf("%s", reason);
+  if (reason != nullptr) LogHostLine(reason);
   LogStrayCount(host.strayLog->TakeDropped());
   host.fd.Close();
-  LogPrintf("Remote control host terminated connection");
+  LogHostLine("Remote control host terminated connection");
   PostMessage(Messages().closed, kLinkNeverLoggedIn);
 }
 
@@ -309,22 +321,35 @@ CRemoteConnection::PacketResult CRemoteServer::OnPacket(const CRemotePacket& pac
   return kKeepPacket;
 }
 
+void CRemoteServer::LogHostLine(const std::string& line) {
+  const CLogRateLimit::Verdict verdict = m_hostLog.Take();
+  if (!verdict.pass) {
+    if (verdict.firstDropped) {
+      LogPrintf("Hosts come and go on the remote control port faster than they are logged; the rest are counted");
+    }
+    return;
+  }
+  if (verdict.droppedBefore > 0) {
+    LogPrintf("%llu lines of hosts coming and going were not logged", static_cast<unsigned long long>(verdict.droppedBefore));
+  }
+  LogPrintf("%s", line.c_str());
+}
+
 void CRemoteServer::LogStrayPacket(PendingHost& host) {
   const CLogRateLimit::Verdict verdict = host.strayLog->Take();
   if (!verdict.pass) {
     if (verdict.firstDropped) {
-      LogPrintf("The remote control host sends more packets before its login than are logged; the rest are counted");
+      LogHostLine("The remote control host sends more packets before its login than are logged; the rest are counted");
     }
     return;
   }
   LogStrayCount(verdict.droppedBefore);
-  LogPrintf("Expected remote control login, but received an incorrect packet type");
+  LogHostLine("Expected remote control login, but received an incorrect packet type");
 }
 
 void CRemoteServer::LogStrayCount(std::uint64_t dropped) {
   if (dropped > 0) {
-    LogPrintf("%llu packets of the remote control host before its login were not logged",
-              static_cast<unsigned long long>(dropped));
+    LogHostLine(std::to_string(dropped) + " packets of the remote control host before its login were not logged");
   }
 }
 

@@ -13,7 +13,8 @@
 // listens until it leaves. An established controller that sends nothing for 10 s (it keeps the
 // link alive every 0.5 s) counts as lost. Digests are compared in constant time. Packets other
 // than the login from a host that has not logged in are logged at a bounded rate (a few at
-// once, then one a second; the rest are said once and counted).
+// once, then one a second; the rest are said once and counted), and so are the lines of hosts
+// coming and going before login.
 
 #include <netinet/in.h>
 
@@ -85,8 +86,10 @@ class CRemoteServer final : public CRemoteConnection {
   void Refuse(PendingHost& host, std::uint32_t type);
   // The host goes: logged with `reason` (none: it left), the closed message posted.
   void Drop(PendingHost& host, const char* reason);
+  // A line of a host coming or going before login, within the rate of such lines.
+  void LogHostLine(const std::string& line);
   void LogStrayPacket(PendingHost& host);
-  static void LogStrayCount(std::uint64_t dropped);
+  void LogStrayCount(std::uint64_t dropped);
   std::uint64_t NowTicks() const { return m_ticks.load(); }
 
   const ServerTimings m_timings;
@@ -97,6 +100,7 @@ class CRemoteServer final : public CRemoteConnection {
 
   CLoginBackoff m_refusals;
   const platform::MonotonicClock& m_clock;
+  app::CLogRateLimit m_hostLog;       // server thread
   CLoginGate::PeerId m_nextHost = 0;  // server thread
   std::atomic<std::uint64_t> m_ticks{0};  // counted by the ticker
 };
