@@ -92,10 +92,14 @@ void CTextInterface::Shutdown() { Stop(); }
 void CTextInterface::OnAPIConnected() { m_badPasswords = 0; }
 
 void CTextInterface::OnAPIClosed(std::intptr_t code) {
-  // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
-  if (m_loggedIn.load()) ResetAPIState();
-  if (m_inUse != nullptr) m_inUse->End();
-  m_badPasswords = 0;
+  // A late message of an earlier client: the one logged in now is still there.
+  const bool current = !(m_loggedIn.load() && m_server.SessionLive(m_session));
+  if (current) {
+    // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
+    if (m_loggedIn.load()) ResetAPIState();
+    if (m_inUse != nullptr) m_inUse->End();
+    m_badPasswords = 0;
+  }
   if (code == 1) {
     if (m_env.notify) m_env.notify(kApiServerFailedText);
   }
@@ -105,7 +109,18 @@ void CTextInterface::OnAPILine() {
   m_server.TakeLines([this](const ApiLine& line) { Dispatch(line); });
 }
 
+void CTextInterface::EndLoggedInClient() {
+  ResetAPIState();
+  if (m_inUse != nullptr) m_inUse->End();
+}
+
 void CTextInterface::Dispatch(const ApiLine& line) {
+  if (line.session != m_session) {
+    // A new client: the one before has left, whether or not its closed message came yet.
+    if (m_loggedIn.load()) EndLoggedInClient();
+    m_badPasswords = 0;
+    m_session = line.session;
+  }
   // Every command line stops the event lines until the next `events`.
   {
     std::lock_guard lock(m_apiLock);
@@ -150,7 +165,7 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
     const auto delay = kApiRefusalDelay * (1U << std::min(refusals - 1, kMaxApiRefusalShift));
     ++m_badPasswords;
     app::LogPrintf("Incorrect API password");
-    m_server.Hold(delay, m_badPasswords >= kMaxBadPasswords);
+    m_server.Hold(m_session, delay, m_badPasswords >= kMaxBadPasswords);
     throw CAPIException("Bad password");
   }
   parser.ExpectEnd();
@@ -160,11 +175,11 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
 
   ResetAPIState();
   m_loggedIn.store(true);
-  m_server.SetLoggedIn(true);
+  m_server.SetLoggedIn(m_session);
   Host().UpdateColorTargets(m_record);
 
-  // Lines that came behind the login are taken while the dialog is up, in turns of their own:
-  // the turn this login's handling is still in does not go on until the dialog ends.
+  // Lines that came behind the login are taken while the dialog is up: the turn this login is
+  // handled in is still running, so the next one is asked for here.
   m_server.RequestLineTurn();
   const ApiInUseResult result = m_env.dialogs.RunApiInUse([this](ApiInUseDialog* dialog) { m_inUse = dialog; });
   m_inUse = nullptr;

@@ -13,6 +13,11 @@
 // client is logged in. At most kMaxApiEvents lines wait; the oldest goes first. They are sent
 // after `events` until the client's next command line.
 //
+// Sessions: what the interface sends goes to the client session it serves (api_connection.h);
+// a line of a new session ends what was kept of the client before, even when that client's
+// closed message is still on its way, and a late closed message of an earlier client leaves
+// the logged-in one alone.
+//
 // GUI thread only, except PostAPIEvent, LoggedIn and the sensing flags.
 
 #include <atomic>
@@ -145,9 +150,11 @@ class CTextInterface {
   void OnAPILogin(CAPIParser& parser);
   // Queues the line while a client is logged in (dropping the oldest beyond the bound).
   bool QueueEvent(const std::string& line);
-  void Reply(const std::string& text) { m_server.SendLine(text); }
+  void Reply(const std::string& text) { m_server.SendLine(text, m_session); }
   // The host, while serving (the server listens only with one attached).
   TextInterfaceHost& Host() const { return *m_host.Get(); }
+  // The logged-in client is gone: the robot stops, its dialog ends, its state is forgotten.
+  void EndLoggedInClient();
   bool ObjectExists(const std::string& name) const;
 
   std::string OnAPIClear(CAPIParser& parser);
@@ -169,7 +176,10 @@ class CTextInterface {
   CAPIServer m_server;
   std::atomic<bool> m_loggedIn{false};
   ApiInUseDialog* m_inUse = nullptr;
-  int m_badPasswords = 0;  // on the current connection
+  int m_badPasswords = 0;  // of the session served
+  // The client session served: of the line being handled, and of the logged-in client while
+  // one is. Replies and event lines go to this session only.
+  std::uint64_t m_session = 0;
 
   mutable std::mutex m_apiLock;  // guards the event queue
   std::deque<std::string> m_events;

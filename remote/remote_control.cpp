@@ -83,7 +83,7 @@ class WaitDialogSlot {
 
 CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
     : m_env(std::move(environment)),
-      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
+      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings, m_env.clock),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
       m_waits(m_client, m_library, m_env.prompts),
@@ -152,6 +152,7 @@ void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
     host->StopBehaviors();
   }
   m_library.ClearRequests();
+  m_controllerEditing = false;
   host->SetSettingsBeingEdited(false);
   host->ClearStillImage();
   host->UpdateObjectButtons();
@@ -321,10 +322,23 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
     // It logged out and left before its logout was handled here: as a logout.
     LogPrintf("Remote control host has logged out");
     EndControllerDrive(*host);
+    EndControllerEdit();
     return;
   }
+  EndControllerEdit();
   m_controllerDriving = false;
   host->StopBehaviors();
+}
+
+void CRemoteControl::SetControllerEditing(RemoteControlHost& host, bool editing) {
+  m_controllerEditing = editing;
+  host.SetSettingsBeingEdited(editing);
+}
+
+void CRemoteControl::EndControllerEdit() {
+  // A controller that leaves in the middle of an edit no longer edits this robot's settings.
+  RemoteControlHost* const host = m_host.Get();
+  if (std::exchange(m_controllerEditing, false) && host != nullptr) host->SetSettingsBeingEdited(false);
 }
 
 void CRemoteControl::EndControllerDrive(RemoteControlHost& host) {
@@ -392,12 +406,22 @@ void CRemoteControl::OnClientTick(std::intptr_t bits) {
   if ((bits & kSendIdleBit) != 0) m_client.Send(RP_KEEPALIVE);
 }
 
+// Every received packet posts its own message, so a few packets a message leave none behind,
+// and a peer that sends without pause never keeps the window from its other messages.
 void CRemoteControl::OnServerPacket() {
-  while (auto packet = m_server.PopReceived()) HandleServerPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_server.PopReceived();
+    if (!packet) return;
+    HandleServerPacket(*packet);
+  }
 }
 
 void CRemoteControl::OnClientPacket() {
-  while (auto packet = m_client.PopReceived()) HandleClientPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_client.PopReceived();
+    if (!packet) return;
+    HandleClientPacket(*packet);
+  }
 }
 
 // --- Rows both dispatchers share -----------------------------------------------------------
@@ -438,7 +462,7 @@ void CRemoteControl::ServeSettings(RemoteControlHost& host, const CRemotePacket&
     for (const std::string& line : host.CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
   }
   // Only a controller that gets the lists edits the settings.
-  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) host.SetSettingsBeingEdited(true);
+  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) SetControllerEditing(host, true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
@@ -448,6 +472,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
   switch (packet.Type()) {
     case RP_LOGOUT:
       EndControllerDrive(*host);
+      EndControllerEdit();
       m_server.Logout();
       break;
     case RP_KEEPALIVE:
@@ -500,10 +525,10 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       break;
     case RP_SETTINGS_END:
       host->SaveRobotSettings();
-      host->SetSettingsBeingEdited(false);
+      SetControllerEditing(*host, false);
       break;
     case RP_SETTINGS_CANCEL:
-      host->SetSettingsBeingEdited(false);
+      SetControllerEditing(*host, false);
       break;
     case RP_RESTART_SOUND:
       host->RestartSound();

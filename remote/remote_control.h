@@ -55,6 +55,9 @@ inline constexpr std::uint32_t kWatchdogTicks = 15;
 // An automatic reconnection waits 2 s (in ticks of 100 ms) before it tries.
 inline constexpr std::uint32_t kRetryDelayTicks = 20;
 
+// The received packets the window handles for one packet message at most.
+inline constexpr std::size_t kPacketsPerMessage = 4;
+
 // The robot's log lines a controlling PC logs: a burst, then so many a second; the rest are
 // counted, not logged.
 inline constexpr std::uint32_t kRelayedLogBurst = 100;
@@ -70,7 +73,7 @@ struct RemoteControlEnvironment {
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
   RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
-  const platform::MonotonicClock* clock = nullptr;  // of the relayed log's rate; null: the system's
+  const platform::MonotonicClock* clock = nullptr;  // of the logs' rates; null: the system's
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -155,6 +158,10 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void ServeSettings(RemoteControlHost& host, const CRemotePacket& request, bool withSettings);
   // Ends a drive by hand the controller started (RP_DRIVE), unless behaviours run.
   void EndControllerDrive(RemoteControlHost& host);
+  // The settings-being-edited flag, set while the logged-in controller edits this robot's
+  // settings; EndControllerEdit clears it when its link ends in the middle of an edit.
+  void SetControllerEditing(RemoteControlHost& host, bool editing);
+  void EndControllerEdit();
   // RP_LOG_LINE on a controlling PC: logged with the robot's address, within the relay's rate.
   void LogRobotLine(const std::string& text);
 
@@ -172,6 +179,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   bool m_shuttingDown = false;
   // The logged-in controller's last RP_DRIVE that was carried out asked for motion.
   bool m_controllerDriving = false;
+  // The logged-in controller received the settings and has not saved or cancelled them.
+  bool m_controllerEditing = false;
 };
 
 }  // namespace orvo::remote

@@ -2,7 +2,9 @@
 // and markers, the command handlers against a recording host, and the event queue.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -206,6 +208,68 @@ TEST_F(ApiInterfaceTest, AClientThatDoesNotLogInWithinAMinuteIsClosed) {
     api.Server().Wake();
     EXPECT_EQ(Ask("stop"), "OK");
   });
+}
+
+// A client that sends without pause and never a newline is closed at the login time-out all
+// the same: the connection looks at its clock between bounded reads.
+TEST_F(ApiInterfaceTest, AFloodBeforeLoginEndsAtTheLoginTimeOut) {
+  Connect();
+  EXPECT_EQ(Ask(""), "OK");  // the connection's loop runs, its time-out counting
+  std::atomic<bool> closed{false};
+  std::thread flooder([&, fd = client->Fd()] {
+    const std::string block(64 * 1024, 'x');
+    while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    closed.store(true);
+  });
+  clock.Advance(kApiLoginTimeout);
+  api.Server().Wake();
+  const bool ended = harness.PumpUntil([&] { return closed.load(); });
+  if (!ended) ::shutdown(client->Fd(), SHUT_RDWR);  // lets the flooder end
+  flooder.join();
+  EXPECT_TRUE(ended) << "the flood outlived the login time-out";
+  EXPECT_TRUE(harness.PumpUntil([&] { return harness.Logged("did not log in in time"); }));
+}
+
+// Waits for `done` without letting the window handle any message (what it has queued waits).
+bool WaitWithoutPumping(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Nothing of one client session reaches the next, even when the window gets to its messages
+// only after the next client connected: event lines queued for the client that left go
+// nowhere, and the next client's first line, taken by a message of the one before, finds
+// nobody logged in (the robot stopped when the first one left).
+TEST_F(ApiInterfaceTest, NothingOfOneClientReachesTheNext) {
+  std::unique_ptr<LineClient> second;
+  LogIn([&] {
+    EXPECT_EQ(Ask("events"), "OK");
+    api.PostAPIEvent("move done");  // its message waits
+    client->Send("stop\n");
+    ASSERT_TRUE(WaitWithoutPumping([&] { return api.Server().WaitingLines() == 1; }));
+    host.calls.clear();
+    client->Close();
+    ASSERT_TRUE(api.Server().WaitListening(20s));
+    second = std::make_unique<LineClient>(api.Server().ListeningPort());
+    second->Send("position\n");
+    ASSERT_TRUE(WaitWithoutPumping([&] { return api.Server().WaitingLines() == 1; }));
+    EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.ended; }));
+  });
+  ASSERT_TRUE(second);
+  std::string line;
+  ASSERT_TRUE(harness.PumpUntil([&] { return second->TryReadLine(line); }));
+  EXPECT_EQ(line, "Error: 'position(*)', Expected 'login'.");
+  EXPECT_FALSE(api.LoggedIn());
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), "stop");
+  second->Send("\n");
+  ASSERT_TRUE(harness.PumpUntil([&] { return second->TryReadLine(line); }));
+  EXPECT_EQ(line, "OK") << "nothing else came before";
 }
 
 struct CommandCase {

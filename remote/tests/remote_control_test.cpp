@@ -240,6 +240,27 @@ TEST_F(RemoteControlTest, TheSettingsServiceSendsEverythingInOrderButTheEmailPas
   EXPECT_TRUE(CallsSince(start).empty());
 }
 
+// The settings-being-edited flag goes with the controller that edits: a link that ends in the
+// middle of an edit (lost, or logged out) clears it, so the robot's own Settings button no
+// longer warns of an edit nobody makes.
+TEST_F(RemoteControlTest, AControllerLeavingInTheMiddleOfAnEditClearsTheEditingFlag) {
+  for (const bool logout : {false, true}) {
+    SCOPED_TRACE(logout ? "logged out" : "link lost");
+    StartRobotWithController();
+    if (HasFatalFailure()) return;
+    FromController(RP_SETTINGS_REQUEST);
+    ASSERT_EQ(host.calls.back(), "Editing 1");
+    const std::size_t start = host.calls.size();
+    if (logout) WriteBytes(controller.Get(), PacketBytes(RP_LOGOUT));
+    controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] {
+      const auto calls = CallsSince(start);
+      return std::find(calls.begin(), calls.end(), "Editing 0") != calls.end();
+    }));
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+  }
+}
+
 TEST_F(RemoteControlTest, FeatureRequestsOutsideTheLibraryGetAnEmptyError) {
   StartRobotWithController();
   for (std::uint32_t index : {2u, 3u, 0xFFFFFFFFu}) {
