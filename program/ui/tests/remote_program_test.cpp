@@ -99,8 +99,10 @@ TEST_F(RemoteProgramTest, TheAnnouncedViewSizeIsTheFramesOfTheDetections) {
   StartRobot(RobotStart{.settings = "CameraResolutionPreset=3\r\n"});  // 320 x 240
   if (HasFatalFailure()) return;
   const auto report = ReadReport(RunController("watch"));
-  ASSERT_EQ(report.count("size"), 1u);
-  EXPECT_EQ(report.find("size")->second, "320 240");
+  // Announced at the login and again when the vision camera opens, if it opens later: the last
+  // one counts.
+  ASSERT_GE(report.count("size"), 1u);
+  EXPECT_EQ(std::prev(report.equal_range("size").second)->second, "320 240");
   ASSERT_EQ(report.count("view"), 1u);
   EXPECT_EQ(report.find("view")->second.rfind("raw 240 180 ", 0), 0u) << report.find("view")->second;
 }
