@@ -340,7 +340,10 @@ class TextUnauthenticatedFlood(Peer):
                     self.sent += len(chunk)
             except OSError:
                 pass
-            sock.shutdown(socket.SHUT_RDWR)
+            try:
+                sock.shutdown(socket.SHUT_RDWR)  # ends the reader's wait
+            except OSError:
+                pass  # the link is gone already
             reader.join()
 
 
