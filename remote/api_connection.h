@@ -108,6 +108,9 @@ class CAPIConnection : public platform::CWorkerThread {
       return true;
     });
   }
+  // Asks for a turn of the line handler (none is asked for twice), e.g. for lines that waited
+  // while the current turn was busy.
+  void RequestLineTurn() { m_lineTurns.Request(); }
   // Ends the connection thread and drops both queues and the partial line; state 0.
   void Disconnect();
 
@@ -171,6 +174,7 @@ class CAPIConnection : public platform::CWorkerThread {
   std::atomic<bool> m_loggedIn{false};
   std::atomic<std::int64_t> m_loginDeadline{0};
   std::atomic<std::int64_t> m_holdUntil{0};
+  std::atomic<bool> m_linesHeldBack{false};  // a turn found lines held back by Hold
   std::atomic<bool> m_closeAfterHold{false};
   std::atomic<bool> m_abort{false};
   std::mutex m_abortLock;
