@@ -7,6 +7,7 @@
 // Used on one thread (the one that logs for the source).
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -26,6 +27,9 @@ class CLogRateLimit {
   };
   // Takes one line's place.
   Verdict Take();
+
+  // The lines dropped since a line last passed, to be counted now (the source ends); zeroed.
+  std::uint64_t TakeDropped() { return std::exchange(m_dropped, 0); }
 
   std::uint32_t PerSecond() const { return m_perSecond; }
 

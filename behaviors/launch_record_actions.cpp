@@ -48,7 +48,7 @@ void CLaunchRecordActions::OnRecordVideo() {
   // A Stop since the request was posted unprepared the action: the camera stays with vision.
   if (!m_videoAction.IsPrepared()) return;
   if (m_env.cameras != nullptr) {
-    m_env.cameras->CloseVisionCamera();
+    m_env.cameras->LendVisionCapture();
     m_bCameraHandedToVideo = true;
   }
   m_videoAction.Start();
@@ -69,7 +69,9 @@ void CLaunchRecordActions::ForgetFinishedVideo() {
 void CLaunchRecordActions::ReopenVisionCamera() {
   if (!m_bCameraHandedToVideo) return;
   m_bCameraHandedToVideo = false;
-  if (m_env.cameras != nullptr) m_env.cameras->OpenVisionCamera(false);
+  if (m_env.cameras == nullptr) return;
+  m_env.cameras->ReturnVisionCapture();
+  m_env.cameras->OpenVisionCamera(false);
 }
 
 }  // namespace orvo::behaviors

@@ -13,6 +13,7 @@
 #include "behaviors/behavior_types.h"
 #include "behaviors/distance_unit.h"
 #include "behaviors/message_text.h"
+#include "behaviors/trigger_services.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "robot/robot.h"
@@ -22,12 +23,17 @@ namespace {
 
 constexpr std::size_t kLaunchNameLimit = 460;
 
-RunEngineServices& NoServices() {
-  static RunEngineServices none;
-  return none;
+// An engine given no services at all (tested alone): nothing is built, which is logged.
+RunEngineServices* ServicesOrAbsent(RunEngineServices* services) {
+  if (services != nullptr) return services;
+  static CTriggerOnlyServices absent;  // with no email or time triggers attached either
+  app::LogPrintf("The run engine has no services: sounds, email, programs, photos, videos, speech and time "
+                 "triggers are not built");
+  return &absent;
 }
 RunEngineRemote& NoRemote() {
-  static RunEngineRemote none;
+  static CNoRemote none;
+  app::LogPrintf("The run engine has no remote control: no peer or text-interface client hears of it");
   return none;
 }
 
@@ -48,7 +54,7 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kBehaviorCount; }
 
 CRunEngine::CRunEngine(RunEngineEnvironment environment, BehaviorMotion* motion, RunEngineServices* services,
                        RunEngineRemote* remote)
-    : m_env(std::move(environment)), m_motion(motion), m_services(services != nullptr ? services : &NoServices()),
+    : m_env(std::move(environment)), m_motion(motion), m_services(ServicesOrAbsent(services)),
       m_remote(remote != nullptr ? remote : &NoRemote()) {}
 
 std::array<CAction*, 6> CRunEngine::Actions() const {
@@ -126,7 +132,7 @@ void CRunEngine::ExecuteBehavior(int slot, std::time_t now) {
       app::LogPrintf("Cannot send message, outgoing email is not fully configured");
     } else if (!record.SendTo.empty()) {
       app::LogPrintf("Queueing email to '%s', subject '%s'", record.SendTo.c_str(), record.SendSubject.c_str());
-      m_services->QueueEmail(record.SendTo, record.SendSubject, record.SendBody);
+      m_services->QueueEmail(record.SendTo, record.SendSubject, record.SendBody, {});
       m_currentBehavior = slot;
     }
   }

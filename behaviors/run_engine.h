@@ -69,8 +69,8 @@ struct RunEngineEnvironment {
 
 class CRunEngine {
  public:
-  // `motion` may be null (no robot): no motion is ever started. `services` and `remote` may be
-  // null: their defaults (not built, not connected) are used.
+  // `motion` may be null (no robot): no motion is ever started. `remote` may be null: not
+  // connected. `services` null (an engine tested alone): nothing is built, which is logged.
   CRunEngine(RunEngineEnvironment environment, BehaviorMotion* motion, RunEngineServices* services,
              RunEngineRemote* remote);
   CRunEngine(const CRunEngine&) = delete;

@@ -4,10 +4,8 @@
 //   RunEngineServices    the actions and triggers that other subsystems build (sound, email,
 //                        run program, photo, video, speech, time triggers);
 //   RunEngineRemote      the remote-control link and the text interface.
-// The services and the remote side have defaults that mean "not there": nothing is started,
-// nothing is configured, no peer is connected and no client is logged in. The run engine uses
-// the defaults until the subsystem that fills a seam is built. GUI thread only, except where a
-// list is handed to the vision thread.
+// Neither the services nor the remote side have defaults: the program fills every one. An engine
+// built without remote control is given CNoRemote, which is logged. GUI thread only, except where a list is handed to the vision thread.
 
 #include <string>
 #include <vector>
@@ -36,84 +34,96 @@ class RunEngineVision {
   virtual void SetMotionTargets(std::vector<app::MotionTarget> targets) = 0;
 };
 
-// The actions and triggers of other subsystems. Every default: not built.
+// The actions and triggers of other subsystems; none of them has a default: the program
+// provides each (CRunEngine's own stand-in answers "not built" when it gets none at all).
 class RunEngineServices {
  public:
   virtual ~RunEngineServices() = default;
 
   // The five actions besides the motion action, in the engine's order: sound, email queue, run
   // program, photo, video. Null: that action is not built and is never started.
-  virtual CAction* SoundAction() { return nullptr; }
-  virtual CAction* EmailQueueAction() { return nullptr; }
-  virtual CAction* RunProgramAction() { return nullptr; }
-  virtual CAction* PhotoAction() { return nullptr; }
-  virtual CAction* VideoAction() { return nullptr; }
+  virtual CAction* SoundAction() = 0;
+  virtual CAction* EmailQueueAction() = 0;
+  virtual CAction* RunProgramAction() = 0;
+  virtual CAction* PhotoAction() = 0;
+  virtual CAction* VideoAction() = 0;
 
   // Each returns true when it started its action for the record.
-  virtual bool PlaySound(const CBehavior&) { return false; }
-  virtual bool LaunchProgram(const std::string&) { return false; }
+  virtual bool PlaySound(const CBehavior& record) = 0;
+  virtual bool LaunchProgram(const std::string& commandLine) = 0;
   // The photo and the video get the slot: taking them later may advance the record's sequence
   // number, so they read and change the record in the set.
-  virtual bool TakePhoto(int slot) { (void)slot; return false; }
-  virtual bool RecordVideo(int slot) { (void)slot; return false; }
+  virtual bool TakePhoto(int slot) = 0;
+  virtual bool RecordVideo(int slot) = 0;
   // The feedback sound of the object at `index` of the object library, while stopped.
-  virtual void PlayObjectFeedback(int index, const app::CObjectLibraryEntry& entry) { (void)index, (void)entry; }
+  virtual void PlayObjectFeedback(int index, const app::CObjectLibraryEntry& entry) = 0;
   // A finished recording still to be handed on: true when handing it on started sending mail.
-  virtual bool HandOnFinishedVideo() { return false; }
+  virtual bool HandOnFinishedVideo() = 0;
   // Stop: a finished recording not yet handed on is forgotten; the vision camera reopened when
   // it was handed to a recording.
-  virtual void ForgetFinishedVideo() {}
+  virtual void ForgetFinishedVideo() = 0;
 
   // Email. A message may carry one file of any kind (`attachment`: its path; empty: none).
-  virtual bool OutgoingEmailConfigured() const { return false; }
+  virtual bool OutgoingEmailConfigured() const = 0;
   virtual void QueueEmail(const std::string& to, const std::string& subject, const std::string& body,
-                          const std::string& attachment = {}) {
-    (void)to, (void)subject, (void)body, (void)attachment;
-  }
-  virtual void SendQueuedEmailNow() {}
-  virtual bool OutgoingEmailPending() const { return false; }
-  virtual void StartEmail(bool outgoing, bool incoming) { (void)outgoing, (void)incoming; }
-  virtual void StopEmail() {}
+                          const std::string& attachment) = 0;
+  virtual void SendQueuedEmailNow() = 0;
+  virtual bool OutgoingEmailPending() const = 0;
+  virtual void StartEmail(bool outgoing, bool incoming) = 0;
+  virtual void StopEmail() = 0;
   // A tried behaviour ended: email goes off, unless mail is still to be sent, which is kept and
   // sent in the background.
-  virtual void EndTriedEmail() { StopEmail(); }
+  virtual void EndTriedEmail() = 0;
 
   // Speech and sound-level triggers.
-  virtual void StartSpeechRecognition(bool showResults, bool soundLevels) { (void)showResults, (void)soundLevels; }
-  virtual void StopSpeechRecognition() {}
+  virtual void StartSpeechRecognition(bool showResults, bool soundLevels) = 0;
+  virtual void StopSpeechRecognition() = 0;
 
   // Time triggers. The record is a slot of the set (its m_slot).
-  virtual void ScheduleTimeTrigger(const CBehavior&) {}
-  virtual bool TimeTriggersScheduled() const { return false; }
-  virtual void CheckTimeTriggers() {}
-  virtual void ClearTimeTriggers() {}
+  virtual void ScheduleTimeTrigger(const CBehavior& record) = 0;
+  virtual bool TimeTriggersScheduled() const = 0;
+  virtual void CheckTimeTriggers() = 0;
+  virtual void ClearTimeTriggers() = 0;
 };
 
-// The remote-control link and the text interface. Every default: not connected.
+// The remote-control link and the text interface; the program's remote control provides each.
 class RunEngineRemote {
  public:
   virtual ~RunEngineRemote() = default;
   // This PC controls a robot and its connection is established.
-  virtual bool ConnectedToRobot() const { return false; }
+  virtual bool ConnectedToRobot() const = 0;
   // This PC is a robot and a controlling PC is logged in.
-  virtual bool ControllerConnected() const { return false; }
+  virtual bool ControllerConnected() const = 0;
   // The server's watchdog of a robot driven for a controller.
-  virtual void DisarmWatchdog() {}
+  virtual void DisarmWatchdog() = 0;
   // To the peer: the tried behaviour is done, the set has completed, Stop.
-  virtual void SendTryItDone() {}
-  virtual void SendBehaviorsCompleted() {}
-  virtual void SendStop() {}
+  virtual void SendTryItDone() = 0;
+  virtual void SendBehaviorsCompleted() = 0;
+  virtual void SendStop() = 0;
   // The behaviour file at `path`, then Run or Try It of `slot`; false when anything failed.
-  virtual bool SendBehaviors(const std::string& path, bool run, int slot) {
-    (void)path, (void)run, (void)slot;
-    return false;
-  }
+  virtual bool SendBehaviors(const std::string& path, bool run, int slot) = 0;
 
   // A program logged in to the text interface, whether it asked for object events, and an
   // event line for it.
-  virtual bool ApiClientLoggedIn() const { return false; }
-  virtual bool ApiSensesObjects() const { return false; }
-  virtual void SendApiEvent(const std::string& line) { (void)line; }
+  virtual bool ApiClientLoggedIn() const = 0;
+  virtual bool ApiSensesObjects() const = 0;
+  virtual void SendApiEvent(const std::string& line) = 0;
+};
+
+// The remote side of an engine built without remote control: no peer is connected, no client
+// is logged in, nothing is sent.
+class CNoRemote final : public RunEngineRemote {
+ public:
+  bool ConnectedToRobot() const override { return false; }
+  bool ControllerConnected() const override { return false; }
+  void DisarmWatchdog() override {}
+  void SendTryItDone() override {}
+  void SendBehaviorsCompleted() override {}
+  void SendStop() override {}
+  bool SendBehaviors(const std::string&, bool, int) override { return false; }
+  bool ApiClientLoggedIn() const override { return false; }
+  bool ApiSensesObjects() const override { return false; }
+  void SendApiEvent(const std::string&) override {}
 };
 
 }  // namespace orvo::behaviors

@@ -1,7 +1,8 @@
 #pragma once
 // The run engine's email and time-trigger services, each handed to the one part that does the
 // work: the email part (set-up, incoming triggers, the outgoing queue) and the time triggers.
-// A part left null is not built: its members keep the seam's defaults.
+// A part not attached yet (null) is not built: its members answer "nothing configured, nothing
+// scheduled". The other services are the deriving class's to provide.
 
 #include "behaviors/email_behaviors.h"
 #include "behaviors/run_engine_seams.h"
@@ -48,6 +49,26 @@ class CTriggerServices : public RunEngineServices {
  private:
   CEmailBehaviors* m_email = nullptr;
   CTimeTriggers* m_timeTriggers = nullptr;
+};
+
+// The services of a run engine that has only email and time triggers (attached as above):
+// sound, programs, photos, videos and speech are not built. A run engine made without any
+// services uses one with nothing attached.
+class CTriggerOnlyServices final : public CTriggerServices {
+ public:
+  CAction* SoundAction() override { return nullptr; }
+  CAction* RunProgramAction() override { return nullptr; }
+  CAction* PhotoAction() override { return nullptr; }
+  CAction* VideoAction() override { return nullptr; }
+  bool PlaySound(const CBehavior&) override { return false; }
+  bool LaunchProgram(const std::string&) override { return false; }
+  bool TakePhoto(int) override { return false; }
+  bool RecordVideo(int) override { return false; }
+  void PlayObjectFeedback(int, const app::CObjectLibraryEntry&) override {}
+  bool HandOnFinishedVideo() override { return false; }
+  void ForgetFinishedVideo() override {}
+  void StartSpeechRecognition(bool, bool) override {}
+  void StopSpeechRecognition() override {}
 };
 
 }  // namespace orvo::behaviors

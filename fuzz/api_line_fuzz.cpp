@@ -129,6 +129,7 @@ class AnsweringHost final : public TextInterfaceHost {
   }
   std::string StartSpeechRecognition(bool, bool) override { return {}; }
   void StopSpeechRecognition() override {}
+  void ForgetReportedSoundLevel() override {}
   bool PlayableFile(const std::string& name) const override { return name == "chime.wav"; }
 };
 

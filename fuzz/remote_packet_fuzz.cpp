@@ -7,10 +7,11 @@
 // Input: a choice byte (bit 0: the right login goes first, so that the rest is read as a
 // logged-in controller's), then the bytes the peer sends.
 //
-// Checks: the packets the server keeps for the window are those a model of the framing and the
-// login expects from the bytes (types, data, order; those the window has not taken when the
-// link ends go with it), the link is established exactly when the model logs in, and its end
-// says whether it was; a kept packet lies within its type's bound; a file packet's
+// Checks: the packets the server keeps for the window are exactly those a model of the framing
+// and the login expects from the bytes (types, data, order; a camera view or detection list
+// may have been replaced by a newer one of its kind while it waited, and those the window had
+// not taken when the link ended go with it), the link is established exactly when the model
+// logs in, and its end says whether it was; a kept packet lies within its type's bound; a file packet's
 // header, when it parses, lies inside its packet (a name without NUL; fixed part, name and
 // contents make the length), its contents count as whole exactly when they have the size the
 // header gives, and whole contents are saved as they are.
@@ -32,6 +33,7 @@
 #include "platform/tests/temp_dir.h"
 #include "platform/text_file.h"
 #include "platform/unique_fd.h"
+#include "remote/receive_queue.h"
 #include "remote/remote_file_packet.h"
 #include "remote/remote_server.h"
 
@@ -129,6 +131,25 @@ void CheckFileHeader(const Packet& packet, const std::string& scratch) {
   }
 }
 
+// The window gets the model's packets in order, but for a camera view or a detection list
+// that a newer one of its kind replaced while it waited, and for those it had not taken yet
+// when the link ended (they go with the link).
+bool KeptAsModelled(const std::vector<Packet>& kept, const std::vector<Packet>& model) {
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (next == kept.size()) return true;  // the rest went with the link
+    if (kept[next] == model[i]) {
+      ++next;
+      continue;
+    }
+    const int group = SupersedeGroup(model[i].type);
+    const bool replaced = group != 0 && std::any_of(model.begin() + static_cast<std::ptrdiff_t>(i) + 1, model.end(),
+                                                    [&](const Packet& later) { return SupersedeGroup(later.type) == group; });
+    if (!replaced) return false;
+  }
+  return next == kept.size();
+}
+
 orvo::platform::PlainLoopDispatcher* g_dispatcher = nullptr;
 std::string* g_scratch = nullptr;
 
@@ -203,10 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(outcome.established == model.established, "the link is established exactly on the right login");
   Check((closedHow == kLinkNeverLoggedIn) == !model.established,
         "the link's end says whether the peer had logged in");
-  // What the window had not taken when the link ended goes with the link.
-  Check(outcome.kept.size() <= model.kept.size() &&
-            std::equal(outcome.kept.begin(), outcome.kept.end(), model.kept.begin()),
-        "the kept packets are those the framing gives, in order");
+  Check(KeptAsModelled(outcome.kept, model.kept), "the kept packets are those the framing gives");
   for (const Packet& packet : outcome.kept) CheckFileHeader(packet, *g_scratch);
   return 0;
 }

@@ -30,7 +30,7 @@ int ToInt(std::int64_t value) { return static_cast<int>(value); }
 }  // namespace
 
 bool CTextInterface::ObjectExists(const std::string& name) const {
-  const std::vector<std::string> names = m_host->ObjectNames();
+  const std::vector<std::string> names = Host().ObjectNames();
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -53,7 +53,7 @@ std::string CTextInterface::OnAPIEvents(CAPIParser& parser) {
 
 std::string CTextInterface::OnAPIStop(CAPIParser& parser) {
   parser.ExpectEnd();
-  m_host->StopMotionAndBehaviors();
+  Host().StopMotionAndBehaviors();
   return "OK";
 }
 
@@ -120,9 +120,9 @@ std::string CTextInterface::OnAPIMove(CAPIParser& parser) {
   }
   parser.ExpectEnd();
 
-  m_host->UpdateColorTargets(record);
-  if (m_recognitionForMotion) m_host->SetRecognitionRequired(true);
-  const int status = m_host->StartMotion(record);
+  Host().UpdateColorTargets(record);
+  if (m_recognitionForMotion) Host().SetRecognitionRequired(true);
+  const int status = Host().StartMotion(record);
   if (status == robot::RS_SUCCESS) return "OK";
   const char* text = robot::RobotStatusText(status);
   throw CAPIException(text != nullptr ? text : "");
@@ -135,7 +135,7 @@ std::string CTextInterface::OnAPIPlay(CAPIParser& parser) {
   if (parser.Match("file")) {
     record.PlayFileName = parser.GetToken("file name to play");
     // Only a regular local file is opened: never a URL or a device.
-    if (!m_host->PlayableFile(record.PlayFileName)) {
+    if (!Host().PlayableFile(record.PlayFileName)) {
       throw CAPIException::Format("Sound file '%s' not found", record.PlayFileName.c_str());
     }
   } else if (parser.Match("phrase")) {
@@ -145,7 +145,7 @@ std::string CTextInterface::OnAPIPlay(CAPIParser& parser) {
     throw CAPIException("Expected 'file' or 'phrase'");
   }
   parser.ExpectEnd();
-  m_host->PlaySound(record);
+  Host().PlaySound(record);
   return "OK";
 }
 
@@ -159,13 +159,14 @@ std::string CTextInterface::OnAPISense(CAPIParser& parser) {
     const bool on = parser.GetOnOff(true);
     parser.ExpectEnd();
     set(kSenseObjects, on);
-    m_host->SetRecognitionRequired(on || m_recognitionForMotion);
+    Host().SetRecognitionRequired(on || m_recognitionForMotion);
     ClearAPIEvents("object ");
   } else if (parser.Match("sound level")) {
     const bool on = parser.GetOnOff(true);
     parser.ExpectEnd();
-    m_host->StopSpeechRecognition();
+    Host().StopSpeechRecognition();
     set(kSenseSoundLevel, on);
+    Host().ForgetReportedSoundLevel();
     ClearAPIEvents("sound level ");
   } else if (parser.Match("speech")) {
     const bool on = parser.GetOnOff(true);
@@ -178,10 +179,10 @@ std::string CTextInterface::OnAPISense(CAPIParser& parser) {
   const int after = m_sensing.load();
   const int listening = kSenseSoundLevel | kSenseSpeech;
   if (((before ^ after) & listening) != 0) {
-    m_host->StopSpeechRecognition();
+    Host().StopSpeechRecognition();
     if ((after & listening) != 0) {
       const std::string why =
-          m_host->StartSpeechRecognition((after & kSenseSpeech) != 0, (after & kSenseSoundLevel) != 0);
+          Host().StartSpeechRecognition((after & kSenseSpeech) != 0, (after & kSenseSoundLevel) != 0);
       if (!why.empty()) throw CAPIException("Error initializing sound/speech recognition engine (pocketsphinx): " + why);
     }
   }
@@ -293,7 +294,7 @@ void CTextInterface::SetObstacleAvoidance(CAPIParser& parser) {
 
 std::uint16_t CTextInterface::ReadAPIAnalogInput(int input) {
   std::uint16_t value = 0;
-  if (!m_host->ReadAnalogInput(input / kChannelsPerBoard, input % kChannelsPerBoard, value)) {
+  if (!Host().ReadAnalogInput(input / kChannelsPerBoard, input % kChannelsPerBoard, value)) {
     throw CAPIException("Error reading analog input");
   }
   return value;
@@ -313,7 +314,7 @@ std::string CTextInterface::OnAPIInput(CAPIParser& parser) {
   } else if (parser.Match("digital")) {
     parser.ExpectEnd();
     std::uint16_t bits = 0;
-    if (!m_host->ReadDigitalInputs(bits)) throw CAPIException("Error reading digital input");
+    if (!Host().ReadDigitalInputs(bits)) throw CAPIException("Error reading digital input");
     reply += platform::FormatC(16, " %x", static_cast<unsigned>(bits));
   } else {
     throw CAPIException("Expected 'analog' or 'digital'");
@@ -325,14 +326,14 @@ std::string CTextInterface::OnAPIOutput(CAPIParser& parser) {
   if (!parser.Match("digital")) throw CAPIException("Expected 'digital'");
   const auto value = static_cast<std::uint16_t>(parser.GetHex("output value (hexadecimal)", 0, 0xff));
   parser.ExpectEnd();
-  if (!m_host->WriteDigitalOutputs(value)) throw CAPIException("Error writing digital output");
+  if (!Host().WriteDigitalOutputs(value)) throw CAPIException("Error writing digital output");
   return "OK";
 }
 
 std::string CTextInterface::OnAPIObjects(CAPIParser& parser) {
   parser.ExpectEnd();
   Reply("OK");
-  for (const std::string& name : m_host->ObjectNames()) Reply(name);
+  for (const std::string& name : Host().ObjectNames()) Reply(name);
   return "";  // the empty line ends the list
 }
 
@@ -341,7 +342,7 @@ std::string CTextInterface::OnAPIPosition(CAPIParser& parser) {
   double x = 0.0;
   double y = 0.0;
   double heading = 0.0;
-  m_host->RobotPose(x, y, heading);
+  Host().RobotPose(x, y, heading);
   return platform::FormatC(1100, "OK %3.1f %3.1f %3.1f", x, y, heading * kDegreesPerRadian);
 }
 

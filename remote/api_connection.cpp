@@ -82,11 +82,11 @@ CAPIConnection::~CAPIConnection() { Disconnect(); }
 
 std::chrono::milliseconds CAPIConnection::Now() const { return m_clock(); }
 
-void CAPIConnection::SendLine(const std::string& text) {
+void CAPIConnection::SendLine(const std::string& text, std::uint64_t session) {
   bool overflow = false;
   {
     std::lock_guard lock(m_sendLock);
-    if (State() != kClientConnected) return;
+    if (State() != kClientConnected || (session != 0 && session != m_session)) return;
     const std::size_t size = text.size() + 2;
     if (m_unsentBytes + size > kMaxUnsentApiBytes) {
       overflow = true;
@@ -104,7 +104,7 @@ void CAPIConnection::SendLine(const std::string& text) {
 
 bool CAPIConnection::GetLine(ApiLine& line) {
   if (m_closeAfterHold.load() || m_holdUntil.load() > Now().count()) {
-    m_linesHeldBack.store(true);  // a turn is asked for once the hold is over
+    m_heldBack.store(true);  // a turn is asked for once the hold is over
     return false;
   }
   bool resume = false;
@@ -131,14 +131,28 @@ void CAPIConnection::Disconnect() {
   SetState(kIdle);
 }
 
-void CAPIConnection::SetLoggedIn(bool loggedIn) {
-  m_loggedIn.store(loggedIn);
+bool CAPIConnection::SessionLive(std::uint64_t session) const {
+  std::lock_guard lock(m_sendLock);
+  return State() == kClientConnected && session == m_session;
+}
+
+void CAPIConnection::SetLoggedIn(std::uint64_t session) {
+  {
+    // Under the lock that ends a session: the flag is set for this session or not at all.
+    std::lock_guard lock(m_sendLock);
+    if (State() != kClientConnected || session != m_session) return;
+    m_loggedIn.store(true);
+  }
   Wake();
 }
 
-void CAPIConnection::Hold(std::chrono::milliseconds delay, bool thenClose) {
-  m_holdUntil.store((Now() + delay).count());
-  if (thenClose) m_closeAfterHold.store(true);
+void CAPIConnection::Hold(std::uint64_t session, std::chrono::milliseconds delay, bool thenClose) {
+  {
+    std::lock_guard lock(m_sendLock);
+    if (State() != kClientConnected || session != m_session) return;
+    m_holdUntil.store((Now() + delay).count());
+    if (thenClose) m_closeAfterHold.store(true);
+  }
   Wake();
 }
 
@@ -191,6 +205,12 @@ bool CAPIConnection::WaitReadable(int fd) {
   }
 }
 
+void CAPIConnection::BeginSession() {
+  std::lock_guard lock(m_sendLock);
+  m_receiveSession = ++m_session;
+  SetState(kClientConnected);
+}
+
 unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
   m_socket = socket.Get();
   m_writeBlocked = false;
@@ -198,7 +218,7 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
   m_abort.store(false);
   m_closeAfterHold.store(false);
   m_holdUntil.store(0);
-  m_linesHeldBack.store(false);
+  m_heldBack.store(false);
   m_loggedIn.store(false);
   m_loginDeadline.store((Now() + kApiLoginTimeout).count());
 
@@ -209,8 +229,8 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
     const std::int64_t now = Now().count();
     const std::int64_t holdUntil = m_holdUntil.load();
     const bool held = holdUntil > now;
-    // Lines a turn found held back may be taken now.
-    if (!held && !m_closeAfterHold.load() && m_linesHeldBack.exchange(false)) m_lineTurns.Request();
+    // Lines a turn found held back may be taken now (unless the hold ends the connection).
+    if (!held && !m_closeAfterHold.load() && m_heldBack.exchange(false)) m_lineTurns.Request();
     if (!m_loggedIn.load() && !closing && now >= m_loginDeadline.load()) {
       app::LogPrintf("The API client did not log in in time; API connection closed");
       break;
@@ -263,8 +283,12 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
     }
   }
 
-  // Idle first: a reply the GUI thread sends from now on is dropped, not left for the next client.
-  SetState(kIdle);
+  // Idle first, under the send lock: a reply, a hold or a login the GUI thread gives this
+  // session from now on is dropped, not left for the next client.
+  {
+    std::lock_guard lock(m_sendLock);
+    SetState(kIdle);
+  }
   ClearQueues();
   m_socket = -1;
   socket.Close();
@@ -305,7 +329,8 @@ CAPIConnection::StepResult CAPIConnection::SendStep() {
 }
 
 CAPIConnection::StepResult CAPIConnection::ReceiveStep() {
-  for (;;) {
+  // After a bounded turn the loop looks at its events and its login time-out again.
+  for (std::size_t readThisTurn = 0; readThisTurn < kApiReadPerTurn;) {
     if (WaitingLines() >= kMaxWaitingApiLines || UnsentBytes() >= kApiReadPauseBytes) return StepResult::Ok;
     char block[kReceiveBlock];
     const ssize_t got = ::recv(m_socket, block, sizeof block, 0);
@@ -316,15 +341,20 @@ CAPIConnection::StepResult CAPIConnection::ReceiveStep() {
       app::LogPrintf("API connection failed: recv: %s", std::strerror(errno));
       return StepResult::Failed;
     }
+    readThisTurn += static_cast<std::size_t>(got);
     std::deque<ApiLine> lines;
     m_splitter.AddBlock(std::string_view(block, static_cast<std::size_t>(got)), lines);
     if (lines.empty()) continue;
     {
       std::lock_guard lock(m_receiveLock);
-      for (ApiLine& line : lines) m_receiveQueue.push_back(std::move(line));
+      for (ApiLine& line : lines) {
+        line.session = m_receiveSession;
+        m_receiveQueue.push_back(std::move(line));
+      }
     }
     m_lineTurns.Request();
   }
+  return StepResult::Ok;
 }
 
 // --- Server ----------------------------------------------------------------------------------
@@ -373,7 +403,7 @@ unsigned CAPIServer::Run() {
     m_listening.Reset();
 
     SetPeerAddress(peer.sin_addr.s_addr);
-    SetState(kClientConnected);
+    BeginSession();
     PostMessage(Messages().connected);
     if (RunConnection(std::move(client)) == 1) return 1;
     SetState(kListening);

@@ -14,7 +14,8 @@
 // see turn_budget.h), so that a client that pipelines its lines never keeps the window or its
 // user waiting.
 //
-// Bounds: the thread stops reading while kMaxWaitingApiLines received lines wait for the GUI
+// Bounds: one receive step reads at most kApiReadPerTurn bytes, so the login time-out holds
+// however fast the client sends; the thread stops reading while kMaxWaitingApiLines received lines wait for the GUI
 // thread or more than kApiReadPauseBytes of replies wait to be sent (nothing is lost: the
 // client's own sends wait); a client with more than kMaxUnsentApiBytes of unsent replies (the
 // event stream it does not read) is disconnected.
@@ -25,6 +26,10 @@
 //
 // Time comes from an injectable monotonic clock; tests set a virtual one and call Wake after
 // moving it.
+//
+// Sessions: each client is a session with its own number; its lines carry the number, and what
+// the GUI thread sends, holds or logs in names it, so that a reply or an event line of a client
+// that has left is dropped instead of reaching the next client.
 //
 // Threads: the connection thread alone touches the socket; SendLine, GetLine, Hold and
 // SetLoggedIn for the GUI thread (SendLine from any thread); Listen and Disconnect for the
@@ -52,6 +57,7 @@ inline constexpr std::size_t kMaxApiLineBytes = 16 * 1024;
 inline constexpr std::size_t kMaxWaitingApiLines = 64;
 inline constexpr std::size_t kApiLinesPerTurn = 4;
 inline constexpr std::size_t kApiReadPauseBytes = 64 * 1024;
+inline constexpr std::size_t kApiReadPerTurn = 64 * 1024;
 inline constexpr std::size_t kMaxUnsentApiBytes = 1024 * 1024;
 inline constexpr std::chrono::milliseconds kApiLoginTimeout{60000};
 // After a close that waits for the held replies, the client gets this long to read them.
@@ -67,10 +73,12 @@ struct ApiMessages {
 // Monotonic time in milliseconds.
 using ApiClock = std::function<std::chrono::milliseconds()>;
 
-// A received line, or the place of one that was too long (its text dropped).
+// A received line, or the place of one that was too long (its text dropped), with the number
+// of the client session it came from.
 struct ApiLine {
   std::string text;
   bool tooLong = false;
+  std::uint64_t session = 0;
 };
 
 // Splits received blocks into lines by the line discipline above.
@@ -93,8 +101,11 @@ class CAPIConnection : public platform::CWorkerThread {
   CAPIConnection(platform::GuiDispatcher& owner, ApiMessages messages, ApiClock clock = nullptr);
   ~CAPIConnection() override;
 
-  // Queues the text and "\r\n" for sending; dropped when no client is connected.
-  void SendLine(const std::string& text);
+  // Queues the text and "\r\n" for sending while the client of `session` is connected (0:
+  // whichever client is); dropped otherwise, so nothing meant for one client reaches the next.
+  void SendLine(const std::string& text, std::uint64_t session = 0);
+  // The client of `session` is still connected.
+  bool SessionLive(std::uint64_t session) const;
   // The oldest received line; false when there is none or the lines are held back.
   bool GetLine(ApiLine& line);
   // One turn of the GUI thread's line handler: `handle` gets up to kApiLinesPerTurn lines, one
@@ -108,8 +119,8 @@ class CAPIConnection : public platform::CWorkerThread {
       return true;
     });
   }
-  // Asks for a turn of the line handler (none is asked for twice), e.g. for lines that waited
-  // while the current turn was busy.
+  // Asks for a turn of the line handler, unless one is pending (a handler that takes lines
+  // while an earlier turn of its own is still running, such as the login's dialog).
   void RequestLineTurn() { m_lineTurns.Request(); }
   // Ends the connection thread and drops both queues and the partial line; state 0.
   void Disconnect();
@@ -120,11 +131,13 @@ class CAPIConnection : public platform::CWorkerThread {
   // The client's IPv4 address (network order) while one is connected.
   in_addr_t PeerAddress() const { return m_peerAddress.load(); }
 
-  // The client logged in (the login time-out no longer applies) or not.
-  void SetLoggedIn(bool loggedIn);
-  // Keeps replies and further lines back for `delay`; with `thenClose`, the connection then
-  // sends what is queued and closes (the closed message follows).
-  void Hold(std::chrono::milliseconds delay, bool thenClose);
+  // The client of `session` logged in (the login time-out no longer applies). Nothing when
+  // that client has left.
+  void SetLoggedIn(std::uint64_t session);
+  // Keeps the replies and further lines of the client of `session` back for `delay`; with
+  // `thenClose`, the connection then sends what is queued and closes (the closed message
+  // follows). Nothing when that client has left.
+  void Hold(std::uint64_t session, std::chrono::milliseconds delay, bool thenClose);
   // Lets the connection thread look at the clock again (after a virtual clock moved).
   void Wake();
 
@@ -136,6 +149,8 @@ class CAPIConnection : public platform::CWorkerThread {
   // connection failed (then the closed message is posted). Sets the state to 0 at its end.
   unsigned RunConnection(platform::UniqueFd socket);
   void SetState(int state) { m_state.store(state, std::memory_order_release); }
+  // A client is connected: its session begins (a new number), state 2.
+  void BeginSession();
   void BeginRun() { m_runNumber.fetch_add(1, std::memory_order_acq_rel); }
   void PostMessage(platform::MessageKind kind, std::intptr_t lParam = 0);
   const ApiMessages& Messages() const { return m_messages; }
@@ -162,6 +177,10 @@ class CAPIConnection : public platform::CWorkerThread {
   int m_socket = -1;  // connection thread only, while the loop runs
 
   mutable std::mutex m_sendLock;
+  // The number of the client session that runs (or ran last); under m_sendLock, which also
+  // guards the state's change at a session's end.
+  std::uint64_t m_session = 0;
+  std::uint64_t m_receiveSession = 0;  // connection thread only: m_session while it runs
   std::deque<std::string> m_sendQueue;
   std::size_t m_headSent = 0;
   std::size_t m_unsentBytes = 0;
@@ -174,8 +193,8 @@ class CAPIConnection : public platform::CWorkerThread {
   std::atomic<bool> m_loggedIn{false};
   std::atomic<std::int64_t> m_loginDeadline{0};
   std::atomic<std::int64_t> m_holdUntil{0};
-  std::atomic<bool> m_linesHeldBack{false};  // a turn found lines held back by Hold
   std::atomic<bool> m_closeAfterHold{false};
+  std::atomic<bool> m_heldBack{false};  // GetLine kept lines back for a hold
   std::atomic<bool> m_abort{false};
   std::mutex m_abortLock;
   std::string m_abortReason;

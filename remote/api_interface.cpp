@@ -70,10 +70,9 @@ CTextInterface::~CTextInterface() {
   m_server.Disconnect();
 }
 
-void CTextInterface::AttachHost(TextInterfaceHost* host) { m_host = host != nullptr ? host : &m_noHost; }
-
 void CTextInterface::Listen(std::uint16_t port) {
   Stop();
+  if (m_host.Get() == nullptr) return;
   m_badPasswords = 0;
   m_server.Listen(port);
 }
@@ -93,10 +92,14 @@ void CTextInterface::Shutdown() { Stop(); }
 void CTextInterface::OnAPIConnected() { m_badPasswords = 0; }
 
 void CTextInterface::OnAPIClosed(std::intptr_t code) {
-  // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
-  if (m_loggedIn.load()) ResetAPIState();
-  if (m_inUse != nullptr) m_inUse->End();
-  m_badPasswords = 0;
+  // A late message of an earlier client: the one logged in now is still there.
+  const bool current = !(m_loggedIn.load() && m_server.SessionLive(m_session));
+  if (current) {
+    // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
+    if (m_loggedIn.load()) ResetAPIState();
+    if (m_inUse != nullptr) m_inUse->End();
+    m_badPasswords = 0;
+  }
   if (code == 1) {
     if (m_env.notify) m_env.notify(kApiServerFailedText);
   }
@@ -106,7 +109,18 @@ void CTextInterface::OnAPILine() {
   m_server.TakeLines([this](const ApiLine& line) { Dispatch(line); });
 }
 
+void CTextInterface::EndLoggedInClient() {
+  ResetAPIState();
+  if (m_inUse != nullptr) m_inUse->End();
+}
+
 void CTextInterface::Dispatch(const ApiLine& line) {
+  if (line.session != m_session) {
+    // A new client: the one before has left, whether or not its closed message came yet.
+    if (m_loggedIn.load()) EndLoggedInClient();
+    m_badPasswords = 0;
+    m_session = line.session;
+  }
   // Every command line stops the event lines until the next `events`.
   {
     std::lock_guard lock(m_apiLock);
@@ -151,7 +165,7 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
     const auto delay = kApiRefusalDelay * (1U << std::min(refusals - 1, kMaxApiRefusalShift));
     ++m_badPasswords;
     app::LogPrintf("Incorrect API password");
-    m_server.Hold(delay, m_badPasswords >= kMaxBadPasswords);
+    m_server.Hold(m_session, delay, m_badPasswords >= kMaxBadPasswords);
     throw CAPIException("Bad password");
   }
   parser.ExpectEnd();
@@ -161,11 +175,11 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
 
   ResetAPIState();
   m_loggedIn.store(true);
-  m_server.SetLoggedIn(true);
-  m_host->UpdateColorTargets(m_record);
+  m_server.SetLoggedIn(m_session);
+  Host().UpdateColorTargets(m_record);
 
-  // Lines that came behind the login are taken while the dialog is up, in turns of their own:
-  // the turn this login's handling is still in does not go on until the dialog ends.
+  // Lines that came behind the login are taken while the dialog is up: the turn this login is
+  // handled in is still running, so the next one is asked for here.
   m_server.RequestLineTurn();
   const ApiInUseResult result = m_env.dialogs.RunApiInUse([this](ApiInUseDialog* dialog) { m_inUse = dialog; });
   m_inUse = nullptr;
@@ -176,7 +190,8 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
 }
 
 void CTextInterface::ResetAPIState() {
-  m_host->StopMotionAndBehaviors();
+  TextInterfaceHost* const host = m_host.Get();
+  if (host != nullptr) host->StopMotionAndBehaviors();
   m_loggedIn.store(false);
   ClearAPIEvents();
   const int sensing = m_sensing.exchange(0);
@@ -184,9 +199,12 @@ void CTextInterface::ResetAPIState() {
     std::lock_guard lock(m_apiLock);
     m_eventsOn = false;
   }
-  // Nothing the client asked for keeps running.
-  if ((sensing & (kSenseSoundLevel | kSenseSpeech)) != 0) m_host->StopSpeechRecognition();
-  if ((sensing & kSenseObjects) != 0 || m_recognitionForMotion) m_host->SetRecognitionRequired(false);
+  // Nothing the client asked for keeps running, and the next client hears the sound level anew.
+  if (host != nullptr) {
+    if ((sensing & (kSenseSoundLevel | kSenseSpeech)) != 0) host->StopSpeechRecognition();
+    if ((sensing & kSenseObjects) != 0 || m_recognitionForMotion) host->SetRecognitionRequired(false);
+    host->ForgetReportedSoundLevel();
+  }
   m_recognitionForMotion = false;
   m_record = behaviors::CBehavior();
 }

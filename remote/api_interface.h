@@ -13,6 +13,11 @@
 // client is logged in. At most kMaxApiEvents lines wait; the oldest goes first. They are sent
 // after `events` until the client's next command line.
 //
+// Sessions: what the interface sends goes to the client session it serves (api_connection.h);
+// a line of a new session ends what was kept of the client before, even when that client's
+// closed message is still on its way, and a late closed message of an earlier client leaves
+// the logged-in one alone.
+//
 // GUI thread only, except PostAPIEvent, LoggedIn and the sensing flags.
 
 #include <atomic>
@@ -23,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/optional_part.h"
 #include "behaviors/behavior.h"
 #include "platform/gui_dispatcher.h"
 #include "remote/api_connection.h"
@@ -44,39 +50,35 @@ inline constexpr int kSenseSpeech = 4;
 
 inline constexpr const char* kApiServerFailedText = "Unable to create server socket for programming interface.";
 
-// What the text interface asks of the rest of the program. Every default: not there.
+// What the text interface asks of the rest of the program; none of it has a default.
 class TextInterfaceHost {
  public:
   virtual ~TextInterfaceHost() = default;
   // Stops motion and behaviours (the run engine's Stop).
-  virtual void StopMotionAndBehaviors() {}
+  virtual void StopMotionAndBehaviors() = 0;
   // Starts the record's motion in the vision view; the robot status (8: accepted).
-  virtual int StartMotion(const behaviors::CBehavior& record) { (void)record; return 0; }
+  virtual int StartMotion(const behaviors::CBehavior& record) = 0;
   // Plays the record's file, or speaks its phrase with its voice.
-  virtual void PlaySound(const behaviors::CBehavior& record) { (void)record; }
+  virtual void PlaySound(const behaviors::CBehavior& record) = 0;
   // The colour targets for the vision thread follow the text interface's record.
-  virtual void UpdateColorTargets(const behaviors::CBehavior& record) { (void)record; }
-  virtual void SetRecognitionRequired(bool required) { (void)required; }
+  virtual void UpdateColorTargets(const behaviors::CBehavior& record) = 0;
+  virtual void SetRecognitionRequired(bool required) = 0;
   // The object library's names, newest first.
-  virtual std::vector<std::string> ObjectNames() const { return {}; }
-  virtual bool ReadAnalogInput(int board, int channel, std::uint16_t& value) {
-    (void)board, (void)channel, (void)value;
-    return false;
-  }
-  virtual bool ReadDigitalInputs(std::uint16_t& bits) { (void)bits; return false; }
-  virtual bool WriteDigitalOutputs(std::uint16_t bits) { (void)bits; return false; }
+  virtual std::vector<std::string> ObjectNames() const = 0;
+  virtual bool ReadAnalogInput(int board, int channel, std::uint16_t& value) = 0;
+  virtual bool ReadDigitalInputs(std::uint16_t& bits) = 0;
+  virtual bool WriteDigitalOutputs(std::uint16_t bits) = 0;
   // The robot's pose: x and y [cm], heading [rad]; also shown in the main window.
-  virtual void RobotPose(double& x, double& y, double& heading) { x = y = heading = 0.0; }
+  virtual void RobotPose(double& x, double& y, double& heading) = 0;
   // Speech recognition for the client: empty when it started, otherwise why it did not.
-  virtual std::string StartSpeechRecognition(bool dictation, bool soundLevels) {
-    (void)dictation, (void)soundLevels;
-    return {};
-  }
-  virtual void StopSpeechRecognition() {}
+  virtual std::string StartSpeechRecognition(bool dictation, bool soundLevels) = 0;
+  virtual void StopSpeechRecognition() = 0;
+  // No sound level counts as reported: the next one measured goes to the client.
+  virtual void ForgetReportedSoundLevel() = 0;
   // A name `play file` may hand to the sound action: a regular local file, or a local name under
   // which nothing exists (the sound action then reports it missing); never a URL, a device or a
   // folder.
-  virtual bool PlayableFile(const std::string& name) const { (void)name; return false; }
+  virtual bool PlayableFile(const std::string& name) const = 0;
 };
 
 struct TextInterfaceEnvironment {
@@ -101,7 +103,9 @@ class CTextInterface {
   CTextInterface(const CTextInterface&) = delete;
   CTextInterface& operator=(const CTextInterface&) = delete;
 
-  void AttachHost(TextInterfaceHost* host);
+  // The program's side of the commands. Until one is attached (null: none) the server does not
+  // listen; that is logged once.
+  void AttachHost(TextInterfaceHost* host) { m_host.Attach(host); }
 
   // Starts serving on the port (0: any free one).
   void Listen(std::uint16_t port);
@@ -146,7 +150,11 @@ class CTextInterface {
   void OnAPILogin(CAPIParser& parser);
   // Queues the line while a client is logged in (dropping the oldest beyond the bound).
   bool QueueEvent(const std::string& line);
-  void Reply(const std::string& text) { m_server.SendLine(text); }
+  void Reply(const std::string& text) { m_server.SendLine(text, m_session); }
+  // The host, while serving (the server listens only with one attached).
+  TextInterfaceHost& Host() const { return *m_host.Get(); }
+  // The logged-in client is gone: the robot stops, its dialog ends, its state is forgotten.
+  void EndLoggedInClient();
   bool ObjectExists(const std::string& name) const;
 
   std::string OnAPIClear(CAPIParser& parser);
@@ -164,12 +172,14 @@ class CTextInterface {
   std::uint16_t ReadAPIAnalogInput(int input);
 
   TextInterfaceEnvironment m_env;
-  TextInterfaceHost m_noHost;
-  TextInterfaceHost* m_host = &m_noHost;
+  app::OptionalPart<TextInterfaceHost> m_host{"text interface host"};
   CAPIServer m_server;
   std::atomic<bool> m_loggedIn{false};
   ApiInUseDialog* m_inUse = nullptr;
-  int m_badPasswords = 0;  // on the current connection
+  int m_badPasswords = 0;  // of the session served
+  // The client session served: of the line being handled, and of the logged-in client while
+  // one is. Replies and event lines go to this session only.
+  std::uint64_t m_session = 0;
 
   mutable std::mutex m_apiLock;  // guards the event queue
   std::deque<std::string> m_events;

@@ -103,16 +103,16 @@ CLibrarySync::CLibrarySync(std::string programFolder, CRemoteConnection& server,
 // --- Robot -----------------------------------------------------------------------------------
 
 void CLibrarySync::SendLibraryToController() {
-  if (!ControllerLoggedIn() || m_host == &m_noHost) return;  // no library here to list
-  std::string guid = m_host->ServerGuid();
+  if (!ControllerLoggedIn() || m_host.Get() == nullptr) return;  // no library here to list
+  std::string guid = Host().ServerGuid();
   if (guid.empty()) {
     guid = MakeLibraryGuid();
-    m_host->SetServerGuid(guid);
+    Host().SetServerGuid(guid);
   }
   m_server.Send(RP_LIBRARY_GUID, EncodeText(guid));
-  const std::string indexPath = m_host->LibraryIndexPath();
+  const std::string indexPath = Host().LibraryIndexPath();
   if (!indexPath.empty()) m_server.SendFile(RP_LIBRARY_INDEX, indexPath, indexPath);
-  if (const CObjectLibrary* library = m_host->Library()) {
+  if (const CObjectLibrary* library = Host().Library()) {
     for (int i = 0; i < library->Count(); ++i) {
       const CObjectLibraryEntry* entry = library->GetEntry(i);
       m_server.SendFileInfo(RP_LIBRARY_IMAGE_INFO, entry->m_imageFile, library->ResolvePath(entry->m_imageFile));
@@ -126,6 +126,7 @@ void CLibrarySync::OnIndexSaved() {
 }
 
 bool CLibrarySync::HandleServerPacket(const CRemotePacket& packet) {
+  if (m_host.Get() == nullptr) return false;
   switch (packet.Type()) {
     case RP_LIBRARY_INDEX_UPDATE:
       ReceiveIndex(packet, RemoteLibraryHost::kTrainNone);
@@ -160,7 +161,7 @@ bool CLibrarySync::HandleServerPacket(const CRemotePacket& packet) {
 // fails at once. The answer goes only to the link the request came over.
 void CLibrarySync::TakeSnapshotFor(const CRemotePacket& request, std::uint64_t& pendingLink, std::uint32_t failedType) {
   pendingLink = request.Link();
-  if (!m_host->TakeSnapshot()) {
+  if (!Host().TakeSnapshot()) {
     pendingLink = 0;
     m_server.Reply(request, failedType);
   }
@@ -186,7 +187,7 @@ std::string CLibrarySync::InsideProgramFolder(const std::string& storedPath) con
 
 bool CLibrarySync::IndexPathsAllowed(const std::string& text) const {
   const LibraryIndex index = ParseLibraryIndex(text, 1);
-  const CObjectLibrary* library = m_host->Library();
+  const CObjectLibrary* library = Host().Library();
   const auto known = [library](const std::string& path, bool sound) {
     if (library == nullptr) return false;
     for (int i = 0; i < library->Count(); ++i) {
@@ -208,18 +209,18 @@ bool CLibrarySync::IndexPathsAllowed(const std::string& text) const {
 
 void CLibrarySync::ReceiveIndex(const CRemotePacket& packet, RemoteLibraryHost::Training training) {
   const auto file = ParseFileHeader(packet.Data());
-  const std::string indexPath = m_host->LibraryIndexPath();
+  const std::string indexPath = Host().LibraryIndexPath();
   if (!file || !HasWholeContents(*file) || indexPath.empty()) {
     LogPrintf("Received a malformed library index from the remote system");
     return;
   }
   if (!IndexPathsAllowed(std::string(file->contents.begin(), file->contents.end()))) return;
   if (!SaveFileContents(*file, indexPath)) return;  // not saved: nothing reloads
-  m_host->ReloadLibrary(training);
+  Host().ReloadLibrary(training);
 }
 
 const CObjectLibraryEntry* CLibrarySync::FindWithImage(const std::string& path) const {
-  const CObjectLibrary* library = m_host->Library();
+  const CObjectLibrary* library = Host().Library();
   if (library == nullptr) return nullptr;
   for (int i = 0; i < library->Count(); ++i) {
     const CObjectLibraryEntry* entry = library->GetEntry(i);
@@ -238,7 +239,7 @@ void CLibrarySync::AnswerThumbnail(const CRemotePacket& request) {
   if (entry == nullptr) return;
   // Drawn from the image itself (the library keeps a thumbnail of its own size only).
   CDib24Bitmap image;
-  const CDib24Bitmap& source = m_host->Library()->ReadFullImage(*entry, &image) ? image : entry->m_image;
+  const CDib24Bitmap& source = Host().Library()->ReadFullImage(*entry, &image) ? image : entry->m_image;
   CRemoteConnection::ReplySink reply(m_server, request);
   StretchFrame(source, width, height).SendNamed(reply, RP_THUMBNAIL, path);
 }
@@ -248,13 +249,13 @@ void CLibrarySync::AnswerImage(const CRemotePacket& request) {
   CRemoteConnection::ReplySink reply(m_server, request);
   if (name == kCalibrationImageName) {
     CDib24Bitmap image;
-    if (m_host->LoadCalibrationImage(image)) image.SendNamed(reply, RP_IMAGE, name);
+    if (Host().LoadCalibrationImage(image)) image.SendNamed(reply, RP_IMAGE, name);
     return;
   }
   // The library keeps only a thumbnail: the image is read from its file again.
   CDib24Bitmap image;
   if (const CObjectLibraryEntry* entry = FindWithImage(name);
-      entry != nullptr && m_host->Library()->ReadFullImage(*entry, &image)) {
+      entry != nullptr && Host().Library()->ReadFullImage(*entry, &image)) {
     image.SendNamed(reply, RP_IMAGE, name);
   }
 }
@@ -299,6 +300,7 @@ std::string CLibrarySync::CachedIndexPath() const {
 }
 
 bool CLibrarySync::HandleClientPacket(const CRemotePacket& packet) {
+  if (m_host.Get() == nullptr) return false;
   switch (packet.Type()) {
     case RP_LIBRARY_GUID:
       m_indexListed = false;
@@ -351,7 +353,7 @@ void CLibrarySync::OnLibraryIndex(const CRemotePacket& packet) {
     LogPrintf("Received a library index without a usable image cache; it is not loaded");
     return;
   }
-  if (SaveFileContents(*file, path)) m_host->LoadRemoteLibrary(path);
+  if (SaveFileContents(*file, path)) Host().LoadRemoteLibrary(path);
 }
 
 void CLibrarySync::LoadEmptyRobotLibrary() {
@@ -360,20 +362,21 @@ void CLibrarySync::LoadEmptyRobotLibrary() {
   const std::string path = CachedIndexPath();
   if (path.empty()) return;
   std::remove(path.c_str());  // an earlier listing's index
-  m_host->LoadRemoteLibrary(path);
+  Host().LoadRemoteLibrary(path);
 }
 
 void CLibrarySync::RequestThumbnails() {
-  CObjectLibrary* library = m_host->Library();
+  if (m_host.Get() == nullptr) return;
+  CObjectLibrary* library = Host().Library();
   if (library == nullptr) return;
-  const auto [width, height] = m_host->ThumbnailSize();
+  const auto [width, height] = Host().ThumbnailSize();
   for (int i = 0; i < library->Count(); ++i) {
     CObjectLibraryEntry* entry = library->GetEntry(i);
     bool thumbnail = false;
     if (m_cache.Fetch(entry->m_imageFile, entry->m_image, thumbnail)) {
       if (!thumbnail) entry->SetImage(CDib24Bitmap(entry->m_image), true);  // the full picture's size
       entry->m_bThumbnailOnly = thumbnail;
-      m_host->RedrawObjectList();
+      Host().RedrawObjectList();
     } else if (IsCacheableName(entry->m_imageFile) && LoggedInToRobot()) {
       m_client.Send(RP_THUMBNAIL_REQUEST,
                     EncodeText(std::to_string(width) + " " + std::to_string(height) + " " + entry->m_imageFile));
@@ -389,7 +392,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     return;
   }
   if (thumbnail && !FitToThumbnail(image)) return;
-  CObjectLibrary* library = m_host->Library();
+  CObjectLibrary* library = Host().Library();
   const bool calibration = !thumbnail && name == kCalibrationImageName;
   if (!calibration) {
     m_cache.Store(name, image, thumbnail);
@@ -403,7 +406,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
           entry->SetImage(image, true);  // the robot's image: there is no file of it here
         }
         entry->m_bThumbnailOnly = thumbnail;
-        m_host->RedrawObjectList();
+        Host().RedrawObjectList();
       }
       missing = missing || entry->m_image.IsEmpty();
     }
@@ -416,7 +419,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
 }
 
 bool CLibrarySync::FitToThumbnail(CDib24Bitmap& image) const {
-  const auto [width, height] = m_host->ThumbnailSize();
+  const auto [width, height] = Host().ThumbnailSize();
   const auto inRange = [](int side) { return side >= 1 && side <= static_cast<int>(kMaxThumbnailSide); };
   if (!inRange(width) || !inRange(height)) {
     LogPrintf("Received a thumbnail while no object list asks for one; it is dropped");
@@ -436,7 +439,8 @@ bool CLibrarySync::RequestImage(ImageRequest* request, const std::string& name) 
 }
 
 void CLibrarySync::OnRemoteDetections(const CRemotePacket& packet) {
-  CObjectLibrary* library = m_host->Library();
+  if (m_host.Get() == nullptr) return;
+  CObjectLibrary* library = Host().Library();
   std::vector<DetectionEvent> events;
   if (library == nullptr || !LoggedInToRobot() || !DecodeDetections(packet.Data(), &events)) return;
   for (const DetectionEvent& event : events) {
@@ -491,26 +495,26 @@ void CLibrarySync::OnObjectSnapshot(const CRemotePacket& packet) {
     return;
   }
   m_still = std::move(image);
-  m_host->ShowStillImage(m_still);
-  CObjectLibrary* library = m_host->Library();
+  Host().ShowStillImage(m_still);
+  CObjectLibrary* library = Host().Library();
   if (library == nullptr) {
-    m_host->ClearStillImage();
+    Host().ClearStillImage();
     return;
   }
   m_inCapture = true;
-  m_pendingEntry = library->ConfirmNewEntry(library->NewEntryFromImage(m_still, m_host->PreferredDistanceUnits()));
+  m_pendingEntry = library->ConfirmNewEntry(library->NewEntryFromImage(m_still, Host().PreferredDistanceUnits()));
   m_inCapture = false;
   if (m_pendingEntry) {
     SendSaveSnapshot();
   } else {
-    m_host->ClearStillImage();
+    Host().ClearStillImage();
   }
 }
 
 void CLibrarySync::SendSaveSnapshot() {
   if (!m_client.SendPacket(RP_SAVE_SNAPSHOT, EncodeText(m_pendingEntry->m_imageFile))) {
     m_pendingEntry.reset();
-    m_host->ClearStillImage();
+    Host().ClearStillImage();
   }
 }
 
@@ -519,13 +523,13 @@ void CLibrarySync::OnSaveResult(std::uint32_t result) {
     LogPrintf("Received a snapshot save result while no object waits for one; it is dropped");
     return;
   }
-  CObjectLibrary* library = m_host->Library();
+  CObjectLibrary* library = Host().Library();
   if (result == kSnapshotSaved) {
     if (library != nullptr) library->AddEntry(std::move(m_pendingEntry));
     m_pendingEntry.reset();
-    m_host->SnapshotObjectAdded();
+    Host().SnapshotObjectAdded();
     SendLibraryIndex(RP_LIBRARY_INDEX_ADD);
-    m_host->ClearStillImage();
+    Host().ClearStillImage();
     return;
   }
   const std::string text = SaveSnapshotResultText(result);
@@ -538,12 +542,13 @@ void CLibrarySync::OnSaveResult(std::uint32_t result) {
   if (m_pendingEntry) {
     SendSaveSnapshot();
   } else {
-    m_host->ClearStillImage();
+    Host().ClearStillImage();
   }
 }
 
 bool CLibrarySync::SendLibraryIndex(std::uint32_t packetType) {
-  const CObjectLibrary* library = m_host->Library();
+  if (m_host.Get() == nullptr) return false;
+  const CObjectLibrary* library = Host().Library();
   const std::string path = CachedIndexPath();
   if (library == nullptr || path.empty() || !LoggedInToRobot() || !library->WriteIndex(path)) return false;
   return m_client.SendFile(packetType, path, path);
@@ -557,8 +562,15 @@ void CLibrarySync::OnClientClosed() {
   m_snapshotAsked = false;
   if (m_pendingEntry) {
     m_pendingEntry.reset();
-    m_host->ClearStillImage();
+    if (RemoteLibraryHost* host = m_host.Get()) host->ClearStillImage();
   }
+}
+
+void CLibrarySync::ClearRequests() {
+  m_objectSnapshotLink = 0;
+  m_colorSnapshotLink = 0;
+  m_still = CDib24Bitmap();
+  OnClientClosed();
 }
 
 }  // namespace orvo::remote

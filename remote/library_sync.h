@@ -29,6 +29,7 @@
 #include "app/dialog/prompts.h"
 #include "app/images/dib24_bitmap.h"
 #include "app/objects/object_library.h"
+#include "app/optional_part.h"
 #include "remote/image_cache.h"
 #include "remote/remote_connection.h"
 
@@ -55,41 +56,41 @@ enum SaveSnapshotResult : std::uint32_t {
   kSnapshotNameTooLong = 4,
 };
 
-// What the library exchange needs of the program. Every default does nothing.
+// What the library exchange needs of the program; none of it has a default.
 class RemoteLibraryHost {
  public:
   virtual ~RemoteLibraryHost() = default;
   // The object library of this PC (the robot's own, or the mirror on a controlling PC).
-  virtual app::CObjectLibrary* Library() { return nullptr; }
+  virtual app::CObjectLibrary* Library() = 0;
 
   // --- Robot ---
-  virtual std::string ServerGuid() const { return {}; }
-  virtual void SetServerGuid(const std::string& guid) { (void)guid; }
+  virtual std::string ServerGuid() const = 0;
+  virtual void SetServerGuid(const std::string& guid) = 0;
   // The object library index file (absolute path).
-  virtual std::string LibraryIndexPath() const { return {}; }
+  virtual std::string LibraryIndexPath() const = 0;
   // The index file was replaced: reload the library from it, train (kTrainNone, kTrainAll with
   // force, kTrainNew for the untrained), refill the object-name list, update the object buttons.
   enum Training { kTrainNone = 0, kTrainAll = 1, kTrainNew = 2 };
-  virtual void ReloadLibrary(Training training) { (void)training; }
+  virtual void ReloadLibrary(Training training) = 0;
   // The Obstacle Avoidance page's calibration image, loaded into the page.
-  virtual bool LoadCalibrationImage(app::CDib24Bitmap& image) { (void)image; return false; }
+  virtual bool LoadCalibrationImage(app::CDib24Bitmap& image) = 0;
   // Takes a snapshot as the snapshot button does; false when none can come (no camera).
-  virtual bool TakeSnapshot() { return false; }
+  virtual bool TakeSnapshot() = 0;
 
   // --- Controlling PC ---
   // Remembers the selected object, reads the index file with the pictures kept elsewhere,
   // selects the remembered name again, refills the object-name list, updates the object buttons.
-  virtual void LoadRemoteLibrary(const std::string& indexPath) { (void)indexPath; }
-  virtual void RedrawObjectList() {}
+  virtual void LoadRemoteLibrary(const std::string& indexPath) = 0;
+  virtual void RedrawObjectList() = 0;
   // The object list's thumbnail size.
-  virtual std::pair<int, int> ThumbnailSize() const { return {0, 0}; }
+  virtual std::pair<int, int> ThumbnailSize() const = 0;
   // Shows the robot's snapshot over the vision view (live views are then not drawn) / ends it.
-  virtual void ShowStillImage(const app::CDib24Bitmap& image) { (void)image; }
-  virtual void ClearStillImage() {}
-  virtual int PreferredDistanceUnits() const { return -1; }
+  virtual void ShowStillImage(const app::CDib24Bitmap& image) = 0;
+  virtual void ClearStillImage() = 0;
+  virtual int PreferredDistanceUnits() const = 0;
   // A snapshot object was added at the head: select it, update the object buttons, save
   // PreferredDistanceUnits, refill the object-name list.
-  virtual void SnapshotObjectAdded() {}
+  virtual void SnapshotObjectAdded() = 0;
 };
 
 // Whoever waits for a full picture from the robot (the Downloading Image dialog): `image` is
@@ -115,7 +116,8 @@ class CLibrarySync {
   CLibrarySync(const CLibrarySync&) = delete;
   CLibrarySync& operator=(const CLibrarySync&) = delete;
 
-  void AttachHost(RemoteLibraryHost* host) { m_host = host != nullptr ? host : &m_noHost; }
+  // Until a host is attached (null: none) the exchange's rows are dropped; that is logged once.
+  void AttachHost(RemoteLibraryHost* host) { m_host.Attach(host); }
 
   // --- Robot ---
   void SendLibraryToController();
@@ -154,12 +156,17 @@ class CLibrarySync {
   bool SendLibraryIndex(std::uint32_t packetType);
   // The link to the robot closed: a pending request is cancelled, a pending entry deleted.
   void OnClientClosed();
+  // The remote-control mode is switched: no snapshot request of either side stays pending, the
+  // last snapshot is dropped, and what the link's close drops goes too.
+  void ClearRequests();
   // The cache's library index copy ("library.ini" in the robot's folder); empty when closed.
   std::string CachedIndexPath() const;
   CImageCache& Cache() { return m_cache; }
   bool EntryPending() const { return m_pendingEntry != nullptr; }
 
  private:
+  // The host, once an entry point found it attached.
+  RemoteLibraryHost& Host() const { return *m_host.Get(); }
   bool ControllerLoggedIn() const { return m_server.State() == CRemoteConnection::kEstablished; }
   bool LoggedInToRobot() const { return m_client.State() == CRemoteConnection::kEstablished; }
   void ReceiveIndex(const CRemotePacket& packet, RemoteLibraryHost::Training training);
@@ -185,8 +192,7 @@ class CLibrarySync {
   CRemoteConnection& m_server;
   CRemoteConnection& m_client;
   app::Prompts& m_prompts;
-  RemoteLibraryHost m_noHost;
-  RemoteLibraryHost* m_host = &m_noHost;
+  app::OptionalPart<RemoteLibraryHost> m_host{"object library host of remote control"};
   CImageCache m_cache;
   app::CDib24Bitmap m_still;  // the last object snapshot
   // Robot: the link of a controller's pending request (0: none): it asked for an object

@@ -88,16 +88,26 @@ bool CRemoteConnection::SendFile(std::uint32_t type, const std::string& name, co
 }
 
 std::unique_ptr<CRemotePacket> CRemoteConnection::PopReceived() {
-  std::lock_guard lock(m_receiveLock);
-  if (m_receiveQueue.empty()) return nullptr;
-  auto packet = std::move(m_receiveQueue.front());
-  m_receiveQueue.pop_front();
+  std::unique_ptr<CRemotePacket> packet;
+  bool resume = false;
+  {
+    std::lock_guard lock(m_receiveLock);
+    const bool paused = m_receiveQueue.Full();
+    packet = m_receiveQueue.Pop();
+    resume = paused && !m_receiveQueue.Full();
+  }
+  if (resume) Wake();  // the loop reads again
   return packet;
 }
 
 std::size_t CRemoteConnection::GetReceiveQueueCount() const {
   std::lock_guard lock(m_receiveLock);
-  return m_receiveQueue.size();
+  return m_receiveQueue.Count();
+}
+
+bool CRemoteConnection::ReadPaused() const {
+  std::lock_guard lock(m_receiveLock);
+  return m_receiveQueue.Full();
 }
 
 void CRemoteConnection::Stop() {
@@ -124,7 +134,7 @@ void CRemoteConnection::ClearQueues() {
   }
   {
     std::lock_guard lock(m_receiveLock);
-    m_receiveQueue.clear();
+    m_receiveQueue.Clear();
   }
   m_receiving.reset();
   m_received = 0;
@@ -207,9 +217,11 @@ unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
 
   unsigned result = 0;
   for (;;) {
+    const bool readPaused = ReadPaused();
+    const short socketEvents = static_cast<short>((readPaused ? 0 : POLLIN) | (m_writeBlocked ? POLLOUT : 0));
     pollfd fds[3] = {{m_stopFd.Get(), POLLIN, 0},
                      {m_sendFd.Get(), POLLIN, 0},
-                     {m_socket, static_cast<short>(POLLIN | (m_writeBlocked ? POLLOUT : 0)), 0}};
+                     {socketEvents != 0 ? m_socket : -1, socketEvents, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       app::LogPrintf("Remote control connection failed: poll: %s", std::strerror(errno));
@@ -226,7 +238,11 @@ unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
       break;
     }
     if ((fds[1].revents != 0 || (fds[2].revents & POLLOUT) != 0) && SendStep() == StepResult::Failed) break;
-    if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    if (readPaused && (fds[2].revents & (POLLHUP | POLLERR)) != 0) {
+      app::LogPrintf("Remote control connection failed: the remote system closed the link");
+      break;
+    }
+    if (!readPaused && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const StepResult received = ReceiveStep();
       if (received == StepResult::Failed) break;
       if (received == StepResult::ClosedOnRequest) {
@@ -255,7 +271,7 @@ unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
   {
     // What the peer sent and the window has not taken yet goes with the link.
     std::lock_guard lock(m_receiveLock);
-    m_receiveQueue.clear();
+    m_receiveQueue.Clear();
   }
   m_receiving.reset();
   m_received = 0;
@@ -302,7 +318,12 @@ CRemoteConnection::StepResult CRemoteConnection::SendStep() {
 }
 
 CRemoteConnection::StepResult CRemoteConnection::ReceiveStep() {
+  std::size_t readThisTurn = 0;
   for (;;) {
+    // The loop looks at its events again after a bounded turn, when its link is to end, and
+    // between packets while the window has enough to take.
+    if (readThisTurn >= kMaxReadPerTurn || m_abort.load()) return StepResult::Ok;
+    if (m_received == 0 && ReadPaused()) return StepResult::Ok;
     std::uint8_t* target;
     std::size_t wanted;
     if (m_received < kPacketHeaderSize) {
@@ -325,6 +346,7 @@ CRemoteConnection::StepResult CRemoteConnection::ReceiveStep() {
       m_receiveIdle.counter.store(static_cast<std::int32_t>(m_receiveIdle.reload.load()));
       m_silenceLeft.store(static_cast<std::int32_t>(m_silenceLimit.load()));
       m_received += static_cast<std::size_t>(got);
+      readThisTurn += static_cast<std::size_t>(got);
     }
 
     if (m_received == kPacketHeaderSize && !m_receiving) {
@@ -350,7 +372,7 @@ CRemoteConnection::StepResult CRemoteConnection::ReceiveStep() {
       if (result == kKeepPacket) {
         {
           std::lock_guard lock(m_receiveLock);
-          m_receiveQueue.push_back(std::move(packet));
+          m_receiveQueue.Push(std::move(packet));
         }
         PostMessage(m_messages.packet);
       } else if (result == kCloseQuietly) {

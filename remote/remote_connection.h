@@ -18,6 +18,12 @@
 // and an answer to it (Reply, ReplySink) goes out only on that same link. The closed message
 // tells how the link ended (kLinkLost, kLinkNeverLoggedIn, kLinkLoggedOut).
 //
+// Bounds on the receive side: one receive step reads at most kMaxReadPerTurn bytes before the
+// loop looks at its stop, abort and send events again, so a peer that never stops sending
+// cannot hold the loop (nor outlive its time limits). Reading pauses while the received
+// packets that wait for the window fill their queue (receive_queue.h), and resumes when the
+// window takes them.
+//
 // Threads: the connection thread alone touches the socket and the receive state; Send and
 // GetSendQueueCount are for any thread; PopReceived, Stop and the timer settings for the GUI
 // thread. The send lock is never held while the socket sends. The ticker thread counts the idle
@@ -35,6 +41,7 @@
 #include "platform/gui_dispatcher.h"
 #include "platform/unique_fd.h"
 #include "platform/worker_thread.h"
+#include "remote/receive_queue.h"
 #include "remote/remote_packet.h"
 #include "remote/remote_ticker.h"
 
@@ -56,6 +63,9 @@ inline constexpr std::intptr_t kLinkLoggedOut = 3;       // the peer left after 
 // Bits of a tick message's lParam.
 inline constexpr std::intptr_t kSendIdleBit = 1;
 inline constexpr std::intptr_t kReceiveIdleBit = 2;
+
+// One receive step reads at most this much.
+inline constexpr std::size_t kMaxReadPerTurn = 256 * 1024;
 
 // More data than this waiting to be sent means the peer no longer reads: the link is lost.
 inline constexpr std::uint64_t kMaxUnsentBytes = 64ULL * 1024 * 1024;
@@ -152,6 +162,15 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
 
   // The connection's 100 ms ticks (its ticker's timer).
   RemoteTickTimer& TickTimer() { return m_timer; }
+  // Runs the ticker outside the connection loop (a server waiting for logins). Connection
+  // thread; stopped before the loop starts it again.
+  void StartTicks() { m_ticker.Start(this); }
+  void StopTicks() { m_ticker.Stop(); }
+  // Wakes the connection thread: its loop looks at its events again. Any thread.
+  void Wake();
+  // The eventfds the connection thread waits on besides its socket.
+  int StopFd() const { return m_stopFd.Get(); }
+  int WakeFd() const { return m_sendFd.Get(); }
 
   // Waits for the stop request or for `fd` to become ready for `events` (poll bits), at most
   // `timeoutMs` (-1: no limit). 1 ready, 0 time-out, -1 stopped or failed.
@@ -169,10 +188,11 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   StepResult SendStep();
   StepResult ReceiveStep();
   void ClearQueues();
+  // The received packets fill their queue: reading waits for the window.
+  bool ReadPaused() const;
   // Queues the packet when `link` is the logged-in link (0: whichever is); false otherwise.
   bool QueueOnLink(std::uint64_t link, std::uint32_t type, std::span<const std::uint8_t> data);
   void Queue(std::unique_ptr<CRemotePacket> packet);
-  void Wake();
   static bool CountDown(IdleTimer& timer);
 
   platform::GuiDispatcher& m_owner;
@@ -193,7 +213,7 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   bool m_loggedOut = false;        // connection thread only
 
   mutable std::mutex m_receiveLock;
-  std::deque<std::unique_ptr<CRemotePacket>> m_receiveQueue;
+  ReceiveQueue m_receiveQueue;
   std::uint8_t m_header[kPacketHeaderSize] = {};
   std::unique_ptr<CRemotePacket> m_receiving;
   std::size_t m_received = 0;  // bytes of the packet received, header included

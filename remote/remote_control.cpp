@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_log.h"
+#include "app/settings/email_prefs_page.h"
 #include "platform/number_text.h"
 #include "remote/local_sound_file.h"
 #include "remote/remote_file_packet.h"
@@ -51,7 +52,7 @@ class SettingsFilter final : public PacketSink {
     const std::string key = DecodeText(data);
     if (type == RP_SETTING && key == kEmailPasswordKey && data.size() > key.size() + 1 && data[key.size() + 1] != 0) {
       std::vector<std::uint8_t> hidden(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(key.size() + 1));
-      const auto star = EncodeText(kHiddenPassword);
+      const auto star = EncodeText(kWithheldMailPassword);
       hidden.insert(hidden.end(), star.begin(), star.end());
       return m_next.SendPacket(type, hidden);
     }
@@ -66,7 +67,7 @@ class SettingsFilter final : public PacketSink {
 bool IsHiddenPassword(const PacketView& packet) {
   const std::string key = DecodeText(packet.data);
   if (key != kEmailPasswordKey || packet.data.size() <= key.size() + 1) return false;
-  return DecodeText(packet.data.subspan(key.size() + 1)) == kHiddenPassword;
+  return DecodeText(packet.data.subspan(key.size() + 1)) == kWithheldMailPassword;
 }
 
 class WaitDialogSlot {
@@ -82,7 +83,7 @@ class WaitDialogSlot {
 
 CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
     : m_env(std::move(environment)),
-      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
+      m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings, m_env.clock),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
       m_waits(m_client, m_library, m_env.prompts),
@@ -123,8 +124,6 @@ CRemoteControl::~CRemoteControl() {
   StopConnections();
 }
 
-void CRemoteControl::AttachHost(RemoteControlHost* host) { m_host = host != nullptr ? host : &m_noHost; }
-
 int CRemoteControl::RCType() const { return m_env.settings != nullptr ? m_env.settings->RCType() : kRCTypeNone; }
 
 std::string CRemoteControl::ServerAddress() const {
@@ -142,36 +141,49 @@ void CRemoteControl::StopConnections() {
 void CRemoteControl::ConnectRemoteControl(bool autoRetry) {
   if (autoRetry) LogPrintf("Auto-retrying remote control connection to %s", ServerAddress().c_str());
   StopConnections();
-  m_host->SetServerConnection(nullptr);
-  m_host->SetClientConnection(nullptr);
-  m_host->ResetAPIState();
-  m_host->SetSettingsBeingEdited(false);
-  m_host->ClearStillImage();
-  m_host->UpdateObjectButtons();
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
+  host->SetServerConnection(nullptr);
+  host->SetClientConnection(nullptr);
+  // The text interface's state is reset, which stops motion and behaviours.
+  if (m_api != nullptr) {
+    m_api->ResetAPIState();
+  } else {
+    host->StopBehaviors();
+  }
+  m_library.ClearRequests();
+  m_controllerEditing = false;
+  host->SetSettingsBeingEdited(false);
+  host->ClearStillImage();
+  host->UpdateObjectButtons();
 
   const int type = RCType();
+  if (type == kRCTypeNone) return;
+  const unsigned port = m_env.settings->RCPort();
+  if (port > kMaxPort) {
+    LogPrintf("The remote control port %u is out of range (0 to %u): remote control stays off", port, kMaxPort);
+    return;
+  }
   if (type == kRCTypeServer) {
     m_server.SetSendIdleTimer(false, 0);
     m_server.SetReceiveIdleTimer(false, kWatchdogTicks);
-    m_host->SetServerConnection(&m_server);
-    const unsigned port = m_env.settings->RCPort();
+    host->SetServerConnection(&m_server);
     m_server.Listen(static_cast<std::uint16_t>(port), m_env.settings->RCPassword());
   } else if (type == kRCTypeClient) {
-    m_host->CloseLocalCameras();
-    m_host->SetClientConnection(&m_client);
-    ConnectClient(autoRetry);
+    host->CloseLocalCameras();
+    host->SetClientConnection(&m_client);
+    ConnectClient(*host, static_cast<std::uint16_t>(port), autoRetry);
   } else if (type == kRCTypeTextInterface && m_api != nullptr) {
-    m_api->Listen(static_cast<std::uint16_t>(m_env.settings->RCPort()));
+    m_api->Listen(static_cast<std::uint16_t>(port));
   }
 }
 
-void CRemoteControl::ConnectClient(bool autoRetry) {
+void CRemoteControl::ConnectClient(RemoteControlHost& host, std::uint16_t port, bool autoRetry) {
   const std::string address = ServerAddress();
   for (;;) {
     if (!autoRetry) m_retryCount = 0;
     m_client.SetSendIdleTimer(true, kKeepAliveTicks);
-    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword(),
-                     autoRetry ? kRetryDelayTicks : 0);
+    m_client.Connect(port, address, m_env.settings->RCPassword(), autoRetry ? kRetryDelayTicks : 0);
     if (autoRetry) return;
 
     const int result = m_env.dialogs.RunConnecting(address, WaitDialogSlot(m_connecting));
@@ -198,7 +210,7 @@ void CRemoteControl::ConnectClient(bool autoRetry) {
     const std::string text = Format(kUnableToConnectText, address) + ConnectErrorText(m_client.ConnectError()) + kRetryText;
     if (m_env.prompts.MessageBox({text, PromptIcon::None, PromptButtons::YesNo, 0, {}}) != PromptAnswer::Yes) break;
   }
-  m_host->UpdateObjectButtons();
+  host.UpdateObjectButtons();
 }
 
 void CRemoteControl::DisconnectRemoteControl(const std::optional<std::string>& hostName) {
@@ -223,8 +235,10 @@ void CRemoteControl::Shutdown() {
   // A client of the text interface: its dialog ends, the robot stops, then the server goes.
   if (m_api != nullptr) m_api->Shutdown();
   StopConnections();
-  m_host->SetServerConnection(nullptr);
-  m_host->SetClientConnection(nullptr);
+  if (RemoteControlHost* host = m_host.Get()) {
+    host->SetServerConnection(nullptr);
+    host->SetClientConnection(nullptr);
+  }
 }
 
 void CRemoteControl::EnableRemoteWatchdog(bool on) {
@@ -232,8 +246,9 @@ void CRemoteControl::EnableRemoteWatchdog(bool on) {
 }
 
 void CRemoteControl::SendViewSize() {
-  if (!ControllerConnected()) return;
-  const auto [width, height] = m_host->VisionViewSize();
+  RemoteControlHost* host = m_host.Get();
+  if (!ControllerConnected() || host == nullptr) return;
+  const auto [width, height] = host->VisionViewSize();
   m_server.Send(RP_VIEW_SIZE, EncodeU32Pair(width, height));
 }
 
@@ -287,12 +302,16 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 
 void CRemoteControl::OnServerEstablished() {
   m_controllerDriving = false;
-  m_host->ForceIndicators();
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
+  host->ForceIndicators();
   SendViewSize();
   m_library.SendLibraryToController();
 }
 
 void CRemoteControl::OnServerClosed(std::intptr_t code) {
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   if (code == 1) {
     m_env.prompts.Notify(kServerSocketFailedText);
     return;
@@ -302,44 +321,61 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
   if (code == kLinkLoggedOut) {
     // It logged out and left before its logout was handled here: as a logout.
     LogPrintf("Remote control host has logged out");
-    EndControllerDrive();
+    EndControllerDrive(*host);
+    EndControllerEdit();
     return;
   }
+  EndControllerEdit();
   m_controllerDriving = false;
-  m_host->StopBehaviors();
+  host->StopBehaviors();
 }
 
-void CRemoteControl::EndControllerDrive() {
+void CRemoteControl::SetControllerEditing(RemoteControlHost& host, bool editing) {
+  m_controllerEditing = editing;
+  host.SetSettingsBeingEdited(editing);
+}
+
+void CRemoteControl::EndControllerEdit() {
+  // A controller that leaves in the middle of an edit no longer edits this robot's settings.
+  RemoteControlHost* const host = m_host.Get();
+  if (std::exchange(m_controllerEditing, false) && host != nullptr) host->SetSettingsBeingEdited(false);
+}
+
+void CRemoteControl::EndControllerDrive(RemoteControlHost& host) {
   // The behaviours go on after a logout; a drive by hand for the controller does not, and the
   // watchdog armed for it is off (the next controller starts without it).
-  if (!std::exchange(m_controllerDriving, false) || m_host->RunState() != 0) return;
+  if (!std::exchange(m_controllerDriving, false) || host.RunState() != 0) return;
   m_server.EnableReceiveIdleTimer(false);
-  m_host->Drive(0);
+  host.Drive(0);
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {
   if ((bits & kReceiveIdleBit) == 0 || !ControllerConnected()) return;
   m_server.Send(RP_SIGNAL_LOST);
   m_controllerDriving = false;
-  m_host->StopBehaviors();
+  if (RemoteControlHost* host = m_host.Get()) host->StopBehaviors();
   EnableRemoteWatchdog(false);
   LogPrintf("Stopping motion and behaviors due to absence of remote control signals");
 }
 
 void CRemoteControl::OnClientEstablished() {
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   m_retryCount = 1;
-  m_client.Send(RP_SOUND_STATE, EncodeU32(m_host->SoundEnabled() ? 1 : 0));
-  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(m_host->RecognitionEnabled() ? 1 : 0));
+  m_client.Send(RP_SOUND_STATE, EncodeU32(host->SoundEnabled() ? 1 : 0));
+  m_client.Send(RP_RECOGNITION_STATE, EncodeU32(host->RecognitionEnabled() ? 1 : 0));
   if (m_connecting != nullptr) {
     // Ended: its loop may still hand out messages before it returns, and a close among them is
     // a link lost after login, not a failed attempt.
     m_connecting->End(kDialogOk);
     m_connecting = nullptr;
   }
-  m_host->UpdateActionControls();
+  host->UpdateActionControls();
 }
 
 void CRemoteControl::OnClientClosed() {
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr) return;
   m_waits.OnClientClosed();
   m_library.OnClientClosed();
   if (m_connecting != nullptr) {
@@ -362,7 +398,7 @@ void CRemoteControl::OnClientClosed() {
   if (m_env.prompts.MessageBox({kLinkLostText, PromptIcon::None, PromptButtons::YesNo, 0, {}}) == PromptAnswer::Yes) {
     ConnectRemoteControl(false);
   } else {
-    m_host->UpdateObjectButtons();
+    host->UpdateObjectButtons();
   }
 }
 
@@ -370,17 +406,27 @@ void CRemoteControl::OnClientTick(std::intptr_t bits) {
   if ((bits & kSendIdleBit) != 0) m_client.Send(RP_KEEPALIVE);
 }
 
+// Every received packet posts its own message, so a few packets a message leave none behind,
+// and a peer that sends without pause never keeps the window from its other messages.
 void CRemoteControl::OnServerPacket() {
-  while (auto packet = m_server.PopReceived()) HandleServerPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_server.PopReceived();
+    if (!packet) return;
+    HandleServerPacket(*packet);
+  }
 }
 
 void CRemoteControl::OnClientPacket() {
-  while (auto packet = m_client.PopReceived()) HandleClientPacket(*packet);
+  for (std::size_t taken = 0; taken < kPacketsPerMessage; ++taken) {
+    const auto packet = m_client.PopReceived();
+    if (!packet) return;
+    HandleClientPacket(*packet);
+  }
 }
 
 // --- Rows both dispatchers share -----------------------------------------------------------
 
-void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
+void CRemoteControl::ReceiveBehaviorFile(RemoteControlHost& host, const CRemotePacket& packet) {
   const auto file = ParseFileHeader(packet.Data());
   // A file whose contents are not the size its header gives could not be saved: it is refused
   // before anything running is stopped for it.
@@ -388,8 +434,8 @@ void CRemoteControl::ReceiveBehaviorFile(const CRemotePacket& packet) {
     LogPrintf("Received a malformed behavior file from the remote system");
     return;
   }
-  if (m_host->RunState() != 0) m_host->StopBehaviors();
-  m_host->ReceiveBehaviors(*file);
+  if (host.RunState() != 0) host.StopBehaviors();
+  host.ReceiveBehaviors(*file);
 }
 
 bool CRemoteControl::SlotInRange(const CRemotePacket& packet) {
@@ -404,27 +450,29 @@ bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
   return IsLocalSoundFile(name, m_env.programFolder);
 }
 
-void CRemoteControl::ServeSettings(const CRemotePacket& request, bool withSettings) {
+void CRemoteControl::ServeSettings(RemoteControlHost& host, const CRemotePacket& request, bool withSettings) {
   CRemoteConnection::ReplySink reply(m_server, request);
   if (withSettings) {
     SettingsFilter filter(reply);
-    m_host->SendRobotSettings(filter);
-    for (const std::string& name : m_host->CameraNames()) reply.SendPacket(RP_CAMERA_NAME, EncodeText(name));
+    host.SendRobotSettings(filter);
+    for (const std::string& name : host.CameraNames()) reply.SendPacket(RP_CAMERA_NAME, EncodeText(name));
   }
-  for (const std::string& name : m_host->VoiceNames()) reply.SendPacket(RP_VOICE_NAME, EncodeText(name));
+  for (const std::string& name : host.VoiceNames()) reply.SendPacket(RP_VOICE_NAME, EncodeText(name));
   if (!withSettings) {
-    for (const std::string& line : m_host->CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
+    for (const std::string& line : host.CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
   }
   // Only a controller that gets the lists edits the settings.
-  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) m_host->SetSettingsBeingEdited(true);
+  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) SetControllerEditing(host, true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
-  const bool stopped = m_host->RunState() == 0;
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr || !WellFormed(packet) || m_library.HandleServerPacket(packet)) return;
+  const bool stopped = host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
-      EndControllerDrive();
+      EndControllerDrive(*host);
+      EndControllerEdit();
       m_server.Logout();
       break;
     case RP_KEEPALIVE:
@@ -434,65 +482,65 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
         const std::uint32_t bits = U32(packet);
         EnableRemoteWatchdog(bits != 0);
         m_controllerDriving = bits != 0;
-        m_host->Drive(bits);
+        host->Drive(bits);
       }
       break;
     case RP_SPEECH:
-      if (m_host->RunState() == 3) m_host->OnSpeechRecognized(DecodeText(packet.Data()));
+      if (host->RunState() == 3) host->OnSpeechRecognized(DecodeText(packet.Data()));
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(packet);
+      ReceiveBehaviorFile(*host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && stopped) {
-        m_host->SelectBehavior(static_cast<int>(U32(packet)));
+        host->SelectBehavior(static_cast<int>(U32(packet)));
         EnableRemoteWatchdog(true);
-        m_host->TryBehavior();
+        host->TryBehavior();
       }
       break;
     case RP_RUN:
       if (stopped) {
-        m_host->ArmBehaviors();  // with nothing armed the run completes at once and says so
+        host->ArmBehaviors();  // with nothing armed the run completes at once and says so
         EnableRemoteWatchdog(true);
-        m_host->RunBehaviors();
+        host->RunBehaviors();
       }
       break;
     case RP_STOP:
-      if (!stopped) m_host->StopBehaviors();
+      if (!stopped) host->StopBehaviors();
       break;
     case RP_SOUND_STATE:
-      m_host->SetSoundEnabled(U32(packet) != 0);
+      host->SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      m_host->SetRecognitionEnabled(U32(packet) != 0);
+      host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_SETTINGS_REQUEST:
-      ServeSettings(packet, true);
+      ServeSettings(*host, packet, true);
       break;
     case RP_COMPRESSORS_REQUEST:
-      ServeSettings(packet, false);
+      ServeSettings(*host, packet, false);
       break;
     case RP_SETTING:
-      if (!IsHiddenPassword(packet.View())) m_host->ReceiveRobotSetting(packet.View());
+      if (!IsHiddenPassword(packet.View())) host->ReceiveRobotSetting(packet.View());
       break;
     case RP_SETTINGS_END:
-      m_host->SaveRobotSettings();
-      m_host->SetSettingsBeingEdited(false);
+      host->SaveRobotSettings();
+      SetControllerEditing(*host, false);
       break;
     case RP_SETTINGS_CANCEL:
-      m_host->SetSettingsBeingEdited(false);
+      SetControllerEditing(*host, false);
       break;
     case RP_RESTART_SOUND:
-      m_host->RestartSound();
+      host->RestartSound();
       break;
     case RP_RESTART_CAMERAS:
-      m_host->RestartCameras();
+      host->RestartCameras();
       break;
     case RP_FEATURES_REQUEST: {
       const std::uint32_t index = U32(packet);
       std::string error;
       std::optional<std::vector<std::uint8_t>> features;
-      if (index < m_host->LibraryCount()) features = m_host->ObjectFeatures(index, error);
+      if (index < host->LibraryCount()) features = host->ObjectFeatures(index, error);
       if (features) {
         m_server.Reply(packet, RP_FEATURES, *features);
       } else {
@@ -501,7 +549,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       break;
     }
     case RP_PLAY: {
-      if (!m_host->SoundEnabled()) break;
+      if (!host->SoundEnabled()) break;
       const std::string text = DecodeText(packet.Data());
       const std::size_t newline = text.find('\n');
       if (newline == std::string::npos) break;
@@ -511,7 +559,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
         file.clear();
       }
       const std::string phrase = text.substr(newline + 1);
-      if (!file.empty() || !phrase.empty()) m_host->Play(file, phrase);
+      if (!file.empty() || !phrase.empty()) host->Play(file, phrase);
       break;
     }
     default:
@@ -537,72 +585,76 @@ void CRemoteControl::LogRobotLine(const std::string& text) {
 }
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
-  if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
-  const int runState = m_host->RunState();
+  RemoteControlHost* const host = m_host.Get();
+  if (host == nullptr || !WellFormed(packet) || m_library.HandleClientPacket(packet) ||
+      m_waits.HandleClientPacket(packet)) {
+    return;
+  }
+  const int runState = host->RunState();
   switch (packet.Type()) {
     case RP_VIEW_RAW:
     case RP_VIEW_JPEG:
-      if (!m_host->ShowingStill()) m_host->ShowRemoteCameraView(packet.View());
+      if (!host->ShowingStill()) host->ShowRemoteCameraView(packet.View());
       break;
     case RP_OBSTACLE_VIEW_RAW:
     case RP_OBSTACLE_VIEW_JPEG:
-      m_host->ShowRemoteCameraView(packet.View());
+      host->ShowRemoteCameraView(packet.View());
       break;
     case RP_VIEW_STOPPED:
-      m_host->InvalidateView(0);
+      host->InvalidateView(0);
       break;
     case RP_OBSTACLE_VIEW_STOPPED:
-      m_host->InvalidateView(1);
+      host->InvalidateView(1);
       break;
     case RP_BEHAVIORS:
-      ReceiveBehaviorFile(packet);
+      ReceiveBehaviorFile(*host, packet);
       break;
     case RP_TRY_IT:
       if (SlotInRange(packet) && runState == 0) {
-        m_host->SelectBehavior(static_cast<int>(U32(packet)));
-        m_host->TryBehavior();
+        host->SelectBehavior(static_cast<int>(U32(packet)));
+        host->TryBehavior();
       }
       break;
     case RP_RUN:
-      if (runState == 0) m_host->RunBehaviors();
+      if (runState == 0) host->RunBehaviors();
       break;
     case RP_STOP:
     case RP_SIGNAL_LOST:
-      if (runState != 0) m_host->StopBehaviors();
+      if (runState != 0) host->StopBehaviors();
       break;
     case RP_TRY_IT_DONE:
-      if (runState == 2) m_host->EndRemoteTryIt();
+      if (runState == 2) host->EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
       m_library.OnRemoteDetections(packet);
-      m_host->ShowRemoteDetections(packet.View());
+      host->ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:
-      if (const auto xy = DecodePosition(packet.Data())) m_host->ShowRobotPosition(xy->first, xy->second);
+      if (const auto xy = DecodePosition(packet.Data())) host->ShowRobotPosition(xy->first, xy->second);
       break;
     case RP_BATTERY:
       if (const auto battery = DecodeBattery(packet.Data())) {
-        m_host->ShowBatteryStatus(battery->level, battery->charging);
+        host->ShowBatteryStatus(battery->level, battery->charging);
       }
       break;
     case RP_ROBOT_STATUS:
-      m_host->OnMotionStatus(static_cast<int>(U32(packet)));
+      host->OnMotionStatus(static_cast<int>(U32(packet)));
       break;
     case RP_OBJECT_SNAPSHOT_FAILED:
       m_env.prompts.Notify(kCannotCaptureText);
       break;
     case RP_SOUND_STATE:
-      m_host->SetSoundEnabled(U32(packet) != 0);
+      host->SetSoundEnabled(U32(packet) != 0);
       break;
     case RP_RECOGNITION_STATE:
-      m_host->SetRecognitionEnabled(U32(packet) != 0);
+      host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_BEHAVIORS_COMPLETED:
-      m_host->StopBehaviors();
-      m_host->ShowBehaviorsCompleted();
+      host->StopBehaviors();
+      host->ShowBehaviorsCompleted();
       break;
     case RP_SETTING:
-      if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
+      if (!host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
       LogRobotLine(DecodeText(packet.Data()));
@@ -612,7 +664,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (width > kMaxRemoteViewSide || height > kMaxRemoteViewSide) {
         LogPrintf("Received a view size out of range: %u x %u", width, height);
       } else {
-        m_host->SetRemoteViewSize(width, height);
+        host->SetRemoteViewSize(width, height);
       }
       break;
     }

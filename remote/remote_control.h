@@ -13,7 +13,8 @@
 // logged, a behaviour slot must be below 96, a feature request must name a library object, a
 // view size is at most 4096 x 4096, and a sound file to play must be a regular local file. The
 // robot's relayed log lines are logged at a bounded rate.
-// The stored email password never travels: "*" stands for it, and a received "*" is ignored.
+// The stored email password never travels: "*" (kWithheldMailPassword) stands for it, and a
+// received "*" is ignored.
 //
 // GUI thread only.
 
@@ -24,6 +25,7 @@
 #include "app/dialog/prompts.h"
 #include "app/log_rate_limit.h"
 #include "app/main_window/main_window_parts.h"
+#include "app/optional_part.h"
 #include "behaviors/run_engine_seams.h"
 #include "platform/gui_dispatcher.h"
 #include "remote/api_interface.h"
@@ -43,6 +45,8 @@ inline constexpr int kRCTypeTextInterface = 3;
 
 inline constexpr std::uint32_t kMaxBehaviorSlot = 96;    // slots 0 to 95
 inline constexpr std::uint32_t kMaxRemoteViewSide = 4096;
+// RCPort is a TCP port: a larger value (a hand-edited settings file) keeps remote control off.
+inline constexpr unsigned kMaxPort = 65535;
 // A logout at exit waits this long for the robot to close the link.
 inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 // The controlling PC's keep-alive (5 ticks = 0.5 s) and the robot's watchdog (1.5 s).
@@ -51,13 +55,14 @@ inline constexpr std::uint32_t kWatchdogTicks = 15;
 // An automatic reconnection waits 2 s (in ticks of 100 ms) before it tries.
 inline constexpr std::uint32_t kRetryDelayTicks = 20;
 
+// The received packets the window handles for one packet message at most.
+inline constexpr std::size_t kPacketsPerMessage = 4;
+
 // The robot's log lines a controlling PC logs: a burst, then so many a second; the rest are
 // counted, not logged.
 inline constexpr std::uint32_t kRelayedLogBurst = 100;
 inline constexpr std::uint32_t kRelayedLogPerSecond = 20;
 
-inline constexpr const char* kEmailPasswordKey = "EmailPassword";
-inline constexpr const char* kHiddenPassword = "*";
 
 struct RemoteControlEnvironment {
   platform::GuiDispatcher& dispatcher;
@@ -68,7 +73,7 @@ struct RemoteControlEnvironment {
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
   RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
-  const platform::MonotonicClock* clock = nullptr;  // of the relayed log's rate; null: the system's
+  const platform::MonotonicClock* clock = nullptr;  // of the logs' rates; null: the system's
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -78,8 +83,9 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CRemoteControl(const CRemoteControl&) = delete;
   CRemoteControl& operator=(const CRemoteControl&) = delete;
 
-  // The parts the dispatchers act on (null: none).
-  void AttachHost(RemoteControlHost* host);
+  // The parts the dispatchers act on. Until one is attached (null: none) remote control stays
+  // off and packets are dropped; that is logged once.
+  void AttachHost(RemoteControlHost* host) { m_host.Attach(host); }
   // The text command interface that mode 3 serves (null: none).
   void AttachTextInterface(CTextInterface* textInterface) { m_api = textInterface; }
   // The object library exchange's view of the program (null: none).
@@ -142,22 +148,25 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   std::string ServerAddress() const;
   void StopConnections();
   // The part of a mode switch that runs the Connecting dialog and its follow-ups.
-  void ConnectClient(bool autoRetry);
+  void ConnectClient(RemoteControlHost& host, std::uint16_t port, bool autoRetry);
   bool PlayableSoundFile(const std::string& name) const;
   // RP_BEHAVIORS: a running set stops first, then the received file replaces it.
-  void ReceiveBehaviorFile(const CRemotePacket& packet);
+  void ReceiveBehaviorFile(RemoteControlHost& host, const CRemotePacket& packet);
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
   // The answers to RP_SETTINGS_REQUEST (with the settings) or RP_COMPRESSORS_REQUEST.
-  void ServeSettings(const CRemotePacket& request, bool withSettings);
+  void ServeSettings(RemoteControlHost& host, const CRemotePacket& request, bool withSettings);
   // Ends a drive by hand the controller started (RP_DRIVE), unless behaviours run.
-  void EndControllerDrive();
+  void EndControllerDrive(RemoteControlHost& host);
+  // The settings-being-edited flag, set while the logged-in controller edits this robot's
+  // settings; EndControllerEdit clears it when its link ends in the middle of an edit.
+  void SetControllerEditing(RemoteControlHost& host, bool editing);
+  void EndControllerEdit();
   // RP_LOG_LINE on a controlling PC: logged with the robot's address, within the relay's rate.
   void LogRobotLine(const std::string& text);
 
   RemoteControlEnvironment m_env;
-  RemoteControlHost m_noHost;
-  RemoteControlHost* m_host = &m_noHost;
+  app::OptionalPart<RemoteControlHost> m_host{"remote-control host"};
   CRemoteServer m_server;
   CRemoteClient m_client;
   CTextInterface* m_api = nullptr;
@@ -170,6 +179,8 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   bool m_shuttingDown = false;
   // The logged-in controller's last RP_DRIVE that was carried out asked for motion.
   bool m_controllerDriving = false;
+  // The logged-in controller received the settings and has not saved or cancelled them.
+  bool m_controllerEditing = false;
 };
 
 }  // namespace orvo::remote

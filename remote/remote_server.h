@@ -1,13 +1,20 @@
 #pragma once
 // The robot side of remote control: listens on the remote-control port, serves one controlling
-// PC at a time, checks its login and listens again when it leaves.
+// PC at a time, checks logins and listens again when the controller leaves.
 //
-// Login: the first packet must be RP_LOGIN with "20 <digest>". A refusal goes out only after a
-// delay that grows with the refusals this address has had (1 s, 2 s, 4 s ... 16 s), and the
-// connection is then shut down for writing, so the refusal reaches the peer before the close.
-// A host that has not logged in within 10 s is dropped; an established controller that sends
-// nothing for 10 s (it keeps the link alive every 0.5 s) counts as lost. Digests are compared
-// in constant time.
+// Login: while no controller is logged in, several hosts may wait for their login at once
+// (login_gate.h): a host that stays silent, dribbles its login or guesses passwords cannot keep
+// the owner out. The first packet must be RP_LOGIN with "20 <digest>"; logins are checked
+// within one budget shared by every host and address. A refusal goes out only after a delay
+// that grows with the refusals this address has had (1 s, 2 s, 4 s ... 16 s), and the host's
+// socket is then shut down for writing, so the refusal reaches it before the close; a refused
+// host waiting for its answer is the first to make room for a new one. A host that has not
+// logged in within 10 s is dropped. Once a host is logged in, the others are let go and nothing
+// listens until it leaves. An established controller that sends nothing for 10 s (it keeps the
+// link alive every 0.5 s) counts as lost. Digests are compared in constant time. Packets other
+// than the login from a host that has not logged in are logged at a bounded rate (a few at
+// once, then one a second; the rest are said once and counted), and so are the lines of hosts
+// coming and going before login.
 
 #include <netinet/in.h>
 
@@ -15,10 +22,14 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "app/log_rate_limit.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "remote/login_backoff.h"
+#include "remote/login_gate.h"
 #include "remote/remote_connection.h"
 
 namespace orvo::remote {
@@ -32,9 +43,17 @@ struct ServerTimings {
   std::uint32_t refusalLinger = 20;   // then 2 s for the host to read it and close
 };
 
+// Hosts that may wait for their login at once, and the checks of logins all hosts share.
+inline constexpr std::size_t kMaxPendingHosts = 8;
+inline constexpr std::uint32_t kLoginCheckBurst = 8;
+inline constexpr std::uint32_t kLoginChecksPerSecond = 4;
+
 class CRemoteServer final : public CRemoteConnection {
  public:
-  CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer = nullptr, ServerTimings timings = {});
+  // `clock` (of the log's rate; null: the system's) must outlive the server. The login
+  // deadlines, refusal delays and the login checks' budget count the ticks.
+  CRemoteServer(platform::GuiDispatcher& owner, RemoteTickTimer* timer = nullptr, ServerTimings timings = {},
+                const platform::MonotonicClock* clock = nullptr);
   ~CRemoteServer() override;
 
   // Stops the connection, keeps port and digest, state 1, starts the server thread. Port 0
@@ -55,8 +74,23 @@ class CRemoteServer final : public CRemoteConnection {
   void OnTicked() override;
 
  private:
-  PacketResult CheckLogin(const CRemotePacket& packet);
-  void Refuse(std::uint32_t type);
+  struct PendingHost;
+  // Serves the hosts that wait for their login until one logs in (its socket) or the server
+  // is stopped (invalid).
+  platform::UniqueFd AwaitLogin(int listener);
+  void AdmitHosts(int listener, CLoginGate& gate, std::map<CLoginGate::PeerId, PendingHost>& hosts);
+  // Reads what the host sent, a bounded amount; false when it is to go.
+  bool ReadLogin(CLoginGate::PeerId id, PendingHost& host, CLoginGate& gate);
+  // The login text of a whole RP_LOGIN packet; false when the host is to go.
+  void TakeLoginText(CLoginGate::PeerId id, PendingHost& host, CLoginGate& gate);
+  void Refuse(PendingHost& host, std::uint32_t type);
+  // The host goes: logged with `reason` (none: it left), the closed message posted.
+  void Drop(PendingHost& host, const char* reason);
+  // A line of a host coming or going before login, within the rate of such lines.
+  void LogHostLine(const std::string& line);
+  void LogStrayPacket(PendingHost& host);
+  void LogStrayCount(std::uint64_t dropped);
+  std::uint64_t NowTicks() const { return m_ticks.load(); }
 
   const ServerTimings m_timings;
   std::uint16_t m_port = 0;
@@ -64,14 +98,11 @@ class CRemoteServer final : public CRemoteConnection {
   std::atomic<std::uint16_t> m_boundPort{0};
   platform::Event m_listening{platform::Event::Mode::Manual, false};
 
-  // The host being served (connection thread) and the refusals per address.
-  in_addr_t m_peerAddress = 0;
-  bool m_refused = false;
   CLoginBackoff m_refusals;
-  // Ticker thread: the login deadline and a refusal waiting for its delay.
-  std::atomic<std::int32_t> m_loginTicksLeft{0};
-  std::atomic<std::int32_t> m_refusalTicksLeft{0};
-  std::atomic<std::uint32_t> m_pendingRefusal{app::RP_NONE};
+  const platform::MonotonicClock& m_clock;
+  app::CLogRateLimit m_hostLog;       // server thread
+  CLoginGate::PeerId m_nextHost = 0;  // server thread
+  std::atomic<std::uint64_t> m_ticks{0};  // counted by the ticker
 };
 
 }  // namespace orvo::remote

@@ -167,9 +167,14 @@ std::string CCameraPrefsPpg::GetCameraDevice(int set, std::string* fallbackName)
 // --- Camera page ---------------------------------------------------------------------------
 
 void CCameraPrefsPpg::SetRemote(bool remote) {
+  // The two lists go together: the camera threads look a named camera's device up in them,
+  // so this computer's lists stay as the last enumeration left them until a robot's names
+  // replace them.
+  if (remote || m_bRemote) {
+    m_cameraNames.clear();
+    m_deviceNames.clear();
+  }
   m_bRemote = remote;
-  m_cameraNames.clear();
-  if (remote) m_deviceNames.clear();
 }
 
 DialogTable CCameraPrefsPpg::Table() const { return CameraLayout(); }

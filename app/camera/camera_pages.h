@@ -51,8 +51,9 @@ class CCameraPrefsPpg final : public SettingsPage, public CPropertyPage {
   const std::vector<std::string>& CameraNames() const { return m_cameraNames; }
   const std::vector<std::string>& DeviceNames() const { return m_deviceNames; }
 
-  // Before the sheet opens: remote mode empties the camera names (a remote-control client then
-  // adds the robot's with AddRemoteCameraName); local mode enumerates when the page opens.
+  // Before the sheet opens: remote mode empties the lists (a remote-control client then adds the
+  // robot's camera names with AddRemoteCameraName); local mode keeps this computer's lists (and
+  // empties a robot's) and enumerates when the page opens.
   void SetRemote(bool remote);
   void AddRemoteCameraName(const std::string& name) { m_cameraNames.push_back(name); }
   bool Remote() const { return m_bRemote; }

@@ -108,7 +108,7 @@ void CCameraVision::BlankVisionFrame() {
 }
 
 void CCameraVision::OpenVisionCamera(bool report) {
-  if (VisionThreadRunning()) return;
+  if (VisionThreadRunning() || m_bVisionCaptureLent) return;
   if (m_env.cameraPage.EnumerateCameras() == 0) {
     if (report) m_env.prompts.Notify(kNoCamerasFound, PromptIcon::Exclamation);
     BlankVisionFrame();
@@ -126,9 +126,15 @@ void CCameraVision::OpenVisionCamera(bool report) {
 }
 
 void CCameraVision::CloseVisionCamera() {
+  if (m_bVisionCaptureLent) return;
   StopVisionThread();
   m_visionCapture.resetDevice();
   if (m_env.invalidateView) m_env.invalidateView(kVisionCamera);
+}
+
+void CCameraVision::LendVisionCapture() {
+  CloseVisionCamera();
+  m_bVisionCaptureLent = true;
 }
 
 void CCameraVision::OpenObstacleCamera(bool report) {

@@ -180,6 +180,12 @@ class CCameraVision final : public VisionThreadControl {
   bool CaptureVisionFrame(unsigned timeoutMs);
   // The vision camera's capture object, for a recording while the camera is closed.
   CVideoCapture& VisionCapture() { return m_visionCapture; }
+  // A recording takes the capture object: the vision camera closes, and until it is given back
+  // no close or open of the vision camera touches it (a restart of the cameras meanwhile
+  // leaves the vision camera to the recording's end, which opens it again).
+  void LendVisionCapture();
+  void ReturnVisionCapture() { m_bVisionCaptureLent = false; }
+  bool VisionCaptureLent() const { return m_bVisionCaptureLent; }
 
   // --- Frame state (GUI thread, inside a frame message or with the thread stopped) ---
   const CDib24Bitmap& VisionFrame() const { return m_visionFrame; }
@@ -232,6 +238,7 @@ class CCameraVision final : public VisionThreadControl {
   CameraThread m_obstacle;
 
   std::atomic<bool> m_bSeparateObstacleCamera{false};
+  bool m_bVisionCaptureLent = false;  // GUI thread
   std::atomic<bool> m_bSnapshotWanted{false};
   std::atomic<bool> m_bCalibrationFrameWanted{false};
   std::atomic<bool> m_bRecognitionRequired{false};

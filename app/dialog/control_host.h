@@ -38,7 +38,8 @@ class ControlHost {
   virtual bool IsVisible(int id) const = 0;
 
   // Combo boxes and list boxes: items in order, the selected one (-1: none), and for list boxes
-  // the index of the line shown at the top.
+  // and multi-line edits the index of the line shown at the top (as far as the lines reach: a
+  // high index shows the last lines).
   virtual void ResetItems(int id) = 0;
   virtual int AddItem(int id, std::string_view text) = 0;  // its index; -1 when refused
   virtual void DeleteItem(int id, int index) = 0;

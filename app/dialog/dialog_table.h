@@ -38,6 +38,7 @@ enum class ControlKind {
   FocusRadio,       // small radio button of a group, likewise
   FocusToggle,      // a check box shown as a lamp (lit when unchecked: the function is on)
   Edit,             // single-line edit
+  PasswordEdit,     // single-line edit that shows a mask for each character typed
   ReadOnlyEdit,     // single-line edit that only shows a value
   MultiLineEdit,    // edit of several lines
   ReadOnlyMultiLineEdit,  // several lines that only show a text (a report)

@@ -14,13 +14,17 @@ void CFeatureList::Add(int x0, int y0, int x1, int y1) {
   if (m_lines.size() < m_capacity) m_lines.push_back(FeatureLine{x0, y0, x1, y1});
 }
 
-bool CFeatureList::Send(PacketSink& connection, std::uint32_t packetType) const {
+std::vector<std::uint8_t> CFeatureList::Encode() const {
   std::vector<std::uint8_t> data;
   data.reserve(m_lines.size() * 16);
   for (const FeatureLine& line : m_lines) {
     for (std::int32_t v : {line.x0, line.y0, line.x1, line.y1}) platform::AppendLe32(data, static_cast<std::uint32_t>(v));
   }
-  return connection.SendPacket(packetType, data);
+  return data;
+}
+
+bool CFeatureList::Send(PacketSink& connection, std::uint32_t packetType) const {
+  return connection.SendPacket(packetType, Encode());
 }
 
 void CFeatureList::LoadFromPacket(const PacketView& packet) {

@@ -29,6 +29,8 @@ class CFeatureList {
   // Appends while there is room.
   void Add(int x0, int y0, int x1, int y1);
   bool Send(PacketSink& connection, std::uint32_t packetType) const;
+  // The lines as packet data: 16 bytes each, x0, y0, x1, y1 as little-endian i32.
+  std::vector<std::uint8_t> Encode() const;
   // Takes length / 16 records (as many as there are room for after Allocate of that count).
   void LoadFromPacket(const PacketView& packet);
 

@@ -35,7 +35,7 @@ const std::vector<ControlSpec>& Layout() {
       Row(kStaticIds + 1, ControlKind::GroupBox, "Incoming", Rect{8, 4, 464, 150}),
       Row(kPopServer, ControlKind::Edit, "Pop server name:", Rect{160, 22, 300, 22}, Rect{16, 24, 140, 18}),
       Row(kLoginName, ControlKind::Edit, "Login name:", Rect{160, 48, 300, 22}, Rect{16, 50, 140, 18}),
-      Row(CEmailPrefsPpg::kPassword, ControlKind::Edit, "Password:", Rect{160, 74, 300, 22}, Rect{16, 76, 140, 18}),
+      Row(CEmailPrefsPpg::kPassword, ControlKind::PasswordEdit, "Password:", Rect{160, 74, 300, 22}, Rect{16, 76, 140, 18}),
       Row(kStaticIds + 2, ControlKind::Label, "Check for mail every ", Rect{16, 102, 140, 18}),
       Row(kPollInterval, ControlKind::Edit, {}, Rect{160, 100, 50, 22}),
       Row(kStaticIds + 3, ControlKind::Label, "minute(s).", Rect{216, 102, 100, 18}),
@@ -207,7 +207,7 @@ Rect CEmailPrefsPpg::PageSize() const { return Rect{0, 0, 480, 330}; }
 void CEmailPrefsPpg::OnInitDialog() {
   m_clearPassword = GetPassword();
   m_bPasswordEdited = false;
-  m_passwordText = m_clearPassword.empty() ? "" : kHiddenPassword;
+  m_passwordText = m_clearPassword.empty() && !PasswordWithheld() ? "" : kHiddenPassword;
   m_work = m_values;
   CPropertyPage::OnInitDialog();
   m_bPasswordEdited = false;  // showing the text is no typing
@@ -239,8 +239,13 @@ void CEmailPrefsPpg::UpdateEnables() { EnableControls({kReplyTo, kReplyToLabel},
 
 void CEmailPrefsPpg::OnOK() {
   m_values = m_work;
-  // Stored again with the login name and server now on the page.
-  ScramblePassword(m_bPasswordEdited ? m_passwordText : m_clearPassword);
+  // Stored again with the login name and server now on the page; a robot's withheld password
+  // stays withheld unless a new one was typed.
+  if (m_bPasswordEdited) {
+    ScramblePassword(m_passwordText);
+  } else if (!PasswordWithheld()) {
+    ScramblePassword(m_clearPassword);
+  }
   m_passwordText.clear();
   m_clearPassword.clear();
 }

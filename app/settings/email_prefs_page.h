@@ -22,6 +22,11 @@
 namespace orvo::app {
 
 inline constexpr const char* kMailKeyFileName = "orvomail.key";
+inline constexpr const char* kEmailPasswordKey = "EmailPassword";
+// What a robot sends a controlling PC as its stored password, which never travels: the page
+// there shows that a password is set and, unless the user types a new one, hands this marker
+// back, which the robot does not apply.
+inline constexpr const char* kWithheldMailPassword = "*";
 // The poll interval a peer may set [min]: at least a minute, and at most what the account's
 // millisecond timer holds (32 bits). Typing on the page itself is not held to it.
 inline constexpr int kMinPollMinutes = 1;
@@ -59,6 +64,8 @@ class CEmailPrefsPpg final : public SettingsPage, public CPropertyPage {
   void ScramblePassword(const std::string& password);
 
   const std::string& EmailPassword() const { return m_values.password; }
+  // The stored password is a robot's, withheld from this controlling PC.
+  bool PasswordWithheld() const { return m_values.password == kWithheldMailPassword; }
   const std::string& EmailLoginName() const { return m_values.loginName; }
   const std::string& EmailPopServer() const { return m_values.popServer; }
 

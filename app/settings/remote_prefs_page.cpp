@@ -30,7 +30,7 @@ const std::vector<ControlSpec>& Layout() {
       Row(kPortLabel, ControlKind::Label, "Port:", Rect{16, 124, 80, 18}),
       Row(kPort, ControlKind::DigitsEdit, {}, Rect{100, 122, 70, 22}),
       Row(kPasswordLabel, ControlKind::Label, "Password:", Rect{16, 154, 80, 18}),
-      Row(kPassword, ControlKind::Edit, {}, Rect{100, 152, 170, 22}),
+      Row(kPassword, ControlKind::PasswordEdit, {}, Rect{100, 152, 170, 22}),
       Row(CRemoteControlPrefsPpg::kResetConnection, ControlKind::CheckBox, "Reset the network connection now.",
           Rect{16, 190, 300, 20}),
   };

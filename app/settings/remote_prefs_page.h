@@ -28,8 +28,10 @@ class CRemoteControlPrefsPpg final : public RemoteControlSettings, public CPrope
   // RCPassword = the digest of `text` (the empty text: no password), saved at once in the
   // settings file the page registered with (the Enter Password dialog's password).
   void SetPassword(const std::string& text) override;
-  // The "Reset the network connection now." box at the last OK.
+  // The "Reset the network connection now." box at the last OK of the sheet now ending; the
+  // Settings command clears it before each run of the sheet (the page may not be shown).
   bool ResetConnection() const { return m_bResetConnection != 0; }
+  void ClearResetConnection() { m_bResetConnection = 0; }
   // For a caller that changes the mode itself.
   void SetRCType(int type) { m_rcType = type; }
 

@@ -1,5 +1,6 @@
 #include "app/settings/speech_results_dlg.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ void CSpeechResultsDlg::AddText(std::string_view text) {
   if (!shown.empty()) shown += "\r\n";
   shown += text;
   m_controls.SetText(kText, shown);
+  // The newest line shows: scrolled as far down as the lines go.
+  m_controls.SetTopIndex(kText, static_cast<int>(std::count(shown.begin(), shown.end(), '\n')));
 }
 
 void CSpeechResultsDlg::Show() {

@@ -65,9 +65,11 @@ QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent) {
       break;
     }
     case ControlKind::Edit:
+    case ControlKind::PasswordEdit:
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(parent);
       edit->setReadOnly(spec.kind == ControlKind::ReadOnlyEdit);
+      if (spec.kind == ControlKind::PasswordEdit) edit->setEchoMode(QLineEdit::Password);
       if (spec.kind == ControlKind::ReadOnlyEdit) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       edit->setTextMargins(1, 0, 1, 0);
       widget = edit;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -202,7 +203,13 @@ int QtControlHost::GetSelection(int id) const {
 }
 
 void QtControlHost::SetTopIndex(int id, int index) {
-  auto* list = qobject_cast<QListWidget*>(Find(id));
+  QWidget* w = Find(id);
+  if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+    // A plain text edit scrolls by lines; the scroll bar keeps the value within its range.
+    multi->verticalScrollBar()->setValue(index);
+    return;
+  }
+  auto* list = qobject_cast<QListWidget*>(w);
   if (list == nullptr) return;
   if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }

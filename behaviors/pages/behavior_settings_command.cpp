@@ -15,14 +15,25 @@ void CBehaviorSettingsCommand::OnBehaviorSettings() {
   const int selected = m_behaviors.SelectedBehavior();
   if (selected < 0) return;
 
+  CBehaviorSoundPrefsPpg sound(m_env.voices);
+  CVideoPrefsPpg video(m_env.compressors);
+  if (m_env.controlsRobot && m_env.controlsRobot()) {
+    const std::optional<RobotBehaviorNames> robot = m_env.fetchRobotNames ? m_env.fetchRobotNames() : std::nullopt;
+    if (!robot) return;
+    video.SetRemote(true);
+    for (const VideoCompressorInfo& c : robot->compressors) {
+      video.AddCompressor(c.name, c.capabilities, c.defaultKeyFrameRate, c.defaultPFramesPerKey, c.defaultQuality);
+    }
+    sound.SetRemote(true);
+    sound.VoiceNames() = robot->voices;
+  }
+
   // The pages edit other fields of the record than the editor on the main window does, so
   // neither overwrites the other's values.
   app::CPrefsDlg sheet(kBehaviorSettingsCaption, m_lastBehaviorSettingsPage);
   sheet.SetBehaviors(&m_behaviors.Behavior(0), selected);
   CBehaviorRecognitionPrefsPpg recognition;
-  CBehaviorSoundPrefsPpg sound(m_env.voices);
   CPhotoPrefsPpg photo;
-  CVideoPrefsPpg video(m_env.compressors);
   CBehaviorMotionPrefsPpg motion;
   CBehaviorAvoidancePrefsPpg avoidance;
   CBehaviorRunPrefsPpg run;

@@ -19,7 +19,8 @@ struct SpeechEventPayload final : platform::MessagePayload {
 };
 
 RunEngineRemote& NoRemote() {
-  static RunEngineRemote none;
+  static CNoRemote none;
+  app::LogPrintf("The speech recognition has no remote control: no peer or text-interface client hears of it");
   return none;
 }
 

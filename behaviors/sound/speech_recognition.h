@@ -60,6 +60,9 @@ class CSpeechRecognition final : public app::SpeechPart {
   bool StartSpeechRecognition(bool showResults, bool wantSoundLevel, std::string* why = nullptr);
   void StopSpeechRecognition();
   bool Listening() const { return m_listener && m_listener->Running(); }
+  // The next level measured goes to a text-interface client that senses levels, even when it
+  // equals the one reported last (to an earlier client, or before sensing was switched anew).
+  void ForgetReportedSoundLevel() { m_lastReportedSoundLevel = -1; }
 
   // WM_SPEECH_EVENT: one heard text or level (or the capture device's failure).
   void OnSpeechEvent(platform::GuiMessage& message);

@@ -79,6 +79,7 @@ class RecordedVision final : public RunEngineVision {
 
 class RecordedRemote final : public RunEngineRemote {
  public:
+  bool ConnectedToRobot() const override { return false; }
   bool ControllerConnected() const override { return controller; }
   bool ApiClientLoggedIn() const override { return apiClient; }
   bool ApiSensesObjects() const override { return apiObjects; }

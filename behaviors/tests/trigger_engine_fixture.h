@@ -38,7 +38,7 @@ class TriggerEngineTest : public BehaviorSetTest {
   platform::VirtualClock clock;
   ScriptedMotion motion;
   RecordedVision vision;
-  CTriggerServices services;
+  CTriggerOnlyServices services;
   RecordedRemote remote;
   CRunEngine engine;
 };

@@ -24,48 +24,64 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   m_robot = robot;
   if (m_errandHost != nullptr) m_errandHost->Attach(&m_services.dispatcher, &m_services.prompts);
   CameraVisionEnvironment cameras{
-      m_services.dispatcher,
-      m_services.prompts,
-      [this](const void* variable) {
-        if (m_mainDlg) m_mainDlg->RobotSettings().Save(variable);
-      },
-      *m_cameraPage,
-      m_sightPage.Settings(),
-      nullptr,
-      [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
-      nullptr,
-      [robot] { return robot != nullptr && robot->IsAvoidingObstacle(); },
+      .dispatcher = m_services.dispatcher,
+      .prompts = m_services.prompts,
+      .saveSetting =
+          [this](const void* variable) {
+            if (m_mainDlg) m_mainDlg->RobotSettings().Save(variable);
+          },
+      .cameraPage = *m_cameraPage,
+      .sight = m_sightPage.Settings(),
+      .engine = nullptr,  // live vision supplies its engine
+      .recognitionOn = [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      .libraryChanging = nullptr,  // and its library
+      .isAvoidingObstacle = [robot] { return robot != nullptr && robot->IsAvoidingObstacle(); },
       // The motion action's obstacle avoidance switch: the flag it mirrors into the detector.
-      [] { return vision::ObstacleDetector::Instance()->IsAvoidanceEnabled(); },
-      nullptr,  // the feeds below, once the motion action exists
-      nullptr,
-      vision::ObstacleDetector::Instance(),
-      vision::MotionDetector::Instance(),
+      .avoidanceSwitchedOn = [] { return vision::ObstacleDetector::Instance()->IsAvoidanceEnabled(); },
+      .collision = nullptr,  // the feeds below, once the motion action exists
+      .colorTracker = nullptr,
+      .obstacleDetector = vision::ObstacleDetector::Instance(),
+      .motionDetector = vision::MotionDetector::Instance(),
       // The vision camera opened: the colour targets for its frame size, and a logged-in
       // controller gets the view size.
-      [this] {
-        if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
-        if (m_remote) m_remote->SendViewSize();
-      },
-      [this](int camera) {
-        m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView);
-      },
-      {},
-      nullptr};
+      .visionCameraOpened =
+          [this] {
+            if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+            if (m_remote) m_remote->SendViewSize();
+          },
+      .invalidateView =
+          [this](int camera) { m_services.frame.Invalidate(camera == kVisionCamera ? kVisionView : kObstacleView); },
+      .pauseAfterFailedGrab = {},
+      .clock = nullptr,  // the system's
+  };
   m_vision = std::make_unique<CLiveVision>(LiveVisionEnvironment{
-      m_services.controls, m_services.prompts, m_services.programFolder + "/", m_services.engineFolder,
-      m_services.progress, m_services.endDialog, [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
-      [this] {
-        if (m_mainDlg) m_mainDlg->SaveTrainingSettings();
-      },
-      std::move(cameras), m_services.cameraViews});
+      .controls = m_services.controls,
+      .prompts = m_services.prompts,
+      .programFolder = m_services.programFolder + "/",
+      .engineFolder = m_services.engineFolder,
+      .progress = m_services.progress,
+      .endDialog = m_services.endDialog,
+      .recognitionWanted = [this] { return m_mainDlg != nullptr && m_mainDlg->RecognitionOn(); },
+      .saveTrainingSettings =
+          [this] {
+            if (m_mainDlg) m_mainDlg->SaveTrainingSettings();
+          },
+      .cameras = std::move(cameras),
+      .views = m_services.cameraViews,
+  });
 
   RemoteControlPart* remote = peers.remoteControl;
   if (remote == nullptr && m_services.remoteDialogs != nullptr) {
     m_remote = std::make_unique<remote::CRemoteControl>(remote::RemoteControlEnvironment{
-        m_services.dispatcher, m_services.prompts, *m_services.remoteDialogs,
-        peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage,
-        m_services.programFolder + "/", nullptr, {}, m_services.remoteWaitDialogs});
+        .dispatcher = m_services.dispatcher,
+        .prompts = m_services.prompts,
+        .dialogs = *m_services.remoteDialogs,
+        .settings = peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage,
+        .programFolder = m_services.programFolder + "/",
+        .timer = nullptr,  // every 100 ms
+        .serverTimings = {},
+        .waitDialogs = m_services.remoteWaitDialogs,
+    });
     remote = m_remote.get();
   }
   m_viewSender = std::make_unique<CCameraViewSender>(
@@ -102,87 +118,109 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
     };
   }
   m_sound = std::make_unique<CSoundParts>(SoundPartsEnvironment{
-      m_services.dispatcher, m_services.prompts, m_services.programFolder,
-      [this] {
-        const CSoundPrefsPpg& page = m_soundPage;
-        return behaviors::SoundPageSettings{page.RecognitionSpeakObject(),
-                                            page.RecognitionSequentialFramesThreshold(),
-                                            page.RecognitionRepeatInterval(),
-                                            page.RecognitionNewObjectBeforeRepeat(),
-                                            page.SoundDirectSound(),
-                                            page.SoundInterrupt(),
-                                            page.SoundTTSVoice()};
-      },
-      [this] { return m_mainDlg != nullptr && m_mainDlg->SoundOn(); },
-      [this] {
-        if (m_indicators) m_indicators->OnSoundToggle();
-      },
-      [this] { return m_runEngine != nullptr && m_runEngine->RunState() == behaviors::kRunRunning; },
-      [this](const std::string& text) {
-        if (m_runEngine) m_runEngine->OnSpeechRecognized(text);
-      },
-      [this](int level) {
-        if (m_runEngine) m_runEngine->OnSoundLevel(level);
-      },
-      m_remote.get(),
+      .dispatcher = m_services.dispatcher,
+      .prompts = m_services.prompts,
+      .programFolder = m_services.programFolder,
+      .settings =
+          [this] {
+            const CSoundPrefsPpg& page = m_soundPage;
+            return behaviors::SoundPageSettings{page.RecognitionSpeakObject(),
+                                                page.RecognitionSequentialFramesThreshold(),
+                                                page.RecognitionRepeatInterval(),
+                                                page.RecognitionNewObjectBeforeRepeat(),
+                                                page.SoundDirectSound(),
+                                                page.SoundInterrupt(),
+                                                page.SoundTTSVoice()};
+          },
+      .soundOn = [this] { return m_mainDlg != nullptr && m_mainDlg->SoundOn(); },
+      .switchSoundOn =
+          [this] {
+            if (m_indicators) m_indicators->OnSoundToggle();
+          },
+      .running = [this] { return m_runEngine != nullptr && m_runEngine->RunState() == behaviors::kRunRunning; },
+      .speechRecognized =
+          [this](const std::string& text) {
+            if (m_runEngine) m_runEngine->OnSpeechRecognized(text);
+          },
+      .soundLevel =
+          [this](int level) {
+            if (m_runEngine) m_runEngine->OnSoundLevel(level);
+          },
+      .remote = m_remote.get(),
       // The text interface's client: play results, and whether it senses speech and levels.
-      [this](const std::string& line) { PostApiEvent(line); },
-      [this] { return m_textInterface != nullptr && m_textInterface->SensesSpeech(); },
-      [this] { return m_textInterface != nullptr && m_textInterface->SensesSoundLevel(); },
+      .apiEvent = [this](const std::string& line) { PostApiEvent(line); },
+      .apiSensesSpeech = [this] { return m_textInterface != nullptr && m_textInterface->SensesSpeech(); },
+      .apiSensesSoundLevel = [this] { return m_textInterface != nullptr && m_textInterface->SensesSoundLevel(); },
       // On a PC that controls a robot, recognised phrases and Try It's sounds go to the robot.
-      [this](const std::string& text) {
-        if (m_remote && m_remote->IsEstablishedClient()) m_remote->Client().Send(RP_SPEECH, remote::EncodeText(text));
-      },
-      [this](const std::string& fileAndPhrase) {
-        if (!m_remote || !m_remote->IsEstablishedClient()) return false;
-        m_remote->Client().Send(RP_PLAY, remote::EncodeText(fileAndPhrase));
-        return true;
-      }});
+      .sendSpeechToRobot =
+          [this](const std::string& text) {
+            if (m_remote && m_remote->IsEstablishedClient()) {
+              m_remote->Client().Send(RP_SPEECH, remote::EncodeText(text));
+            }
+          },
+      .sendPlayToRobot =
+          [this](const std::string& fileAndPhrase) {
+            if (!m_remote || !m_remote->IsEstablishedClient()) return false;
+            m_remote->Client().Send(RP_PLAY, remote::EncodeText(fileAndPhrase));
+            return true;
+          },
+  });
   if (m_services.speechResults != nullptr) {
     m_speechResultsLink = std::make_unique<CSpeechResultsLink>(*m_services.speechResults);
     m_sound->Speech().AttachResultsWindow(m_speechResultsLink.get());
   }
   if (m_services.help != nullptr) {
     m_indicators = std::make_unique<CIndicatorPart>(
-        IndicatorEnvironment{m_services.controls, m_services.prompts, m_services.dispatcher, *m_services.help,
-                             m_services.helpFolder},
-        IndicatorServices{robot, m_motion.get(), m_sound.get(),
-                          [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
+        IndicatorEnvironment{.controls = m_services.controls,
+                             .prompts = m_services.prompts,
+                             .dispatcher = m_services.dispatcher,
+                             .help = *m_services.help,
+                             .helpFolder = m_services.helpFolder},
+        IndicatorServices{.robot = robot,
+                          .motion = m_motion.get(),
+                          .sound = m_sound.get(),
+                          .trainUntrainedObjects = [vision = m_vision.get()] { vision->TrainUntrainedObjects(); }});
   }
 
   BuildRunEngine();
 
-  MainWindowParts parts{};
-  parts.pages.motion = &m_motionPage;
-  parts.indicators = m_indicators.get();
-  parts.remoteControl = remote;
-  parts.pages.remoteControl = peers.remoteSettings;
-  parts.pages.sight = &m_sightPage;
-  parts.pages.camera = m_cameraPage.get();
-  parts.pages.sound = &m_soundPage;
-  parts.pages.remoteControl = &m_remotePage;
-  parts.pages.email = m_emailPage.get();
-  parts.pages.avoidance = &m_avoidancePage;
-  parts.pages.log = &m_logPage;
-  parts.pages.about = &m_aboutPage;
-  parts.controlThread = peers.controlThread;
-  parts.vision = m_vision.get();
-  parts.behaviors = m_behaviorSet.get();
-  parts.sound = m_sound.get();
-  parts.speech = &m_sound->Speech();
-  parts.email = m_email.get();
-  parts.timeTriggers = m_timeTriggers.get();
-  m_mainDlg = std::make_unique<CMainDlg>(
-      MainDlgEnvironment{m_services.controls, m_services.frame, m_services.prompts, m_services.dispatcher,
-                         m_services.programFolder, m_services.changeCurrentDirectory},
-      parts, commandLineFile);
+  const MainWindowParts parts{
+      .pages = {.sight = &m_sightPage,
+                .camera = m_cameraPage.get(),
+                .sound = &m_soundPage,
+                .remoteControl = &m_remotePage,
+                .email = m_emailPage.get(),
+                .motion = &m_motionPage,
+                .avoidance = &m_avoidancePage,
+                .log = &m_logPage,
+                .about = &m_aboutPage},
+      .vision = m_vision.get(),
+      .controlThread = peers.controlThread,
+      .indicators = m_indicators.get(),
+      .behaviors = m_behaviorSet.get(),
+      .sound = m_sound.get(),
+      .speech = &m_sound->Speech(),
+      .email = m_email.get(),
+      .timeTriggers = m_timeTriggers.get(),
+      .remoteControl = remote,
+  };
+  m_mainDlg = std::make_unique<CMainDlg>(MainDlgEnvironment{.controls = m_services.controls,
+                                                            .frame = m_services.frame,
+                                                            .prompts = m_services.prompts,
+                                                            .dispatcher = m_services.dispatcher,
+                                                            .programFolder = m_services.programFolder,
+                                                            .changeCurrentDirectory = m_services.changeCurrentDirectory},
+                                         parts, commandLineFile);
   m_cameraPage->SetDeviceMap(&m_mainDlg->CameraDevices());
   CLiveVision& vision = *m_vision;
   CMainDlg& mainDlg = *m_mainDlg;
   m_objectCommands = std::make_unique<ObjectCommands>(ObjectCommandsEnvironment{
-      m_services.controls, m_services.prompts, vision, m_behaviorSet.get(),
-      [&mainDlg] { return mainDlg.PreferredDistanceUnits(); },
-      [&mainDlg] { mainDlg.SetPreferredDistanceUnits(mainDlg.PreferredDistanceUnits(), true); }});
+      .controls = m_services.controls,
+      .prompts = m_services.prompts,
+      .vision = vision,
+      .behaviors = m_behaviorSet.get(),
+      .preferredUnit = [&mainDlg] { return mainDlg.PreferredDistanceUnits(); },
+      .savePreferredUnit = [&mainDlg] { mainDlg.SetPreferredDistanceUnits(mainDlg.PreferredDistanceUnits(), true); }});
   ObjectCommands& objects = *m_objectCommands;
   m_mainDlg->SetCommandHandler(ids::kAddObject, [&objects] { objects.OnAddObject(); });
   m_mainDlg->SetCommandHandler(ids::kDeleteObject, [&objects] { objects.OnDeleteObject(); });
@@ -196,21 +234,43 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
   }
   if (m_services.sheets != nullptr) {
     m_behaviorSettings = std::make_unique<behaviors::pages::CBehaviorSettingsCommand>(
-        behaviorSet, behaviors::pages::BehaviorSettingsEnvironment{
-                         *m_services.sheets,
-                         [this] {
-                           if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
-                         },
-                         [&behaviorSet] { behaviorSet.ApplySelectedBehaviorAvoidance(); },
-                         [this] { m_mainDlg->RedrawTabStrip(); }, RobotVoices(), RobotCompressors()});
+        behaviorSet,
+        behaviors::pages::BehaviorSettingsEnvironment{
+            .sheets = *m_services.sheets,
+            .rebuildColorTargets =
+                [this] {
+                  if (m_runEngine) m_runEngine->UpdateColorTargets(nullptr);
+                },
+            .applySelectedAvoidance = [&behaviorSet] { behaviorSet.ApplySelectedBehaviorAvoidance(); },
+            .redrawTabs = [this] { m_mainDlg->RedrawTabStrip(); },
+            .voices = nullptr,       // this computer's text-to-speech voices
+            .compressors = nullptr,  // and the capture library's compressors
+            .controlsRobot = m_remote ? std::function<bool()>([this] { return m_remote->IsEstablishedClient(); })
+                                      : nullptr,
+            .fetchRobotNames = [this] { return FetchRobotBehaviorNames(); },
+        });
     m_mainDlg->SetCommandHandler(ids::kBehaviorSettings,
                                  [command = m_behaviorSettings.get()] { command->OnBehaviorSettings(); });
   }
   if (m_remote) {
     m_remoteHost = std::make_unique<CRemoteControlHost>(RemoteControlHostParts{
-        behaviorSet, *m_runEngine, vision, mainDlg, *m_cameraPage, m_sightPage.Settings(), m_services.prompts,
-        m_services.controls, m_services.frame, m_services.programFolder + "/", m_indicators.get(), m_motion.get(),
-        m_services.cameraViews});
+        .behaviors = behaviorSet,
+        .engine = *m_runEngine,
+        .vision = vision,
+        .mainDlg = mainDlg,
+        .cameraPage = *m_cameraPage,
+        .soundPage = m_soundPage,
+        .emailPage = *m_emailPage,
+        .sound = *m_sound,
+        .sight = m_sightPage.Settings(),
+        .prompts = m_services.prompts,
+        .controls = m_services.controls,
+        .frame = m_services.frame,
+        .programFolder = m_services.programFolder + "/",
+        .indicators = m_indicators.get(),
+        .motion = m_motion.get(),
+        .cameraViews = m_services.cameraViews,
+    });
     m_remote->AttachHost(m_remoteHost.get());
     // The object library: a robot lists it to its controller at login and after each save; a
     // controlling PC works on the robot's, sends its index there and takes the robot's snapshots.
@@ -271,18 +331,30 @@ CMainWindowAssembly::CMainWindowAssembly(MainWindowServices services, MainWindow
 void CMainWindowAssembly::BuildTextInterface(const MainWindowPeers& peers) {
   RemoteControlSettings* settings = peers.remoteSettings != nullptr ? peers.remoteSettings : &m_remotePage;
   m_textInterface = std::make_unique<remote::CTextInterface>(remote::TextInterfaceEnvironment{
-      m_services.dispatcher, *m_services.apiInUseDialogs, m_remote->Server().Refusals(),
-      [settings] { return settings->RCPassword(); },
+      .dispatcher = m_services.dispatcher,
+      .dialogs = *m_services.apiInUseDialogs,
+      .refusals = m_remote->Server().Refusals(),
+      .passwordDigest = [settings] { return settings->RCPassword(); },
       // "Disable API control": mode 0, saved.
-      [this, settings] {
-        if (auto* page = dynamic_cast<CRemoteControlPrefsPpg*>(settings)) page->SetRCType(remote::kRCTypeNone);
-        m_mainDlg->SaveSettings(false);
-      },
-      [this] { m_remote->ConnectRemoteControl(false); },
-      [this](const std::string& text) { m_services.prompts.Notify(text); }, nullptr});
+      .disableApiControl =
+          [this, settings] {
+            if (auto* page = dynamic_cast<CRemoteControlPrefsPpg*>(settings)) page->SetRCType(remote::kRCTypeNone);
+            m_mainDlg->SaveSettings(false);
+          },
+      .reconnect = [this] { m_remote->ConnectRemoteControl(false); },
+      .notify = [this](const std::string& text) { m_services.prompts.Notify(text); },
+      .clock = nullptr,  // the steady clock
+  });
   m_textHost = std::make_unique<CTextInterfaceHost>(TextInterfaceHostParts{
-      *m_runEngine, *m_targetLists, *m_vision, *m_sound, m_services.programFolder + "/", m_motion.get(),
-      m_robot, m_indicators.get()});
+      .engine = *m_runEngine,
+      .frames = *m_targetLists,
+      .vision = *m_vision,
+      .sound = *m_sound,
+      .programFolder = m_services.programFolder + "/",
+      .motion = m_motion.get(),
+      .robot = m_robot,
+      .indicators = m_indicators.get(),
+  });
   m_textInterface->AttachHost(m_textHost.get());
   m_remote->AttachTextInterface(m_textInterface.get());
   // Event lines from the motion action (control thread) and the sound action (its worker).
@@ -297,37 +369,19 @@ void CMainWindowAssembly::PostApiEvent(const std::string& line) {
 }
 
 // On a PC that controls a robot the behaviour pages list the robot's voices and compressors,
-// fetched in the Retrieving Settings dialog; otherwise this computer's.
-behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource CMainWindowAssembly::RobotVoices() {
-  if (!m_remote) return nullptr;
-  return [control = m_remote.get()](std::vector<std::string>& names) {
-    if (!control->IsEstablishedClient()) {
-      EnumerateVoices(names);
-      return;
+// fetched once in the Retrieving Settings dialog before the sheet opens.
+std::optional<behaviors::pages::RobotBehaviorNames> CMainWindowAssembly::FetchRobotBehaviorNames() {
+  remote::RobotNames robot;
+  if (!m_remote || m_remote->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) != remote::kDialogOk) {
+    return std::nullopt;
+  }
+  behaviors::pages::RobotBehaviorNames names{.voices = std::move(robot.voices), .compressors = {}};
+  for (const std::string& line : robot.compressors) {
+    if (const auto c = remote::ParseCompressorLine(line)) {
+      names.compressors.push_back({c->name, c->capabilities, c->keyFrameRate, c->pFramesPerKey, c->quality});
     }
-    remote::RobotNames robot;
-    names.clear();
-    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) == remote::kDialogOk) {
-      names = std::move(robot.voices);
-    }
-  };
-}
-
-behaviors::pages::CVideoPrefsPpg::CompressorSource CMainWindowAssembly::RobotCompressors() {
-  if (!m_remote) return nullptr;
-  return [control = m_remote.get()](behaviors::pages::CVideoPrefsPpg& page) {
-    if (!control->IsEstablishedClient()) {
-      behaviors::pages::EnumerateLocalCompressors(page);
-      return;
-    }
-    remote::RobotNames robot;
-    if (control->Waits().RunRetrieveSettings(RP_COMPRESSORS_REQUEST, robot) != remote::kDialogOk) return;
-    for (const std::string& line : robot.compressors) {
-      if (const auto c = remote::ParseCompressorLine(line)) {
-        page.AddCompressor(c->name, c->capabilities, c->keyFrameRate, c->pFramesPerKey, c->quality);
-      }
-    }
-  };
+  }
+  return names;
 }
 
 void CMainWindowAssembly::BuildRunEngine() {
@@ -372,7 +426,7 @@ void CMainWindowAssembly::BuildRunEngine() {
        // Photos and clips go by mail through the email part, made below with the run engine.
        behaviors::RecordMailThrough([this] { return m_email.get(); })},
       m_services.cameraViews});
-  m_engineServices = std::make_unique<CRunEngineServices>(m_sound.get(), m_launchRecord.get());
+  m_engineServices = std::make_unique<CRunEngineServices>(*m_sound, *m_launchRecord);
   m_runEngine = std::make_unique<behaviors::CRunEngine>(std::move(environment), m_motion.get(),
                                                         m_engineServices.get(), m_remote.get());
   m_behaviorSet->AttachRunEngine(m_runEngine.get());
@@ -409,12 +463,14 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
   CLiveVision& vision = *m_vision;
   CCameraVision* cameras = vision.Cameras();
   m_avoidancePage.SetEnvironment(CAvoidancePrefsPpg::Environment{
-      m_services.programFolder + "/", vision::ObstacleDetector::Instance(),
-      [cameras] { return cameras != nullptr && cameras->RequestCalibrationFrame(); }, m_services.adjustCalibration,
-      m_remote ? std::function<bool(CDib24Bitmap&)>([control = m_remote.get()](CDib24Bitmap& image) {
+      .programFolder = m_services.programFolder + "/",
+      .detector = vision::ObstacleDetector::Instance(),
+      .requestFrame = [cameras] { return cameras != nullptr && cameras->RequestCalibrationFrame(); },
+      .runAdjust = m_services.adjustCalibration,
+      .downloadImage = m_remote ? std::function<bool(CDib24Bitmap&)>([control = m_remote.get()](CDib24Bitmap& image) {
         return control->Waits().DownloadImageInto(remote::kCalibrationImageName, image);
       })
-               : nullptr});
+                                : nullptr});
   if (CCameraFrames* frames = vision.Frames()) {
     frames->Environment().calibrationFrame = [page = &m_avoidancePage](const CDib24Bitmap& frame) {
       page->OnCalibrationFrame(frame);
@@ -432,19 +488,33 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
       [] { return LogErase(); });
   if (m_services.sheets == nullptr) return;
   m_settingsCommand = std::make_unique<CSettingsCommand>(
-      SettingsSheetPages{m_sightPage, *m_cameraPage, m_soundPage, m_remotePage, *m_emailPage, m_motionPage,
-                         m_avoidancePage, m_logPage, m_aboutPage},
-      SettingsCommandEnvironment{*m_services.sheets, *m_mainDlg, m_services.prompts, m_services.controls,
-                                 peers.settingsLink != nullptr ? peers.settingsLink : m_remoteSettingsLink.get(),
-                                 peers.remoteControl != nullptr ? peers.remoteControl : m_remote.get(), nullptr,
-                                 m_vision.get(),
-                                 [this, &vision] {
-                                   vision.ReadLibraryIndex(m_mainDlg->LibraryIndexFile());
-                                   vision.TrainUntrainedObjects();
-                                   vision.FillObjectNameCombo();
-                                   m_behaviorSet->UpdateObjectButtons();
-                                 },
-                                 [this] { m_behaviorSet->UpdateActionControls(); }});
+      SettingsSheetPages{.sight = m_sightPage,
+                         .camera = *m_cameraPage,
+                         .sound = m_soundPage,
+                         .remoteControl = m_remotePage,
+                         .email = *m_emailPage,
+                         .motion = m_motionPage,
+                         .avoidance = m_avoidancePage,
+                         .log = m_logPage,
+                         .about = m_aboutPage},
+      SettingsCommandEnvironment{
+          .sheets = *m_services.sheets,
+          .mainWindow = *m_mainDlg,
+          .prompts = m_services.prompts,
+          .controls = m_services.controls,
+          .link = peers.settingsLink != nullptr ? peers.settingsLink : m_remoteSettingsLink.get(),
+          .remoteControl = peers.remoteControl != nullptr ? peers.remoteControl : m_remote.get(),
+          .sound = *m_sound,
+          .vision = vision,
+          .restoreOwnLibrary =
+              [this, &vision] {
+                vision.ReadLibraryIndex(m_mainDlg->LibraryIndexFile());
+                vision.TrainUntrainedObjects();
+                vision.FillObjectNameCombo();
+                m_behaviorSet->UpdateObjectButtons();
+              },
+          .updateActionControls = [this] { m_behaviorSet->UpdateActionControls(); },
+      });
   m_mainDlg->SetCommandHandler(ids::kSettings, [command = m_settingsCommand.get()] { command->OnSettings(); });
 }
 

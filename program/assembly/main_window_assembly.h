@@ -139,8 +139,7 @@ class CMainWindowAssembly {
   void BuildTextInterface(const MainWindowPeers& peers);
   // An event line for the text interface's client. Any thread.
   void PostApiEvent(const std::string& line);
-  behaviors::pages::CBehaviorSoundPrefsPpg::VoiceSource RobotVoices();
-  behaviors::pages::CVideoPrefsPpg::CompressorSource RobotCompressors();
+  std::optional<behaviors::pages::RobotBehaviorNames> FetchRobotBehaviorNames();
   void BuildSettingsCommand(const MainWindowPeers& peers);
 
   MainWindowServices m_services;

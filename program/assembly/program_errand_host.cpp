@@ -15,7 +15,8 @@ struct CaptionPayload final : platform::MessagePayload {
 }  // namespace
 
 CProgramErrandHost::CProgramErrandHost(platform::PcmOutputFactory output)
-    : m_beeps(output), m_sounds(behaviors::SoundActionEnvironment{{}, nullptr, output, nullptr, nullptr}) {}
+    : m_beeps(output), m_sounds(behaviors::SoundActionEnvironment{
+          .programFolder = {}, .directSound = nullptr, .output = output, .apiEvent = nullptr, .pollWait = nullptr}) {}
 
 CProgramErrandHost::~CProgramErrandHost() { Attach(nullptr, nullptr); }
 

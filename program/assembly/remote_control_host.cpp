@@ -65,10 +65,45 @@ std::pair<std::uint32_t, std::uint32_t> CRemoteControlHost::VisionViewSize() con
   return {static_cast<std::uint32_t>(std::max(frame.Width(), 0)), static_cast<std::uint32_t>(std::max(frame.Height(), 0))};
 }
 
+void CRemoteControlHost::SetSettingsBeingEdited(bool editing) {
+  m_bSettingsBeingEdited = editing;
+  const CEmailPrefsPpg& mail = m_parts.emailPage;
+  if (editing) {
+    m_mailAtEdit = MailAccount{mail.EmailPassword(), mail.GetPassword(), mail.EmailLoginName(), mail.EmailPopServer()};
+  } else {
+    m_mailAtEdit.reset();
+  }
+}
+
+void CRemoteControlHost::SaveRobotSettings() {
+  CEmailPrefsPpg& mail = m_parts.emailPage;
+  if (m_mailAtEdit && mail.EmailPassword() == m_mailAtEdit->storedPassword &&
+      (mail.EmailLoginName() != m_mailAtEdit->loginName || mail.EmailPopServer() != m_mailAtEdit->popServer)) {
+    mail.ScramblePassword(m_mailAtEdit->clearPassword);
+  }
+  m_mailAtEdit.reset();
+  m_parts.mainDlg.SaveSettings(false);
+}
+
+void CRemoteControlHost::RestartSound() {
+  m_parts.sound.CloseOutput();
+  m_parts.sound.OpenOutput();
+}
+
 void CRemoteControlHost::RestartCameras() {
   m_parts.vision.CloseVisionCamera();
   m_parts.vision.CloseObstacleCamera();
   m_parts.mainDlg.StartVision(false);
+}
+
+std::optional<std::vector<std::uint8_t>> CRemoteControlHost::ObjectFeatures(std::uint32_t index, std::string& error) {
+  CFeatureList list;
+  if (!m_parts.vision.Recognition().GetObjectFeatures(static_cast<int>(index), &list, &error)) return std::nullopt;
+  return list.Encode();
+}
+
+void CRemoteControlHost::Play(const std::string& soundFile, const std::string& phrase) {
+  m_parts.sound.Action().Play(soundFile, phrase, m_parts.soundPage.SoundTTSVoice());
 }
 
 void CRemoteControlHost::ShowRemoteCameraView(const PacketView& packet) {

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "program/assembly/camera_feeds.h"
+#include "program/assembly/sound_parts.h"
 #include "app/camera/camera_view.h"
 #include "app/camera/camera_view_payload.h"
 #include "app/main_window/main_dlg.h"
 #include "app/recognition/live_vision.h"
+#include "app/settings/email_prefs_page.h"
+#include "app/settings/sound_prefs_page.h"
 #include "behaviors/indicators/indicator_part.h"
 #include "app/camera/camera_pages.h"
 #include "behaviors/behavior_set.h"
@@ -26,6 +29,9 @@ struct RemoteControlHostParts {
   CLiveVision& vision;
   CMainDlg& mainDlg;
   CCameraPrefsPpg& cameraPage;
+  const CSoundPrefsPpg& soundPage;
+  CEmailPrefsPpg& emailPage;
+  CSoundParts& sound;
   const SightSettings& sight;
   Prompts& prompts;
   ControlHost& controls;
@@ -56,6 +62,7 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void OnMotionStatus(int status) override;
 
   void Drive(std::uint32_t directionBits) override;
+  void OnSpeechRecognized(const std::string& text) override { m_parts.engine.OnSpeechRecognized(text); }
   void ForceIndicators() override;
   std::pair<std::uint32_t, std::uint32_t> VisionViewSize() const override;
   void SendRobotSettings(PacketSink& connection) override { m_parts.mainDlg.RobotSettings().Send(connection, nullptr); }
@@ -65,13 +72,16 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
                                                                ? app::CSettingsRegistry::ReceivedValues::AsSent
                                                                : app::CSettingsRegistry::ReceivedValues::WithinRanges);
   }
-  void SaveRobotSettings() override { m_parts.mainDlg.SaveSettings(false); }
+  void SaveRobotSettings() override;
+  void RestartSound() override;
   void RestartCameras() override;
   // The names and lines a controller retrieving this robot's settings gets.
   std::vector<std::string> CameraNames() override;
   std::vector<std::string> VoiceNames() override;
   std::vector<std::string> CompressorLines() override;
   std::uint32_t LibraryCount() const override { return static_cast<std::uint32_t>(m_parts.vision.Library().Count()); }
+  std::optional<std::vector<std::uint8_t>> ObjectFeatures(std::uint32_t index, std::string& error) override;
+  void Play(const std::string& soundFile, const std::string& phrase) override;
 
   void ShowRemoteCameraView(const PacketView& packet) override;
   void InvalidateView(int camera) override;
@@ -86,7 +96,7 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void CloseLocalCameras() override;
   void UpdateObjectButtons() override { m_parts.behaviors.UpdateObjectButtons(); }
   void UpdateActionControls() override { m_parts.behaviors.UpdateActionControls(); }
-  void SetSettingsBeingEdited(bool editing) override { m_bSettingsBeingEdited = editing; }
+  void SetSettingsBeingEdited(bool editing) override;
   // A controller asked for this robot's settings and has not sent them back or cancelled.
   bool SettingsBeingEdited() const { return m_bSettingsBeingEdited; }
   // The robot's object snapshot over the vision view: live views are not drawn until it is cleared.
@@ -101,6 +111,16 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   ViewSize m_remoteViewSize;  // the robot's vision frame; 0 x 0 until announced
   bool m_bSettingsBeingEdited = false;
   bool m_bShowingStill = false;
+  // The email account as a controller's edit found it: its password never went out, so when
+  // the edit changes the login name or server without a new password, the password is stored
+  // again for them.
+  struct MailAccount {
+    std::string storedPassword;
+    std::string clearPassword;
+    std::string loginName;
+    std::string popServer;
+  };
+  std::optional<MailAccount> m_mailAtEdit;
 };
 
 }  // namespace orvo::app

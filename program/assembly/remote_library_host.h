@@ -67,8 +67,10 @@ class CRemoteSettingsLink final : public SettingsRemoteLink {
   void SendSettingsCancel() override { Send(RP_SETTINGS_CANCEL); }
   void SendRestartCameras() override { Send(RP_RESTART_CAMERAS); }
   void SendRestartSound() override { Send(RP_RESTART_SOUND); }
-  void Disconnect(const std::string& serverIp) override { m_remote.DisconnectRemoteControl(serverIp); }
-  bool LibraryHoldsOwnIndex() const override { return !m_vision.Library().ImagesElsewhere(); }
+  void Disconnect(const std::optional<std::string>& hostName) override { m_remote.DisconnectRemoteControl(hostName); }
+  bool LibraryHoldsOwnIndex() const override {
+    return m_vision.Library().IndexLoaded() && !m_vision.Library().ImagesElsewhere();
+  }
 
  private:
   void Send(std::uint32_t type) {

@@ -46,6 +46,7 @@ class CTextInterfaceHost final : public remote::TextInterfaceHost {
   void RobotPose(double& x, double& y, double& heading) override;
   std::string StartSpeechRecognition(bool dictation, bool soundLevels) override;
   void StopSpeechRecognition() override { m_parts.sound.Speech().StopSpeechRecognition(); }
+  void ForgetReportedSoundLevel() override { m_parts.sound.Speech().ForgetReportedSoundLevel(); }
   bool PlayableFile(const std::string& name) const override;
 
  private:

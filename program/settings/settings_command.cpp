@@ -6,7 +6,11 @@
 namespace orvo::app {
 
 CSettingsCommand::CSettingsCommand(SettingsSheetPages pages, SettingsCommandEnvironment environment)
-    : m_pages(pages), m_env(std::move(environment)) {}
+    : m_pages(pages), m_env(std::move(environment)) {
+  if (m_env.link == nullptr || m_env.remoteControl == nullptr) {
+    LogPrintf("The Settings command has no remote control: its remote-control steps are skipped");
+  }
+}
 
 void CSettingsCommand::OnSettings() {
   SettingsRemoteLink* link = m_env.link;
@@ -49,6 +53,8 @@ void CSettingsCommand::OnSettings() {
   const unsigned port = m_pages.remoteControl.RCPort();
   const std::string password = m_pages.remoteControl.RCPassword();
   m_pages.camera.ClearChangedFlags();
+  // "Reset the network connection now." counts for this run only, whether or not its page shows.
+  m_pages.remoteControl.ClearResetConnection();
 
   // 5: the sheet runs.
   if (sheet.DoModal(m_env.sheets) != kSheetOk) {
@@ -73,19 +79,15 @@ void CSettingsCommand::OnSettings() {
       link->SendRestartCameras();
     } else {
       restartCameras = true;
-      if (m_env.vision != nullptr) {
-        m_env.vision->CloseVisionCamera();
-        m_env.vision->CloseObstacleCamera();
-      }
+      m_env.vision.CloseVisionCamera();
+      m_env.vision.CloseObstacleCamera();
     }
   }
 
   // e: sound.
   if (directSound != m_pages.sound.SoundDirectSound() || voice != m_pages.sound.SoundTTSVoice()) {
-    if (m_env.sound != nullptr) {
-      m_env.sound->CloseOutput();
-      m_env.sound->OpenOutput();
-    }
+    m_env.sound.CloseOutput();
+    m_env.sound.OpenOutput();
     if (client) link->SendRestartSound();
   }
 
@@ -97,7 +99,11 @@ void CSettingsCommand::OnSettings() {
   bool leftClientRole = false;
   if (remoteChanged) {
     leftClientRole = rcType == kRCTypeRemoteClient && newType != kRCTypeRemoteClient;
-    if (leftClientRole && client) link->Disconnect(serverIp);
+    // The robot hears RP_LOGOUT before the link drops (it then keeps running what it runs); the
+    // disconnection is confirmed only when this PC stops controlling it.
+    if (link != nullptr && link->IsEstablishedClient()) {
+      link->Disconnect(leftClientRole ? std::optional(serverIp) : std::nullopt);
+    }
     if (m_env.remoteControl != nullptr) m_env.remoteControl->ConnectRemoteControl(false);
     if (leftClientRole) RestoreOwnSettings();
   }
@@ -107,15 +113,16 @@ void CSettingsCommand::OnSettings() {
                                          : restartCameras && newType != kRCTypeRemoteClient;
   if (startVision) {
     main.StartVision(true);
-    if (m_env.updateActionControls) m_env.updateActionControls();
+    m_env.updateActionControls();
   }
 }
 
-// This PC's settings and object library, after it stopped controlling a robot.
+// This PC's settings and object library, after it stopped controlling a robot: unless the
+// library already holds this PC's own index (a library never read counts as not holding it).
 void CSettingsCommand::RestoreOwnSettings() {
   if (m_env.link != nullptr && m_env.link->LibraryHoldsOwnIndex()) return;
   m_env.mainWindow.LoadSettings();
-  if (m_env.restoreOwnLibrary) m_env.restoreOwnLibrary();
+  m_env.restoreOwnLibrary();
 }
 
 }  // namespace orvo::app

@@ -8,6 +8,7 @@
 // (SettingsRemoteLink). GUI thread.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,11 @@ class SettingsRemoteLink {
   virtual void SendSettingsCancel() = 0;
   virtual void SendRestartCameras() = 0;
   virtual void SendRestartSound() = 0;
-  // Disconnects from the robot at `serverIp` (the Disconnecting dialog).
-  virtual void Disconnect(const std::string& serverIp) = 0;
-  // The object library holds this PC's own index (not a robot's): nothing to restore.
-  virtual bool LibraryHoldsOwnIndex() const { return false; }
+  // Logs out of the robot (the Disconnecting dialog, RP_LOGOUT) while logged in; with a host
+  // name the disconnection is confirmed to the user.
+  virtual void Disconnect(const std::optional<std::string>& hostName) = 0;
+  // The object library holds this PC's own index (read, and not a robot's): nothing to restore.
+  virtual bool LibraryHoldsOwnIndex() const = 0;
 };
 
 // The nine pages as the command uses them.
@@ -68,12 +70,14 @@ struct SettingsCommandEnvironment {
   CMainDlg& mainWindow;
   Prompts& prompts;
   ControlHost& controls;  // the main window's (the log list)
-  SettingsRemoteLink* link = nullptr;         // null: no remote control built
-  RemoteControlPart* remoteControl = nullptr;  // ConnectRemoteControl
-  SoundPart* sound = nullptr;
-  VisionPart* vision = nullptr;
-  // This PC's own settings and library back after it controlled a robot (null: nothing more
-  // than loading the settings file).
+  // Remote control: the link's steps and ConnectRemoteControl. Both null only in a program
+  // built without remote control, which is logged once.
+  SettingsRemoteLink* link;
+  RemoteControlPart* remoteControl;
+  SoundPart& sound;
+  VisionPart& vision;
+  // This PC's own object library read again after it controlled a robot (the settings file is
+  // loaded before).
   std::function<void()> restoreOwnLibrary;
   // After a start of vision: the behaviour editor's action controls.
   std::function<void()> updateActionControls;

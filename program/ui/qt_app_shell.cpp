@@ -106,7 +106,8 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   static CProgramErrandHost errandHost;
   robot::CRobot& robot = *robot::CRobot::Instance(&errandHost);
   ControllerDebugWindow debugWindow;
-  CControlThread controlThread(robot, ControlThreadOptions{"config.txt", nullptr, &debugWindow});
+  CControlThread controlThread(
+      robot, ControlThreadOptions{.configFile = "config.txt", .timer = nullptr, .window = &debugWindow});
 
   CMainWindowView view;
   QApplication::setWindowIcon(view.Artwork().appIcon);  // every dialog shows the program's icon
@@ -120,13 +121,36 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   remote::ui::QtRemoteDialogs remoteDialogs(&view);
   remote::ui::QtApiInUseDialogs apiInUseDialogs(&view);
   CMainWindowAssembly assembly(
-      MainWindowServices{view.Controls(), view, m_prompts, m_dispatcher, m_programFolder,
-                         QCoreApplication::applicationDirPath().toStdString(), &progressWindows, &view,
-                         [&view] { view.EndDialog(0); }, true, &help,
-                         QCoreApplication::applicationDirPath().toStdString() + "/help", &sheets,
-                         [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
-                         &speechResults, &remoteDialogs, &apiInUseDialogs, &remoteDialogs},
-      MainWindowPeers{&controlThread, &robot, nullptr, nullptr, &errandHost}, commandLineFile);
+      MainWindowServices{
+          .controls = view.Controls(),
+          .frame = view,
+          .prompts = m_prompts,
+          .dispatcher = m_dispatcher,
+          .programFolder = m_programFolder,
+          .engineFolder = QCoreApplication::applicationDirPath().toStdString(),
+          .progress = &progressWindows,
+          .cameraViews = &view,
+          .endDialog = [&view] { view.EndDialog(0); },
+          .changeCurrentDirectory = true,
+          .help = &help,
+          .helpFolder = QCoreApplication::applicationDirPath().toStdString() + "/help",
+          .sheets = &sheets,
+          .adjustCalibration = [&view](CAdjustCalibrationDlg& adjust) { return RunAdjustCalibration(&view, adjust); },
+          .speechResults = &speechResults,
+          .remoteDialogs = &remoteDialogs,
+          .apiInUseDialogs = &apiInUseDialogs,
+          .remoteWaitDialogs = &remoteDialogs,
+      },
+      MainWindowPeers{
+          .controlThread = &controlThread,
+          .robot = &robot,
+          .collision = nullptr,      // the process-wide collision detector
+          .remoteControl = nullptr,  // the assembly builds remote control
+          .errandHost = &errandHost,
+          .settingsLink = nullptr,   // and the Settings command's link to it
+          .remoteSettings = nullptr,  // the Remote Control page
+      },
+      commandLineFile);
   assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
                             nullptr);
   CMainDlg& dialog = assembly.MainWindow();

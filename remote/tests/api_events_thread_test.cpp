@@ -10,6 +10,7 @@
 #include "app/password_digest.h"
 #include "remote/api_interface.h"
 #include "remote/tests/api_test_client.h"
+#include "remote/tests/recording_text_interface_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -37,6 +38,8 @@ TEST(ApiEventsThreadTest, LinesFromTwoThreadsReachTheClientWholeAndInOrder) {
   CTextInterface api(TextInterfaceEnvironment{harness.Dispatcher(), dialog, refusals,
                                               [] { return app::DigestPassword("pw"); }, nullptr, nullptr,
                                               nullptr, nullptr});
+  testing::RecordingTextInterfaceHost host;
+  api.AttachHost(&host);
   api.Listen(0);
   ASSERT_TRUE(api.Server().WaitListening(10s));
   testing::LineClient client(api.Server().ListeningPort());

@@ -2,7 +2,9 @@
 // and markers, the command handlers against a recording host, and the event queue.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "behaviors/distance_unit.h"
 #include "remote/api_interface.h"
 #include "remote/tests/api_test_client.h"
+#include "remote/tests/recording_text_interface_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -23,55 +26,7 @@ using testing::LineClient;
 using testing::RemoteHarness;
 using testing::VirtualClock;
 
-class RecordingHost final : public TextInterfaceHost {
- public:
-  std::vector<std::string> calls;
-  std::vector<behaviors::CBehavior> motions;
-  std::vector<behaviors::CBehavior> sounds;
-  std::vector<std::string> objects;  // newest first
-  int motionStatus = 8;
-  std::map<int, std::uint16_t> analog;  // input number -> value; missing: the read fails
-  std::uint16_t digitalIn = 0x1a2b;
-  std::uint16_t digitalOut = 0;
-  bool recognitionRequired = false;
-  std::string speechError;
-  int analogReads = 0;
-
-  void StopMotionAndBehaviors() override { calls.push_back("stop"); }
-  int StartMotion(const behaviors::CBehavior& record) override {
-    motions.push_back(record);
-    return motionStatus;
-  }
-  void PlaySound(const behaviors::CBehavior& record) override { sounds.push_back(record); }
-  void SetRecognitionRequired(bool required) override { recognitionRequired = required; }
-  std::vector<std::string> ObjectNames() const override { return objects; }
-  bool ReadAnalogInput(int board, int channel, std::uint16_t& value) override {
-    ++analogReads;
-    const auto found = analog.find(board * 8 + channel);
-    if (found == analog.end()) return false;
-    value = found->second;
-    return true;
-  }
-  bool ReadDigitalInputs(std::uint16_t& bits) override {
-    bits = digitalIn;
-    return true;
-  }
-  bool WriteDigitalOutputs(std::uint16_t bits) override {
-    digitalOut = bits;
-    return true;
-  }
-  void RobotPose(double& x, double& y, double& heading) override {
-    x = 12.34;
-    y = -5.0;
-    heading = 1.5707963267948966;
-  }
-  std::string StartSpeechRecognition(bool dictation, bool levels) override {
-    calls.push_back(std::string("listen") + (dictation ? " speech" : "") + (levels ? " levels" : ""));
-    return speechError;
-  }
-  void StopSpeechRecognition() override { calls.push_back("stop listening"); }
-  bool PlayableFile(const std::string& name) const override { return name == "chime.wav"; }
-};
+using RecordingHost = testing::RecordingTextInterfaceHost;
 
 // The API In Use dialog: runs the test's steps while it is up (the GUI thread keeps being
 // pumped by them), then ends with the Disconnect button when the test pressed it.
@@ -253,6 +208,68 @@ TEST_F(ApiInterfaceTest, AClientThatDoesNotLogInWithinAMinuteIsClosed) {
     api.Server().Wake();
     EXPECT_EQ(Ask("stop"), "OK");
   });
+}
+
+// A client that sends without pause and never a newline is closed at the login time-out all
+// the same: the connection looks at its clock between bounded reads.
+TEST_F(ApiInterfaceTest, AFloodBeforeLoginEndsAtTheLoginTimeOut) {
+  Connect();
+  EXPECT_EQ(Ask(""), "OK");  // the connection's loop runs, its time-out counting
+  std::atomic<bool> closed{false};
+  std::thread flooder([&, fd = client->Fd()] {
+    const std::string block(64 * 1024, 'x');
+    while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    closed.store(true);
+  });
+  clock.Advance(kApiLoginTimeout);
+  api.Server().Wake();
+  const bool ended = harness.PumpUntil([&] { return closed.load(); });
+  if (!ended) ::shutdown(client->Fd(), SHUT_RDWR);  // lets the flooder end
+  flooder.join();
+  EXPECT_TRUE(ended) << "the flood outlived the login time-out";
+  EXPECT_TRUE(harness.PumpUntil([&] { return harness.Logged("did not log in in time"); }));
+}
+
+// Waits for `done` without letting the window handle any message (what it has queued waits).
+bool WaitWithoutPumping(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Nothing of one client session reaches the next, even when the window gets to its messages
+// only after the next client connected: event lines queued for the client that left go
+// nowhere, and the next client's first line, taken by a message of the one before, finds
+// nobody logged in (the robot stopped when the first one left).
+TEST_F(ApiInterfaceTest, NothingOfOneClientReachesTheNext) {
+  std::unique_ptr<LineClient> second;
+  LogIn([&] {
+    EXPECT_EQ(Ask("events"), "OK");
+    api.PostAPIEvent("move done");  // its message waits
+    client->Send("stop\n");
+    ASSERT_TRUE(WaitWithoutPumping([&] { return api.Server().WaitingLines() == 1; }));
+    host.calls.clear();
+    client->Close();
+    ASSERT_TRUE(api.Server().WaitListening(20s));
+    second = std::make_unique<LineClient>(api.Server().ListeningPort());
+    second->Send("position\n");
+    ASSERT_TRUE(WaitWithoutPumping([&] { return api.Server().WaitingLines() == 1; }));
+    EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.ended; }));
+  });
+  ASSERT_TRUE(second);
+  std::string line;
+  ASSERT_TRUE(harness.PumpUntil([&] { return second->TryReadLine(line); }));
+  EXPECT_EQ(line, "Error: 'position(*)', Expected 'login'.");
+  EXPECT_FALSE(api.LoggedIn());
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), "stop");
+  second->Send("\n");
+  ASSERT_TRUE(harness.PumpUntil([&] { return second->TryReadLine(line); }));
+  EXPECT_EQ(line, "OK") << "nothing else came before";
 }
 
 struct CommandCase {
@@ -488,8 +505,10 @@ TEST_F(ApiInterfaceTest, SensingStartsAndStopsTheRecogniser) {
     EXPECT_EQ(Ask("sense speech"), "OK");
     EXPECT_TRUE(api.SensesSpeech());
     EXPECT_EQ(host.calls.back(), "listen speech");
+    host.calls.clear();
     EXPECT_EQ(Ask("sense sound level on"), "OK");
-    EXPECT_EQ(host.calls.back(), "listen speech levels");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"stop listening", "forget level", "stop listening",
+                                                     "listen speech levels"}));
     EXPECT_EQ(Ask("sense speech off"), "OK");
     EXPECT_EQ(host.calls.back(), "listen levels");
     EXPECT_EQ(Ask("sense sound level off"), "OK");

@@ -7,6 +7,7 @@
 #include "remote/remote_client.h"
 #include "remote/remote_control.h"
 #include "remote/tests/library_test_support.h"
+#include "remote/tests/recording_remote_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -27,6 +28,7 @@ class RobotColorSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings.type = kRCTypeServer;
+    control.AttachHost(&remoteHost);
     control.ConnectRemoteControl(false);
     ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
     controller.Connect(control.Server().ListeningPort(), "127.0.0.1", settings.digest);
@@ -68,6 +70,7 @@ class RobotColorSnapshotTest : public ::testing::Test {
   app::testing::ScriptedPrompts prompts;
   NoDialogs dialogs;
   TestSettings settings;
+  RecordingRemoteHost remoteHost;
   CRemoteControl control{RemoteControlEnvironment{harness.Dispatcher(), prompts, dialogs, &settings,
                                                   harness.Dir().Path() + "/", nullptr, {}, nullptr}};
   LibraryHost host{harness.Dir().Path() + "/", prompts};
@@ -98,6 +101,17 @@ TEST_F(RobotColorSnapshotTest, AColourRequestTakesTheNextFrameBeforeAnEarlierObj
   ASSERT_TRUE(received.ParseTagged(PacketView{RP_OBJECT_SNAPSHOT, object.second}, &tag));
   EXPECT_EQ(received, second);
   EXPECT_EQ(control.Library().StillImage(), second);
+}
+
+// A change of the remote-control mode drops the requests still waiting for a frame: the next
+// snapshot is this robot's own again.
+TEST_F(RobotColorSnapshotTest, AModeSwitchDropsTheRequestsWaitingForAFrame) {
+  controller.SendPacket(RP_OBJECT_SNAPSHOT_REQUEST, {});
+  controller.SendPacket(RP_COLOR_SNAPSHOT_REQUEST, {});
+  ASSERT_TRUE(harness.PumpUntil([&] { return snapshotsAsked == 2; }));
+  control.ConnectRemoteControl(false);
+  EXPECT_FALSE(control.Library().OnSnapshotTaken(Frame(4, 4, 0)));
+  EXPECT_TRUE(control.Library().StillImage().IsEmpty());
 }
 
 TEST_F(RobotColorSnapshotTest, WithoutACameraTheColourRequestFailsAtOnce) {

@@ -24,6 +24,7 @@
 #include "remote/remote_control.h"
 #include "remote/tests/library_test_support.h"
 #include "remote/tests/python_process.h"
+#include "remote/tests/recording_remote_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -143,7 +144,10 @@ std::vector<std::uint8_t> Le32s(std::initializer_list<std::uint32_t> values) {
 
 class ControllerCacheTest : public ::testing::Test {
  protected:
-  ControllerCacheTest() { control.AttachLibraryHost(&host); }
+  ControllerCacheTest() {
+    control.AttachHost(&remoteHost);
+    control.AttachLibraryHost(&host);
+  }
 
   // Logs in to the Python robot for its next session and waits until the listing and every
   // answer to the thumbnail requests it caused have been handled.
@@ -175,6 +179,7 @@ class ControllerCacheTest : public ::testing::Test {
   NoDialogs dialogs;
   TestSettings settings;
   LibraryHost host{programFolder, prompts};
+  RecordingRemoteHost remoteHost;
   CRemoteControl control{RemoteControlEnvironment{harness.Dispatcher(), prompts, dialogs, &settings, programFolder,
                                                   nullptr, {}, nullptr}};
 };
@@ -343,8 +348,10 @@ TEST(RobotLibrary, ARobotAnswersAControllerFromTheProtocolAloneWithinItsChecks) 
   TestSettings settings;
   settings.type = kRCTypeServer;
   LibraryHost host(programFolder, prompts);
+  RecordingRemoteHost remoteHost;
   CRemoteControl control(RemoteControlEnvironment{harness.Dispatcher(), prompts, dialogs, &settings, programFolder,
                                                   nullptr, {}, nullptr});
+  control.AttachHost(&remoteHost);
   control.AttachLibraryHost(&host);
   fs::create_directories(programFolder + "objects");
   const std::string picture = "objects\\a.bmp";

@@ -71,6 +71,7 @@ class LibraryHost final : public RemoteLibraryHost {
     calls.push_back("reload " + std::to_string(training));
     library.ReadIndex(indexPath, false);
   }
+  bool LoadCalibrationImage(app::CDib24Bitmap&) override { return false; }
   bool TakeSnapshot() override {
     if (snapshot) snapshot();
     return static_cast<bool>(snapshot);
@@ -79,9 +80,11 @@ class LibraryHost final : public RemoteLibraryHost {
     calls.push_back("load");
     library.ReadIndex(path, true);
   }
+  void RedrawObjectList() override {}
   std::pair<int, int> ThumbnailSize() const override { return {64, 48}; }
   void ShowStillImage(const app::CDib24Bitmap&) override { calls.push_back("still"); }
   void ClearStillImage() override { calls.push_back("clear"); }
+  int PreferredDistanceUnits() const override { return -1; }
   void SnapshotObjectAdded() override { calls.push_back("added"); }
 
   app::testing::RecordingControlHost controls;

@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <numeric>
+#include <thread>
 
 #include "app/password_digest.h"
+#include "platform/clock.h"
 #include "platform/little_endian.h"
 #include "remote/remote_client.h"
 #include "remote/remote_server.h"
@@ -85,6 +88,72 @@ TEST_F(RemoteConnectionTest, PacketsSplitByteByByteOrBatchedArriveWholeAndInOrde
   }
   EXPECT_FALSE(connection.PopReceived());
   EXPECT_EQ(harness.Count(MessageKind::WM_RC_SERVER_PACKET), 4);
+}
+
+// A camera view or a detection list that still waits for the window is replaced by the newer
+// one, which takes its place at the end of the queue; other packets keep their order.
+TEST_F(RemoteConnectionTest, AViewOrDetectionListStillWaitingIsReplacedByTheNewerOne) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  const std::uint32_t superseded[] = {RP_VIEW_JPEG, RP_OBSTACLE_VIEW_RAW, RP_DETECTIONS};
+  std::vector<std::uint8_t> batch;
+  for (std::uint8_t i = 0; i < 10; ++i) {
+    for (std::uint32_t type : superseded) {
+      const auto bytes = PacketBytes(type, std::vector<std::uint8_t>(48, i));
+      batch.insert(batch.end(), bytes.begin(), bytes.end());
+    }
+  }
+  const auto position = PacketBytes(RP_POSITION, EncodePosition(1.0, 2.0));
+  batch.insert(batch.end(), position.begin(), position.end());
+  WriteBytes(peer.Get(), batch);
+
+  ASSERT_TRUE(harness.PumpUntil([&] { return connection.GetReceiveQueueCount() == 4; }));
+  for (std::uint32_t type : superseded) {
+    auto packet = connection.PopReceived();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->Type(), type);
+    EXPECT_EQ(packet->Data()[0], 9) << "the newest of its kind";
+  }
+  EXPECT_EQ(connection.PopReceived()->Type(), RP_POSITION);
+  EXPECT_FALSE(connection.PopReceived());
+}
+
+// A peer that sends faster than the window takes its packets: reading pauses while the queue
+// is full and resumes as the window takes them; nothing is lost and the order is kept.
+TEST_F(RemoteConnectionTest, ReceivedPacketsWaitingForTheWindowPauseReadingAndNothingIsLost) {
+  auto [peer, mine] = LoopbackPair();
+  SocketConnection connection(harness.Dispatcher(), &timer);
+  connection.Open(std::move(mine));
+  constexpr int kPackets = 400;  // 24 MB: more than the sockets' buffers hold
+  std::thread writer([fd = peer.Get()] {
+    try {
+      for (int i = 0; i < kPackets; ++i) {
+        WriteBytes(fd, PacketBytes(RP_FEATURES, std::vector<std::uint8_t>(60 * 1024, static_cast<std::uint8_t>(i))));
+      }
+    } catch (const std::exception&) {
+      // the test gave up and closed the link
+    }
+  });
+  bool ok = harness.PumpUntil([&] { return connection.GetReceiveQueueCount() >= kMaxWaitingPackets; });
+  std::size_t most = 0;
+  int next = 0;
+  bool inOrder = true;
+  ok = ok && harness.PumpUntil(
+                 [&] {
+                   most = std::max(most, connection.GetReceiveQueueCount());
+                   if (auto packet = connection.PopReceived()) {
+                     inOrder = inOrder && packet->Data()[0] == static_cast<std::uint8_t>(next);
+                     ++next;
+                   }
+                   return next == kPackets;
+                 },
+                 std::chrono::seconds(120));
+  if (!ok) ::shutdown(peer.Get(), SHUT_RDWR);
+  writer.join();
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(inOrder);
+  EXPECT_LE(most, kMaxWaitingPackets);
 }
 
 TEST_F(RemoteConnectionTest, AZeroLengthPacketIsDeliveredWithItsHeader) {
@@ -234,7 +303,8 @@ class RemoteServerTest : public RemoteConnectionTest {
   std::size_t CountLogged(const std::string& text) const { return harness.CountLogged(text); }
 
   const std::string digest = DigestPassword("secret");
-  CRemoteServer server{harness.Dispatcher(), &timer};
+  platform::VirtualClock logClock;  // of the log's rate
+  CRemoteServer server{harness.Dispatcher(), &timer, {}, &logClock};
 };
 
 TEST_F(RemoteServerTest, TheRightDigestLogsInAndLaterPacketsAreQueued) {
@@ -304,6 +374,65 @@ TEST_F(RemoteServerTest, AHostThatDoesNotLogInInTimeIsClosed) {
   server.Tick();
   EXPECT_TRUE(PeerCloses(fd.Get()));
   EXPECT_TRUE(harness.Logged("did not log in in time"));
+}
+
+// A host that floods packets without ever logging in is closed at its login deadline all the
+// same, however fast it sends, and its packets cost the log a few lines: the first few, one
+// saying the rest are counted, and their count when it has left.
+TEST_F(RemoteServerTest, AFloodBeforeLoginEndsAtTheDeadlineWithABoundedLog) {
+  StartServer(digest);
+  UniqueFd fd = ConnectLoopback(server.ListeningPort());
+  std::atomic<bool> refused{false};
+  std::thread flooder([&] {
+    std::vector<std::uint8_t> block;
+    const auto packet = PacketBytes(RP_KEEPALIVE);
+    for (int i = 0; i < 8192; ++i) block.insert(block.end(), packet.begin(), packet.end());
+    while (::send(fd.Get(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    refused.store(true);
+  });
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Expected remote control login"); }));
+  for (int i = 0; i < 100; ++i) server.Tick();
+  const bool closed = harness.PumpUntil([&] { return refused.load(); });
+  if (!closed) ::shutdown(fd.Get(), SHUT_RDWR);  // lets the flooder end
+  flooder.join();
+  ASSERT_TRUE(closed) << "the flood outlived the login deadline";
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Remote control host terminated connection"); }));
+  EXPECT_TRUE(harness.Logged("did not log in in time"));
+  EXPECT_EQ(CountLogged("Expected remote control login, but received an incorrect packet type"), 5u);
+  EXPECT_EQ(CountLogged("before its login than are logged; the rest are counted"), 1u);
+  EXPECT_EQ(CountLogged("packets of the remote control host before its login were not logged"), 1u);
+}
+
+// While other hosts squat (connect and stay silent), dribble (send a login a byte at a time)
+// and guess (a wrong password on a new connection each time), the owner's right login gets in
+// within 2 s of the server's time; the guesses are checked within one budget for all hosts.
+TEST_F(RemoteServerTest, TheOwnerGetsInWhileOthersSquatDribbleAndGuess) {
+  StartServer(digest);
+  const auto arrivals = [&] { return CountLogged("Incoming remote control connection request"); };
+  std::vector<UniqueFd> others;
+  for (std::size_t i = 0; i < kMaxPendingHosts; ++i) others.push_back(ConnectLoopback(server.ListeningPort()));
+  others.push_back(ConnectLoopback(server.ListeningPort()));
+  const auto login = PacketBytes(RP_LOGIN, EncodeText("20 " + digest));
+  WriteBytes(others.back().Get(), std::span(login).first(3));
+  for (int i = 0; i < 20; ++i) others.push_back(LogIn("20 0123456789abcdef0123456789abcdef"));
+  ASSERT_TRUE(harness.PumpUntil([&] { return arrivals() == others.size(); }));
+
+  UniqueFd owner = LogIn("20 " + digest);
+  ASSERT_TRUE(harness.PumpUntil([&] { return arrivals() == others.size() + 1; }));
+  int ticks = 0;
+  while (Quiet(owner.Get()) && ticks < 20) {
+    server.Tick();
+    ++ticks;
+  }
+  const auto reply = ReadPacket(owner.Get(), std::chrono::seconds(1));
+  ASSERT_TRUE(reply) << "no answer after " << ticks << " ticks";
+  EXPECT_EQ(reply->first, RP_LOGIN_ACCEPTED);
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.State() == CRemoteConnection::kEstablished; }));
+  const std::size_t checks = kLoginCheckBurst + (ticks * kLoginChecksPerSecond + 9) / 10;
+  EXPECT_LE(CountLogged("Incorrect remote control password"), checks);
+  // The others were let go: one controller at a time.
+  for (const UniqueFd& other : others) EXPECT_TRUE(PeerCloses(other.Get()));
 }
 
 TEST_F(RemoteServerTest, AnOversizedPacketAfterLoginClosesTheLink) {

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "app/password_digest.h"
+#include "app/settings/email_prefs_page.h"
 #include "app/tests/scripted_prompts.h"
 #include "platform/little_endian.h"
 #include "remote/local_sound_file.h"
 #include "remote/remote_control.h"
 #include "remote/remote_file_packet.h"
+#include "remote/tests/recording_remote_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -29,74 +31,7 @@ using platform::UniqueFd;
 // The beginning of a wave file: "RIFF", the chunk size, "WAVE".
 const std::string kWaveHead("RIFF\x04\0\0\0WAVE", 12);
 
-// Records each call as a short line.
-class RecordingHost final : public RemoteControlHost {
- public:
-  std::vector<std::string> calls;
-  int runState = 0;
-  bool sound = true;
-  bool still = false;
-  bool armable = true;
-  std::uint32_t libraryCount = 3;
-
-  int RunState() const override { return runState; }
-  void StopBehaviors() override { calls.push_back("Stop"); }
-  void ReceiveBehaviors(const RemoteFileHeader& file) override {
-    calls.push_back("Behaviors " + std::string(file.contents.begin(), file.contents.end()));
-  }
-  void SelectBehavior(int slot) override { calls.push_back("Select " + std::to_string(slot)); }
-  void TryBehavior() override { calls.push_back("TryIt"); }
-  bool ArmBehaviors() override { calls.push_back("Arm"); return armable; }
-  void RunBehaviors() override { calls.push_back("Run"); }
-  bool SoundEnabled() const override { return sound; }
-  void SetSoundEnabled(bool on) override { calls.push_back("Sound " + std::to_string(on)); }
-  void SetRecognitionEnabled(bool on) override { calls.push_back("Recognition " + std::to_string(on)); }
-  void OnMotionStatus(int status) override { calls.push_back("Status " + std::to_string(status)); }
-  void Drive(std::uint32_t bits) override { calls.push_back("Drive " + std::to_string(bits)); }
-  void OnSpeechRecognized(const std::string& text) override { calls.push_back("Speech " + text); }
-  std::pair<std::uint32_t, std::uint32_t> VisionViewSize() const override { return {320, 240}; }
-  void ForceIndicators() override { calls.push_back("ForceIndicators"); }
-  void SendRobotSettings(PacketSink& connection) override {
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"CameraName", "cam"}, {"EmailPassword", "hunter2"}}) {
-      auto data = EncodeText(key);
-      const auto text = EncodeText(value);
-      data.insert(data.end(), text.begin(), text.end());
-      connection.SendPacket(RP_SETTING, data);
-    }
-  }
-  bool ReceiveRobotSetting(const PacketView& packet) override {
-    calls.push_back("Setting " + DecodeText(packet.data));
-    return true;
-  }
-  void SaveRobotSettings() override { calls.push_back("SaveSettings"); }
-  std::vector<std::string> CameraNames() override { return {"Synthetic camera"}; }
-  std::vector<std::string> VoiceNames() override { return {"System default", "en"}; }
-  void SetSettingsBeingEdited(bool editing) override { calls.push_back("Editing " + std::to_string(editing)); }
-  std::uint32_t LibraryCount() const override { return libraryCount; }
-  std::optional<std::vector<std::uint8_t>> ObjectFeatures(std::uint32_t index, std::string&) override {
-    calls.push_back("Features " + std::to_string(index));
-    return std::vector<std::uint8_t>(16, 1);
-  }
-  void Play(const std::string& file, const std::string& phrase) override { calls.push_back("Play " + file + "|" + phrase); }
-  void ShowRemoteCameraView(const PacketView& packet) override { calls.push_back("View " + std::to_string(packet.type)); }
-  void InvalidateView(int camera) override { calls.push_back("Invalidate " + std::to_string(camera)); }
-  bool ShowingStill() const override { return still; }
-  void ShowRemoteDetections(const PacketView& packet) override {
-    calls.push_back("Detections " + std::to_string(packet.data.size() / 48));
-  }
-  void ShowRobotPosition(double x, double y) override {
-    calls.push_back("Position " + std::to_string(int(x)) + "," + std::to_string(int(y)));
-  }
-  void ShowBatteryStatus(double level, bool charging) override {
-    calls.push_back("Battery " + std::to_string(int(level * 100)) + " " + std::to_string(charging));
-  }
-  void EndRemoteTryIt() override { calls.push_back("TryItDone"); }
-  void ShowBehaviorsCompleted() override { calls.push_back("Completed"); }
-  void SetRemoteViewSize(std::uint32_t w, std::uint32_t h) override {
-    calls.push_back("ViewSize " + std::to_string(w) + "x" + std::to_string(h));
-  }
-};
+using RecordingHost = RecordingRemoteHost;
 
 class TestSettings final : public RemoteControlSettings {
  public:
@@ -322,6 +257,27 @@ TEST_F(RemoteControlTest, TheSettingsServiceSendsEverythingInOrderButTheEmailPas
   const std::size_t start = host.calls.size();
   FromController(RP_SETTING, hidden);
   EXPECT_TRUE(CallsSince(start).empty());
+}
+
+// The settings-being-edited flag goes with the controller that edits: a link that ends in the
+// middle of an edit (lost, or logged out) clears it, so the robot's own Settings button no
+// longer warns of an edit nobody makes.
+TEST_F(RemoteControlTest, AControllerLeavingInTheMiddleOfAnEditClearsTheEditingFlag) {
+  for (const bool logout : {false, true}) {
+    SCOPED_TRACE(logout ? "logged out" : "link lost");
+    StartRobotWithController();
+    if (HasFatalFailure()) return;
+    FromController(RP_SETTINGS_REQUEST);
+    ASSERT_EQ(host.calls.back(), "Editing 1");
+    const std::size_t start = host.calls.size();
+    if (logout) WriteBytes(controller.Get(), PacketBytes(RP_LOGOUT));
+    controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] {
+      const auto calls = CallsSince(start);
+      return std::find(calls.begin(), calls.end(), "Editing 0") != calls.end();
+    }));
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+  }
 }
 
 TEST_F(RemoteControlTest, FeatureRequestsOutsideTheLibraryGetAnEmptyError) {

@@ -47,6 +47,30 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
       connects again and reads for 3 seconds without a login, printing "before-login N" with
       the number of packets that came meanwhile, then logs in and prints "first T" with the type
       of the first packet that follows.
+  remote_peer.py steps PORT DIGEST STEP...
+      plays a controlling PC that takes the steps in order, keeping the link alive meanwhile,
+      then logs out:
+        sound:N             sound switch N (0 or 1)
+        features:I          asks for the features of library object I; prints "features N"
+                            (N lines of 16 bytes) or "features-error TEXT"
+        play:FILE|PHRASE    asks the robot to play a sound file and/or speak a phrase
+        setting:KEY=N       one integer setting (u32)
+        settings-end, restart-sound, restart-cameras, run, stop
+                            the empty packets of those names
+        behaviors:PATH      hands over a behaviour file
+        try:SLOT            Try It of a behaviour slot
+        speech:TEXT         a phrase recognised on the controlling PC
+        log:TEXT            waits for a relayed log line holding TEXT; prints "log TEXT"
+        view                waits for a view of the vision camera; prints "view"
+  remote_peer.py settings-robot
+      plays a robot for a controlling program: prints the port it listens on, then serves
+      logins one after another. At each login it lists an empty object library. It answers a
+      settings request with its stored email password as "*" and the end of the settings, never
+      answers a compressor request or a snapshot save, and answers an object snapshot request
+      with a grey picture. Prints what it receives, one item a line: "login", "settings-request",
+      "compressors-request", "snapshot-request", "save-snapshot PATH", "email-password TEXT"
+      (a received EmailPassword setting), "settings-end", "logout" (after which it ends the link
+      itself) and "closed" (the controller ended the link).
 
 A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
 its NUL, 3 zero bytes, then the file's bytes.
@@ -65,8 +89,11 @@ import time
 
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
 VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
-BEHAVIORS, TRY_IT, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 19, 46
+BEHAVIORS, TRY_IT, RUN, STOP, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 18, 19, 46
+SPEECH, LIBRARY_GUID, LIBRARY_END, SOUND_STATE = 13, 28, 34, 44
+OBJECT_SNAPSHOT_REQUEST, OBJECT_SNAPSHOT, SAVE_SNAPSHOT = 39, 40, 42
 SETTINGS_REQUEST, COMPRESSORS_REQUEST, SETTING, SETTINGS_END = 47, 48, 49, 53
+RESTART_SOUND, RESTART_CAMERAS, FEATURES_REQUEST, FEATURES, FEATURES_ERROR, PLAY = 55, 56, 58, 59, 60, 62
 DRIVE_FORWARD = 4
 
 failures = []
@@ -273,6 +300,8 @@ def log_out(sock, reader):
     check(not reader.closed, "the robot kept the link")
     sock.settimeout(30)
     sock.sendall(packet(LOGOUT))
+    # The robot ends the link once it has handled the logout and everything sent before it.
+    check(closes(sock), "the robot ends the link after the logout")
     sock.close()
 
 
@@ -339,12 +368,22 @@ def wait_for(reader, kind, seconds):
     return False
 
 
+def behaviors_packet(path):
+    """A behaviour file as a file packet."""
+    with open(path, "rb") as f:
+        contents = f.read()
+    # 2026-01-01 in 100 ns units since 1601-01-01.
+    stamp = (1767225600 + 11644473600) * 10000000
+    name = path.rsplit("/", 1)[-1].encode()
+    return packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents)
+
+
 def running(port, digest, path):
     """Logs in, hands the robot the behaviour file and runs it; (socket, PacketReader), or
     (None, None) when refused."""
     sock, reader = logged_in(port, digest)
     if sock is not None:
-        send_behaviours(sock, path)
+        sock.sendall(behaviors_packet(path))
         sock.sendall(packet(RUN))
     return sock, reader
 
@@ -399,15 +438,6 @@ def logout_drive(port, digest):
     sock.sendall(packet(LOGOUT))
     sock.close()
     print("logged-out", flush=True)
-
-
-def send_behaviours(sock, path):
-    with open(path, "rb") as f:
-        contents = f.read()
-    # 2026-01-01 in 100 ns units since 1601-01-01.
-    stamp = (1767225600 + 11644473600) * 10000000
-    name = path.rsplit("/", 1)[-1].encode()
-    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents))
 
 
 def leave_running(port, digest, path):
@@ -498,6 +528,132 @@ def malformed(port, digest):
     log_out(sock, reader)
 
 
+def text_bytes(value):
+    return value.encode("utf-8") + b"\0"
+
+
+def steps(port, digest, actions):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    last_sent = [time.monotonic()]
+
+    def send(data):
+        sock.sendall(data)
+        last_sent[0] = time.monotonic()
+
+    def next_packet(deadline):
+        """The next packet before the deadline, with a keep-alive whenever 0.3 s passed."""
+        while time.monotonic() < deadline and not reader.closed:
+            if time.monotonic() - last_sent[0] > 0.3:
+                send(packet(KEEPALIVE))
+            received = reader.next()
+            if received is not None:
+                return received
+        return None
+
+    def awaited(wanted, what):
+        """True when a packet that `wanted` (kind, data) accepts came within 150 s."""
+        deadline = time.monotonic() + 150
+        while True:
+            received = next_packet(deadline)
+            if received is None:
+                check(False, what)
+                return False
+            if wanted(*received):
+                return True
+
+    for action in actions:
+        word, _, argument = action.partition(":")
+        if word == "sound":
+            send(packet(SOUND_STATE, struct.pack("<I", int(argument))))
+        elif word == "features":
+            send(packet(FEATURES_REQUEST, struct.pack("<I", int(argument))))
+            deadline = time.monotonic() + 120
+            while True:
+                received = next_packet(deadline)
+                check(received is not None, "an answer to the features request")
+                if received is None:
+                    break
+                kind, data = received
+                if kind == FEATURES:
+                    print("features %d" % (len(data) // 16), flush=True)
+                    break
+                if kind == FEATURES_ERROR:
+                    print("features-error " + data.split(b"\0", 1)[0].decode("utf-8", "replace"), flush=True)
+                    break
+        elif word == "play":
+            file_name, _, phrase = argument.partition("|")
+            send(packet(PLAY, text_bytes(file_name + "\n" + phrase)))
+        elif word == "setting":
+            key, _, value = argument.partition("=")
+            send(packet(SETTING, text_bytes(key) + struct.pack("<I", int(value))))
+        elif word in ("settings-end", "restart-sound", "restart-cameras", "run", "stop"):
+            kinds = {"settings-end": SETTINGS_END, "restart-sound": RESTART_SOUND,
+                     "restart-cameras": RESTART_CAMERAS, "run": RUN, "stop": STOP}
+            send(packet(kinds[word]))
+        elif word == "behaviors":
+            send(behaviors_packet(argument))
+        elif word == "try":
+            send(packet(TRY_IT, struct.pack("<I", int(argument))))
+        elif word == "speech":
+            send(packet(SPEECH, text_bytes(argument)))
+        elif word == "log":
+            if awaited(lambda kind, data: kind == LOG_LINE and argument.encode() in data,
+                       "the robot logged a line holding %r" % argument):
+                print("log " + argument, flush=True)
+        elif word == "view":
+            if awaited(lambda kind, data: kind in (VIEW_RAW, VIEW_JPEG), "a view of the vision camera"):
+                print("view", flush=True)
+        else:
+            check(False, "unknown step %r" % action)
+    log_out(sock, reader)
+
+
+def settings_robot():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print(listener.getsockname()[1], flush=True)
+    grey = struct.pack("<III", 0, 32, 24) + b"\x80" * (32 * 3 * 24)
+    while True:
+        sock, _ = listener.accept()
+        first = read_packet(sock)
+        if first is None or first[0] != LOGIN:
+            sock.close()
+            continue
+        sock.sendall(packet(ACCEPTED) + packet(LIBRARY_GUID, b"5e771e5a-0000-4000-8000-000000000001\0") +
+                     packet(LIBRARY_END))
+        print("login", flush=True)
+        sock.settimeout(None)
+        while True:
+            received = read_packet(sock)
+            if received is None:
+                print("closed", flush=True)
+                break
+            kind, data = received
+            if kind == SETTINGS_REQUEST:
+                print("settings-request", flush=True)
+                sock.sendall(packet(SETTING, b"EmailPassword\0*\0") + packet(SETTINGS_END))
+            elif kind == COMPRESSORS_REQUEST:
+                print("compressors-request", flush=True)
+            elif kind == OBJECT_SNAPSHOT_REQUEST:
+                print("snapshot-request", flush=True)
+                sock.sendall(packet(OBJECT_SNAPSHOT, grey))
+            elif kind == SAVE_SNAPSHOT:
+                print("save-snapshot " + data.split(b"\0", 1)[0].decode("latin-1"), flush=True)
+            elif kind == SETTING and data.startswith(b"EmailPassword\0"):
+                value = data[len(b"EmailPassword\0"):].split(b"\0", 1)[0].decode("latin-1")
+                print("email-password " + value, flush=True)
+            elif kind == SETTINGS_END:
+                print("settings-end", flush=True)
+            elif kind == LOGOUT:
+                # As a robot does: the controller has left, the link ends.
+                print("logout", flush=True)
+                break
+        sock.close()
+
+
 def main():
     if sys.argv[1] == "controller":
         controller(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
@@ -513,6 +669,10 @@ def main():
         leave_running(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     elif sys.argv[1] == "leak":
         leak(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "steps":
+        steps(int(sys.argv[2]), sys.argv[3], sys.argv[4:])
+    elif sys.argv[1] == "settings-robot":
+        settings_robot()
     else:
         robot(sys.argv[2])
     return 1 if failures else 0

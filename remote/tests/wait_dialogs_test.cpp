@@ -11,6 +11,7 @@
 #include "app/tests/scripted_prompts.h"
 #include "remote/remote_control.h"
 #include "remote/tests/library_test_support.h"
+#include "remote/tests/recording_remote_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::remote {
@@ -64,6 +65,8 @@ class WaitDialogsTest : public ::testing::Test {
     robot.Listen(0, settings.digest);
     ASSERT_TRUE(robot.WaitListening(std::chrono::seconds(20)));
     settings.port = robot.ListeningPort();
+    control.AttachHost(&remoteHost);
+    control.AttachLibraryHost(&libraryHost);
     control.ConnectRemoteControl(true);
     ASSERT_TRUE(harness.PumpUntil(
         [&] { return control.IsEstablishedClient() && robot.State() == CRemoteConnection::kEstablished; }));
@@ -86,6 +89,8 @@ class WaitDialogsTest : public ::testing::Test {
   NoDialogs dialogs;
   ScriptedWaitDialogs waits{harness};
   TestSettings settings = ClientSettings();
+  RecordingRemoteHost remoteHost;
+  LibraryHost libraryHost{harness.Dir().Path() + "/", prompts};
   CRemoteControl control{RemoteControlEnvironment{harness.Dispatcher(), prompts, dialogs, &settings,
                                                   harness.Dir().Path() + "/", nullptr, {}, &waits}};
   // The next packet of `type` the robot received (others are dropped).
@@ -174,7 +179,8 @@ TEST_F(WaitDialogsTest, RetrievingSettingsCollectsTheNamesOrEndsOnASettingItCann
   EXPECT_EQ(names.cameras, std::vector<std::string>{"Synthetic camera"});
   EXPECT_EQ(names.compressors, std::vector<std::string>{"1 2 3 4 MJPEG"});
 
-  // No robot settings registry on this PC: the setting cannot be applied.
+  // A setting the robot settings registry of this PC cannot apply.
+  remoteHost.settingsApply = false;
   waits.onOpen = [&](WaitKind, WaitDialog&) { robot.SendPacket(RP_SETTING, EncodeText("Unknown")); };
   RobotNames none;
   EXPECT_EQ(control.Waits().RunRetrieveSettings(RP_SETTINGS_REQUEST, none), kDialogCancel);

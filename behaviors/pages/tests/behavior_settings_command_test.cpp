@@ -22,10 +22,20 @@ class BehaviorSettingsTest : public behaviors::testing::BehaviorSetTest {
   CBehaviorSettingsCommand& Command() {
     if (!m_command) {
       m_command = std::make_unique<CBehaviorSettingsCommand>(
-          set, BehaviorSettingsEnvironment{*this->sheetRunner, [this] { ++colorRebuilds; },
-                                           [this] { ++avoidanceUpdates; }, [this] { ++tabRedraws; },
-                                           [](std::vector<std::string>& names) { names = {"System default"}; },
-                                           [](CVideoPrefsPpg&) {}});
+          set, BehaviorSettingsEnvironment{
+                   .sheets = *this->sheetRunner,
+                   .rebuildColorTargets = [this] { ++colorRebuilds; },
+                   .applySelectedAvoidance = [this] { ++avoidanceUpdates; },
+                   .redrawTabs = [this] { ++tabRedraws; },
+                   .voices = [](std::vector<std::string>& names) { names = {"System default"}; },
+                   .compressors = [](CVideoPrefsPpg&) {},
+                   .controlsRobot = [this] { return controlsRobot; },
+                   .fetchRobotNames =
+                       [this] {
+                         ++robotFetches;
+                         return robotNames;
+                       },
+               });
     }
     return *m_command;
   }
@@ -42,6 +52,9 @@ class BehaviorSettingsTest : public behaviors::testing::BehaviorSetTest {
   int colorRebuilds = 0;
   int avoidanceUpdates = 0;
   int tabRedraws = 0;
+  bool controlsRobot = false;
+  std::optional<RobotBehaviorNames> robotNames;
+  int robotFetches = 0;
 
  private:
   std::unique_ptr<CBehaviorSettingsCommand> m_command;
@@ -128,6 +141,38 @@ TEST_F(BehaviorSettingsTest, ApplyAllStoresNothingAfterARefusedValue) {
   });
   for (int slot = 0; slot < kBehaviorCount; ++slot) EXPECT_EQ(set.Behavior(slot).RecognitionColorTolerance, 10);
   EXPECT_EQ(colorRebuilds + tabRedraws, 0);
+}
+
+}  // namespace
+}  // namespace orvo::behaviors::pages
+
+namespace orvo::behaviors::pages {
+namespace {
+
+// On a PC that controls a robot the robot's voices and compressors are fetched once, before the
+// sheet; without them the sheet does not open, so a record keeps its voice and compressor.
+TEST_F(BehaviorSettingsTest, AControllingPcListsTheRobotsNamesOrOpensNothing) {
+  set.SelectBehavior(2);
+  set.Behavior(2).SoundTTSVoice = "robot voice";
+  set.Behavior(2).VideoCompressor = "Robot Codec";
+  controlsRobot = true;
+  EXPECT_EQ(Run([](pages::testing::ScriptedSheet& s) { return s.PressOk(); }), 0);
+  EXPECT_EQ(robotFetches, 1);
+
+  robotNames = RobotBehaviorNames{.voices = {"System default", "robot voice"},
+                                  .compressors = {VideoCompressorInfo{"Robot Codec", kCompressorCanQuality, 0, 0, 75}}};
+  EXPECT_EQ(Run([](pages::testing::ScriptedSheet& s) {
+              EXPECT_TRUE(s.Select(1));  // Sound
+              EXPECT_EQ(s.Controls().ItemText(1076, 1), "robot voice");
+              EXPECT_EQ(s.Controls().GetSelection(1076), 1);
+              EXPECT_TRUE(s.Select(3));  // Video
+              EXPECT_EQ(s.Controls().ItemText(1212, 1), "Robot Codec");
+              return s.PressOk();
+            }),
+            1);
+  EXPECT_EQ(robotFetches, 2);
+  EXPECT_EQ(set.Behavior(2).SoundTTSVoice, "robot voice");
+  EXPECT_EQ(set.Behavior(2).VideoCompressor, "Robot Codec");
 }
 
 }  // namespace

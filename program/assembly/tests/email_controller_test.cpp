@@ -14,6 +14,7 @@
 #include "behaviors/trigger_services.h"
 #include "remote/remote_control.h"
 #include "remote/remote_ticker.h"
+#include "remote/tests/recording_remote_host.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace orvo::behaviors::testing {
@@ -61,12 +62,13 @@ class EmailWithControllerTest : public BehaviorSetTest {
   ServerSettings settings;
   NoDialogs dialogs;
   remote::ManualTickTimer timer;
+  remote::testing::RecordingRemoteHost remoteHost;
   remote::CRemoteControl control{remote::RemoteControlEnvironment{
       harness.Dispatcher(), prompts, dialogs, &settings, folder.Path() + "/", &timer, {}}};
   LogCapture log;
   platform::VirtualClock clock;
   RecordedVision vision;
-  CTriggerServices services;
+  CTriggerOnlyServices services;
   CRunEngine engine{TestRunEngineEnvironment(set, prompts, library, clock, vision), nullptr, &services, &control};
   // No SMTP server set: starting outgoing email is a set-up problem.
   CEmailBehaviors mail{EmailEnvironment{.behaviors = set,
@@ -79,6 +81,7 @@ class EmailWithControllerTest : public BehaviorSetTest {
 };
 
 TEST_F(EmailWithControllerTest, SetUpProblemsAreLoggedWhileAControllerIsLoggedIn) {
+  control.AttachHost(&remoteHost);
   control.ConnectRemoteControl(false);
   ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
   platform::UniqueFd controller = ConnectLoopback(control.Server().ListeningPort());

@@ -152,6 +152,17 @@ TEST_F(SettingsCommandTest, SheetOutcomes) {
        {"link.RetrieveSettings", "remote.SendRobotSettings 50", "link.Disconnect 10.0.0.7",
         "remote.ConnectRemoteControl 0", "restoreOwnLibrary", "controlThread.Start",
         "vision.LoadEngineAndOpenCameras 1"}},
+      {"connected client changes its password",
+       2,
+       true,
+       [](ScriptedSheet& s) {
+         s.Select(testing::kRemote);
+         s.Controls().SetText(1087, "new");
+         s.Sheet().Page(s.Sheet().ActivePage()).OnEditChange(1087);
+         return s.PressOk();
+       },
+       {{"rctype", "2"}},
+       {"link.RetrieveSettings", "remote.SendRobotSettings 50", "link.Disconnect", "remote.ConnectRemoteControl 0"}},
       {"unconnected client changes a camera",
        2,
        false,
@@ -336,6 +347,29 @@ TEST_F(SettingsCommandTest, EverythingPersistsOverARestart) {
   struct stat info {};
   ASSERT_EQ(::stat(m_folder.File("orvo.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace orvo::app
+
+namespace orvo::app {
+namespace {
+
+// "Reset the network connection now." reconnects at the OK of its own run only, also when a
+// later run does not show its page.
+TEST(SettingsCommandReset, TheResetBoxCountsForItsOwnRunOnly) {
+  TempDir folder;
+  SettingsProgram program(folder.Path());
+  program.RunSettings([](ScriptedSheet& s) {
+    s.Select(testing::kRemote);
+    s.Controls().SetCheck(CRemoteControlPrefsPpg::kResetConnection, true);
+    s.Select(testing::kSight);
+    return s.PressOk();
+  });
+  EXPECT_EQ(Effects(program.journal), std::vector<std::string>{"remote.ConnectRemoteControl 0"});
+  program.journal.clear();
+  program.RunSettings([](ScriptedSheet& s) { return s.PressOk(); });
+  EXPECT_TRUE(Effects(program.journal).empty());
 }
 
 }  // namespace

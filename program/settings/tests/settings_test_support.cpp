@@ -42,9 +42,16 @@ SettingsProgram::SettingsProgram(const std::string& folder, std::vector<CaptureD
   command = std::make_unique<CSettingsCommand>(
       SettingsSheetPages{sightPage, *cameraPage, soundPage, remotePage, *emailPage, motionPage, avoidancePage, logPage,
                          aboutPage},
-      SettingsCommandEnvironment{sheet, *mainDlg, prompts, host, &link, &remote, &sound, &vision,
-                                 [this] { journal.push_back("restoreOwnLibrary"); },
-                                 [this] { journal.push_back("updateActionControls"); }});
+      SettingsCommandEnvironment{.sheets = sheet,
+                                 .mainWindow = *mainDlg,
+                                 .prompts = prompts,
+                                 .controls = host,
+                                 .link = &link,
+                                 .remoteControl = &remote,
+                                 .sound = sound,
+                                 .vision = vision,
+                                 .restoreOwnLibrary = [this] { journal.push_back("restoreOwnLibrary"); },
+                                 .updateActionControls = [this] { journal.push_back("updateActionControls"); }});
   journal.clear();
 }
 

@@ -34,11 +34,15 @@ class ScriptedLink final : public SettingsRemoteLink {
   void SendSettingsCancel() override { m_journal.push_back("link.RP_SETTINGS_CANCEL"); }
   void SendRestartCameras() override { m_journal.push_back("link.RP_RESTART_CAMERAS"); }
   void SendRestartSound() override { m_journal.push_back("link.RP_RESTART_SOUND"); }
-  void Disconnect(const std::string& serverIp) override { m_journal.push_back("link.Disconnect " + serverIp); }
+  void Disconnect(const std::optional<std::string>& hostName) override {
+    m_journal.push_back("link.Disconnect" + (hostName ? " " + *hostName : std::string()));
+  }
+  bool LibraryHoldsOwnIndex() const override { return libraryHoldsOwnIndex; }
 
   bool establishedClient = false;
   bool controllerAdjusting = false;
   bool retrieveOk = true;
+  bool libraryHoldsOwnIndex = false;
   std::vector<std::string> robotCameras{"Robot Cam"};
   std::vector<std::string> robotVoices{"System default", "robot voice"};
 

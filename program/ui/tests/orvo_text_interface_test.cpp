@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -146,6 +147,52 @@ TEST_F(OrvoTextInterfaceTest, AClientDrivesSensesAndLeavesAndSigtermStopsTheMoto
   for (int board : {0, 1}) {
     EXPECT_EQ(app::testing::LastVelocity(log, board), 0) << board;
     EXPECT_EQ(app::testing::LastMotorCommand(log, board), 0) << board;
+  }
+}
+
+// The sound level a client senses comes to each new client, and again after sensing is switched
+// on anew, even when it is the level reported last (the machine has no microphone here: ALSA's
+// null device gives silence, level 0).
+TEST_F(OrvoTextInterfaceTest, EachClientHearsTheSoundLevelAnew) {
+  // The program of the fixture has no capture device: this one reads silence.
+  ASSERT_TRUE(m_program->Signal(SIGTERM));
+  ASSERT_TRUE(m_program->WaitFor(kEndLimit));
+  auto environment = testing::ProgramEnvironment(s_server->Display(), m_simulator->PortPath(), m_home.Path(),
+                                                 m_runtime.Path());
+  environment["ORVO_SYNTHETIC_CAMERA"] = "1";
+  environment["ORVO_SOUND_INPUT"] = "null";
+  m_program = std::make_unique<ChildProcess>(std::vector<std::string>{ORVO_PROGRAM}, environment);
+  ASSERT_TRUE(m_program->Started());
+  // Reads event lines until one says `line`; false when the connection ended or stayed silent.
+  const auto hears = [](int fd, const std::string& line) {
+    const timeval limit{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string got;
+    char c = 0;
+    while (::recv(fd, &c, 1, 0) == 1) {
+      got.push_back(c);
+      if (!got.ends_with("\r\n")) continue;
+      if (got == line + "\r\n") return true;
+      got.clear();
+    }
+    return false;
+  };
+  for (const char* client : {"first", "second"}) {
+    SCOPED_TRACE(client);
+    platform::UniqueFd fd = testing::ConnectWhenListening(m_port, *m_program, kStartLimit);
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(Ask(fd.Get(), std::string("login ") + kPassword), "OK");
+    ASSERT_EQ(Ask(fd.Get(), "sense sound level"), "OK");
+    ASSERT_EQ(Ask(fd.Get(), "events"), "OK");
+    EXPECT_TRUE(hears(fd.Get(), "sound level 0"));
+    // Sensing switched off and on again.
+    ASSERT_EQ(Ask(fd.Get(), "sense sound level off"), "OK");
+    ASSERT_EQ(Ask(fd.Get(), "sense sound level on"), "OK");
+    ASSERT_EQ(Ask(fd.Get(), "events"), "OK");
+    EXPECT_TRUE(hears(fd.Get(), "sound level 0"));
+    const std::string dialog = WaitForDialog();
+    fd.Close();
+    if (!dialog.empty()) EXPECT_TRUE(WaitUntilHidden(dialog));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "app/main_window/skin_geometry.h"
 #include "app/password_digest.h"
 #include "program/ui/tests/program_fixture.h"
+#include "program/ui/tests/remote_program_fixture.h"
 #include "program/ui/tests/x_server.h"
 #include "platform/tests/temp_dir.h"
 #include "sim/motor_board_simulator.h"
@@ -32,18 +33,8 @@ namespace orvo::remote {
 namespace {
 
 using app::ui::testing::Capture;
-using app::ui::testing::ChildProcess;
-using app::ui::testing::CommandOutput;
 using app::ui::testing::Screenshot;
-using platform::testing::ReadFileText;
-using platform::testing::TempDir;
-using platform::testing::WriteFileText;
-using namespace std::chrono_literals;
-
-// Generous: sanitizer builds on a loaded machine start slowly.
-constexpr auto kLimit = 150s;
-constexpr auto kEndLimit = 60s;
-constexpr const char* kPassword = "wheels";
+using namespace testing;
 
 // The synthetic camera's colour bars, left to right.
 constexpr int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
@@ -51,119 +42,6 @@ constexpr int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 
 
 // The middle of the main window's Forward button (1105).
 constexpr int kForwardX = 129 + 13, kForwardY = 638 + 13;
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kLimit) {
-  return app::ui::testing::WaitUntil(condition, limit);
-}
-
-// One copy of the program with a program folder, a runtime folder and motor boards of its own.
-struct Copy {
-  TempDir home;
-  TempDir runtime;
-  std::unique_ptr<sim::MotorBoardSimulator> boards;
-  std::unique_ptr<ChildProcess> program;
-
-  // The program with `extra` in its environment and `arguments` on its command line.
-  void Start(const std::string& display, std::map<std::string, std::string> extra,
-             const std::vector<std::string>& arguments = {}) {
-    ::chmod(runtime.Path().c_str(), 0700);
-    std::string error;
-    boards = sim::MotorBoardSimulator::Start({}, &error);
-    ASSERT_NE(boards, nullptr) << error;
-    auto environment = app::ui::testing::ProgramEnvironment(display, boards->PortPath(), home.Path(), runtime.Path());
-    for (auto& [key, value] : extra) environment[key] = value;
-    std::vector<std::string> command{ORVO_PROGRAM};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    program = std::make_unique<ChildProcess>(command, environment);
-    ASSERT_TRUE(program->Started());
-  }
-
-  // SIGTERM and a clean end.
-  void End() {
-    if (!program) return;
-    program->Signal(SIGTERM);
-    const std::optional<int> status = program->WaitFor(kEndLimit);
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-    program.reset();
-  }
-
-  bool WheelsTurning() const {
-    return boards->Bus().Axis(0)->active.velocity != 0 || boards->Bus().Axis(1)->active.velocity != 0;
-  }
-};
-
-class RemoteProgramTest : public app::ui::testing::ProgramFixture {
- protected:
-  void SetUp() override {
-    ProgramFixture::SetUp();
-  }
-
-  void TearDown() override {
-    m_controller.End();
-    m_robot.End();
-  }
-
-  // The controlling copy's settings: a controller of the robot copy on this port, with the
-  // password's digest (or none).
-  void WriteControllerSettings(bool withPassword = true) {
-    WriteFileText(m_controller.home.File("orvo.ini"),
-                  "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                      "\r\nRCPassword=" + (withPassword ? app::DigestPassword(kPassword) : "") + "\r\n");
-  }
-
-  // The robot copy, offscreen, listening for a controller with the password on a port of its
-  // choosing (RCPort 0), which it logs: m_port once it listens. `more`: further settings lines.
-  void StartRobot(int jpegCompress, const std::string& more = "") {
-    WriteFileText(m_robot.home.File("orvo.ini"),
-                  "[orvo]\r\nRCType=1\r\nRCPort=0\r\nRCPassword=" + app::DigestPassword(kPassword) +
-                      "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" + std::to_string(jpegCompress) +
-                      "\r\nCameraJPEGQuality=90\r\n" + more);
-    const std::size_t before = ReadFileText(m_robot.home.File("orvo.log")).size();  // of an earlier copy
-    m_robot.Start(s_server->Display(),
-                  {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
-    if (HasFatalFailure()) return;
-    const std::string listening = "Listening for incoming remote control requests on port ";
-    std::string log;
-    ASSERT_TRUE(WaitUntil([&] {
-      log = ReadFileText(m_robot.home.File("orvo.log"));
-      return log.find(listening, before) != std::string::npos;
-    })) << "the robot copy does not listen\n" << log;
-    m_port = std::atoi(log.c_str() + log.find(listening, before) + listening.size());
-    ASSERT_GT(m_port, 0) << log;
-  }
-
-  // Runs the Python controller in `mode` against the robot; what it printed, once it ended well.
-  std::string RunController(const std::string& mode, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments{"/usr/bin/python3", REMOTE_PEER_SCRIPT, mode, std::to_string(m_port),
-                                       app::DigestPassword(kPassword)};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    TempDir output;
-    ChildProcess peer(arguments, {}, output.File("out"), output.File("err"));
-    const std::optional<int> status = peer.WaitFor(2 * kLimit);
-    const std::string printed = ReadFileText(output.File("out"));
-    EXPECT_TRUE(status) << "the controller did not end";
-    if (status) {
-      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed << ReadFileText(output.File("err"));
-    }
-    return printed;
-  }
-
-  int m_port = 0;
-  Copy m_robot;
-  Copy m_controller;
-};
-
-// What the Python controller printed, by the first word of its lines.
-std::multimap<std::string, std::string> ReadReport(const std::string& text) {
-  std::multimap<std::string, std::string> report;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto blank = line.find(' ');
-    report.emplace(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
-  }
-  return report;
-}
 
 TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone) {
   struct Row {
@@ -218,7 +96,7 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
 // The view size the robot announces is its vision frame's, the coordinates of its detections,
 // also when the views it sends are smaller (a 320 x 240 frame goes out at the view's 240 x 180).
 TEST_F(RemoteProgramTest, TheAnnouncedViewSizeIsTheFramesOfTheDetections) {
-  StartRobot(0, "CameraResolutionPreset=3\r\n");  // 320 x 240
+  StartRobot(RobotStart{.settings = "CameraResolutionPreset=3\r\n"});  // 320 x 240
   if (HasFatalFailure()) return;
   const auto report = ReadReport(RunController("watch"));
   ASSERT_EQ(report.count("size"), 1u);
@@ -327,21 +205,7 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   const std::string window =
       app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
   ASSERT_FALSE(window.empty());
-  // Answers a message box of the controlling copy with Return, until it is gone (a key that
-  // comes before the box takes the focus is lost).
-  const auto answerBox = [&](const char* what) {
-    const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
-    ASSERT_FALSE(box.empty()) << "no message box: " << what << "\n"
-                              << ReadFileText(m_controller.home.File("orvo.log"));
-    ASSERT_TRUE(WaitUntil([&] {
-      if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
-        return true;
-      }
-      CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
-      return false;
-    })) << "the message box stays: " << what;
-  };
-  answerBox("connected");
+  AnswerBox(m_controller, "connected");
   if (HasFatalFailure()) return;
 
   // The robot's colour bars in the vision pane: yellow on the left half, blue on the right.
@@ -396,7 +260,7 @@ TEST_F(RemoteProgramTest, ThePasswordTypedInTheEnterPasswordDialogIsKept) {
   if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
   StartRobot(0);
   if (HasFatalFailure()) return;
-  WriteControllerSettings(false);
+  WriteControllerSettings({}, false);
   m_controller.Start(s_server->Display(), {});
   if (HasFatalFailure()) return;
   const std::string display = "DISPLAY=" + s_server->Display() + " ";
@@ -437,15 +301,8 @@ TEST_F(RemoteProgramTest, RunOnTheControllingCopyRunsTheSetOnTheRobot) {
   const std::string window =
       app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk - [Untitled]", kLimit, "1024x744");
   ASSERT_FALSE(window.empty());
-  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
-  ASSERT_FALSE(box.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
-  ASSERT_TRUE(WaitUntil([&] {
-    if (CommandOutput(display + "xwininfo -id " + box + " 2>/dev/null").find("IsViewable") == std::string::npos) {
-      return true;
-    }
-    CommandOutput(display + "xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
-    return false;
-  })) << "the Connected box stays";
+  AnswerBox(m_controller, "connected");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitUntil([&] {
     return CommandOutput(display + "xdotool getwindowname " + window + " 2>/dev/null").find("wake") != std::string::npos;
   })) << "the set was not opened\n" << ReadFileText(m_controller.home.File("orvo.log"));

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -108,6 +109,8 @@ TEST(SettingsSheetView, EveryPagesControlsExistAndBindBothWays) {
   EXPECT_TRUE(Control<QLineEdit>(remote, 1092)->isEnabled());
   Control<QLineEdit>(remote, 1092)->setText(QStringLiteral("127.0.0.2"));
   auto* password = Control<QLineEdit>(remote, 1087);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password) << "the password shows as typed";
+  EXPECT_EQ(Control<QLineEdit>(view.Tabs()->widget(4), CEmailPrefsPpg::kPassword)->echoMode(), QLineEdit::Password);
   password->setText(QStringLiteral("pw"));
   Q_EMIT password->textEdited(password->text());
 
@@ -202,6 +205,12 @@ TEST(SettingsSheetView, SpeechResultsWindowClearsAndHides) {
   EXPECT_EQ(text->toPlainText(), "hello\nrobot");  // kept until Clear
   Control<QPushButton>(view, CSpeechResultsDlg::kClear)->click();
   EXPECT_EQ(text->toPlainText(), "");
+  // Many lines: the newest shows.
+  window.Dialog()->Show();
+  for (int i = 0; i < 40; ++i) window.Dialog()->AddText("line " + std::to_string(i));
+  QScrollBar* bar = text->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
   window.Destroy();
   EXPECT_EQ(window.Dialog(), nullptr);
 }
