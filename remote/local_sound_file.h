@@ -1,16 +1,18 @@
 #pragma once
 // Sound files named by a peer (a controlling PC, a text-interface client) are played only when
-// they are regular local files: never a URL, a device or a folder. A relative name is taken in
-// the program folder.
+// they are local sound or text files the sound action plays: never a URL, a device or a folder.
+// A file of any other kind is treated as a missing one, so that a peer cannot learn from the
+// answers which files exist. A relative name is taken in the program folder.
 
 #include <string>
 
 namespace orvo::remote {
 
 enum class LocalSoundName {
-  kRegularFile,  // a regular local file
-  kMissing,      // a local name under which nothing exists (the sound action reports it)
-  kRefused,      // a URL, or something that is no regular file (a device, a folder ...)
+  kSoundFile,  // a regular local file that is a sound or text file the sound action plays
+  kMissing,    // nothing to play under the name: no file, or a file of another kind; the sound
+               // action reports it as not found
+  kRefused,    // a URL, or something that is no regular file (a device, a folder ...)
 };
 
 // `programFolder` ends with a slash.

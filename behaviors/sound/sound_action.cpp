@@ -1,6 +1,5 @@
 #include "behaviors/sound/sound_action.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "app/app_log.h"
 #include "behaviors/behavior.h"
 #include "behaviors/sound/sound_file_decoder.h"
+#include "behaviors/sound/sound_file_kind.h"
 #include "behaviors/sound/speech_voice.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
@@ -23,12 +23,6 @@ unsigned Code(int code) { return static_cast<unsigned>(code < 0 ? -code : code);
 
 std::string Format(const char* format, unsigned code, const std::string& name = {}) {
   return platform::FormatC(name.size() + 200, format, code, name.c_str());
-}
-
-std::string LowerExtension(const std::string& name) {
-  std::string ext = std::filesystem::path(name).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
 }
 
 // A text file's words to speak: at most kSpokenFileLimit bytes of it, a longer file cut at its
@@ -66,7 +60,11 @@ void CSoundAction::Close() {
   m_toneLib.Close();
 }
 
-bool CSoundAction::PlayBehaviorSound(const CBehavior& record) {
+bool CSoundAction::PlayBehaviorSound(const CBehavior& record) { return StartRecord(record, false); }
+
+bool CSoundAction::PlayPeerSound(const CBehavior& record) { return StartRecord(record, true); }
+
+bool CSoundAction::StartRecord(const CBehavior& record, bool peerNamed) {
   if (!record.PlayFileName.empty()) {
     app::LogPrintf("Playing sound file '%s'", record.PlayFileName.c_str());
     Stop();
@@ -83,6 +81,7 @@ bool CSoundAction::PlayBehaviorSound(const CBehavior& record) {
     return false;
   }
   m_bFromBehavior = true;
+  m_bPeerNamed = peerNamed;
   Start();
   return true;
 }
@@ -93,6 +92,7 @@ void CSoundAction::Play(const std::string& file, const std::string& phrase, cons
   m_phrase = phrase;
   m_requestedVoice = voice;
   m_bFromBehavior = false;
+  m_bPeerNamed = false;
   Start();
 }
 
@@ -108,6 +108,12 @@ std::string CSoundAction::ResolvedPath() const {
   return path.string();
 }
 
+// A peer learns nothing from a file that the action would not play: it counts as missing.
+bool CSoundAction::Found(const std::string& path) const {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) && (!m_bPeerNamed || IsPlayableSoundFile(path));
+}
+
 int CSoundAction::Execute() {
   m_error.clear();
   m_bErrorAlreadyLogged = false;
@@ -118,18 +124,15 @@ int CSoundAction::Execute() {
                                   kSoundFileNameLimit);
     } else {
       const std::string path = ResolvedPath();
-      std::error_code ec;
-      if (std::filesystem::exists(path, ec)) {
-        const std::string ext = LowerExtension(m_fileName);
-        if (ext == ".wav") {
-          played = PlayWave(path);
-        } else if (ext == ".txt") {
-          played = Speak(path, true);
-        } else if (ext == ".mp3" || ext == ".wma") {
-          played = PlayDecoded(path, true);
-        } else {
-          m_error = platform::FormatC(m_fileName.size() + 100, "Sound file %s has an unrecognized extension",
-                                      m_fileName.c_str());
+      if (Found(path)) {
+        switch (SoundFileKindOf(m_fileName)) {
+          case SoundFileKind::kWave: played = PlayWave(path); break;
+          case SoundFileKind::kText: played = Speak(path, true); break;
+          case SoundFileKind::kMedia: played = PlayDecoded(path, true); break;
+          case SoundFileKind::kUnknown:
+            m_error = platform::FormatC(m_fileName.size() + 100, "Sound file %s has an unrecognized extension",
+                                        m_fileName.c_str());
+            break;
         }
       } else if (m_bFromBehavior) {
         m_error = platform::FormatC(m_fileName.size() + 100, "Sound file %s not found", m_fileName.c_str());

@@ -53,6 +53,10 @@ class CSoundAction final : public CThreadAction {
   // The record's file (first) or phrase with its voice; false when it has neither (nothing
   // started).
   bool PlayBehaviorSound(const CBehavior& record);
+  // As PlayBehaviorSound, for a record whose file a peer named (the text interface's `play
+  // file`): a file that is no sound or text file the action plays (IsPlayableSoundFile) is
+  // reported as not found, exactly as a missing one.
+  bool PlayPeerSound(const CBehavior& record);
   // Plays `file`, or speaks `phrase` with `voice` (empty: the default voice) when there is no
   // file or it does not exist.
   void Play(const std::string& file, const std::string& phrase, const std::string& voice);
@@ -70,6 +74,8 @@ class CSoundAction final : public CThreadAction {
   int Execute() override;
 
  private:
+  bool StartRecord(const CBehavior& record, bool peerNamed);
+  bool Found(const std::string& path) const;
   bool PlayWave(const std::string& path);
   bool PlayDecoded(const std::string& path, bool media);
   bool PlayThroughToneLib(const std::string& path);
@@ -83,6 +89,7 @@ class CSoundAction final : public CThreadAction {
   std::string m_phrase;
   std::string m_requestedVoice;
   bool m_bFromBehavior = false;
+  bool m_bPeerNamed = false;  // the file was named by a peer (PlayPeerSound)
   std::string m_error;
   // The last speech that got as far as the sound output could not open it (its failure is
   // logged once). Written by one worker after another, never by two at a time.

@@ -16,7 +16,7 @@ int CTextInterfaceHost::StartMotion(const behaviors::CBehavior& record) {
 }
 
 void CTextInterfaceHost::PlaySound(const behaviors::CBehavior& record) {
-  m_parts.sound.Action().PlayBehaviorSound(record);
+  m_parts.sound.Action().PlayPeerSound(record);
 }
 
 void CTextInterfaceHost::SetRecognitionRequired(bool required) {

@@ -5,10 +5,10 @@ Usage: api_client.py PORT PASSWORD
        api_client.py PORT PASSWORD flood SECONDS
 
 It connects to 127.0.0.1:PORT, checks the replies to a table of lines (before and after the
-login), drives the robot and reads its position and event lines, plays a missing file and
-speaks with a voice that is not installed (each answered "OK", then ended by its "play error"
-event), then leaves. The robot runs on the motor-board simulator, whose analog input 3 reads
-1234 and whose object library is empty. Exit status 0 when every reply was as expected;
+login), drives the robot and reads its position and event lines, plays a missing file and files
+that are no sound files and speaks with a voice that is not installed (each answered "OK", then
+ended by its "play error" event), then leaves. The robot runs on the motor-board simulator, whose
+analog input 3 reads 1234, whose object library is empty and whose program folder holds orvo.ini. Exit status 0 when every reply was as expected;
 otherwise each mismatch is printed.
 
 With "flood", it logs in, prints "logged-in" and then sends "input analog" lines (each reads
@@ -146,7 +146,11 @@ def move_and_wait(client, command, failures):
 
 def play_and_wait(client, command, event, failures):
     """Plays, asks for the event lines and waits for the play's end, which must match `event`."""
-    expect(client, command, ["OK"], failures)
+    client.send(command)
+    reply = client.line()
+    if reply != "OK":
+        failures.append("%r: got %r, expected 'OK'" % (command, reply))
+        return
     expect(client, b"events\n", ["OK"], failures)
     while True:
         line = client.line()
@@ -244,9 +248,12 @@ def main():
         failures.append("10 cm backward went %.1f ahead, %.1f aside" % (ahead, aside))
     expect(client, b"stop\n", ["OK"], failures)
 
-    # A sound that cannot be played is answered "OK" and then reported by its event.
-    play_and_wait(client, b"play file sounds/gone.wav\n",
-                  re.compile(re.escape("play error Sound file sounds/gone.wav not found")), failures)
+    # A sound that cannot be played is answered "OK" and then reported by its event. A file that
+    # is no sound or text file (the program folder's settings, a system file, a name that takes
+    # a file for a folder) is answered exactly as a missing one.
+    for name in (b"sounds/gone.wav", b"orvo.ini", b"/etc/passwd", b"orvo.ini/inside.wav"):
+        play_and_wait(client, b"play file %s\n" % name,
+                      re.compile(re.escape("play error Sound file %s not found" % name.decode())), failures)
     play_and_wait(client, b"play phrase hello voice \"Nobody's Voice\"\n",
                   re.compile(r"play error Error 0x[0-9a-f]+ initializing text-to-speech voice or output"), failures)
     client.close()

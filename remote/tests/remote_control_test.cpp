@@ -28,6 +28,9 @@ using namespace testing;
 using platform::MessageKind;
 using platform::UniqueFd;
 
+// The beginning of a wave file: "RIFF", the chunk size, "WAVE".
+const std::string kWaveHead("RIFF\x04\0\0\0WAVE", 12);
+
 using RecordingHost = RecordingRemoteHost;
 
 class TestSettings final : public RemoteControlSettings {
@@ -136,8 +139,8 @@ class RemoteControlTest : public ::testing::Test {
 
 TEST_F(RemoteControlTest, TheRobotCarriesOutWhatItsControllerAsksWithinItsGuards) {
   StartRobotWithController();
-  const std::string soundFile = harness.Dir().File("beep.wav");
-  platform::testing::WriteFileText(soundFile, "RIFF");
+  platform::testing::WriteFileText(harness.Dir().File("beep.wav"), kWaveHead);
+  platform::testing::WriteFileText(harness.Dir().File("notes.wav"), "no wave");
   struct Row {
     const char* what;
     int runState;
@@ -166,6 +169,8 @@ TEST_F(RemoteControlTest, TheRobotCarriesOutWhatItsControllerAsksWithinItsGuards
       {"play without newline", 0, true, RP_PLAY, EncodeText("beep.wav"), {}, -1},
       {"play with sound off", 0, false, RP_PLAY, EncodeText("beep.wav\nhi"), {}, -1},
       {"play a device", 0, true, RP_PLAY, EncodeText("/dev/zero\nhi"), {"Play |hi"}, -1},
+      {"play a missing file", 0, true, RP_PLAY, EncodeText("gone.wav\nhi"), {"Play |hi"}, -1},
+      {"play a file that is no sound", 0, true, RP_PLAY, EncodeText("notes.wav\nhi"), {"Play |hi"}, -1},
       {"play a URL", 0, true, RP_PLAY, EncodeText("http://example.invalid/a.wav\n"), {}, -1},
       {"setting", 0, true, RP_SETTING, EncodeText("CameraName"), {"Setting CameraName"}, -1},
       {"settings end", 0, true, RP_SETTINGS_END, {}, {"SaveSettings", "Editing 0"}, -1},
@@ -190,26 +195,40 @@ TEST_F(RemoteControlTest, TheRobotCarriesOutWhatItsControllerAsksWithinItsGuards
   }
 }
 
-// What a peer may name as a sound file: a regular local file is played; a local name that names
-// nothing is left to the sound action, which reports it; anything else is refused at once.
-TEST(LocalSoundName, RegularFilesPlayMissingOnesAreReportedOthersRefused) {
+// What a peer may name as a sound file: a local sound or text file is played; a name under which
+// there is none (nothing at all, or a file of another kind) is left to the sound action, which
+// reports it not found; a URL, a device or a folder is refused at once.
+TEST(LocalSoundName, SoundFilesPlayOtherFilesCountAsMissingDevicesAreRefused) {
   platform::testing::TempDir folder;
-  platform::testing::WriteFileText(folder.File("beep.wav"), "RIFF");
+  const std::pair<const char*, std::string> files[] = {
+      {"beep.wav", kWaveHead},
+      {"tune.mp3", "ID3\x04"},
+      {"words.txt", "Hello there"},
+      {"notes.wav", "RIFF but no wave"},
+      {"binary.txt", std::string("ELF\0\0", 5)},
+      {"orvo.ini", "[orvo]"},
+  };
+  for (const auto& [name, text] : files) platform::testing::WriteFileText(folder.File(name), text);
   const std::string programFolder = folder.Path() + "/";
   const std::pair<std::string, LocalSoundName> rows[] = {
-      {"beep.wav", LocalSoundName::kRegularFile},
-      {folder.File("beep.wav"), LocalSoundName::kRegularFile},
+      {"beep.wav", LocalSoundName::kSoundFile},
+      {folder.File("beep.wav"), LocalSoundName::kSoundFile},
+      {"tune.mp3", LocalSoundName::kSoundFile},
+      {"words.txt", LocalSoundName::kSoundFile},
       {"sounds\\gone.wav", LocalSoundName::kMissing},
       {"gone.wav", LocalSoundName::kMissing},
+      {"notes.wav", LocalSoundName::kMissing},
+      {"binary.txt", LocalSoundName::kMissing},
+      {"orvo.ini", LocalSoundName::kMissing},
+      {"beep.wav/inside", LocalSoundName::kMissing},
       {"", LocalSoundName::kRefused},
       {"/dev/zero", LocalSoundName::kRefused},
       {"/tmp", LocalSoundName::kRefused},
-      {"beep.wav/inside", LocalSoundName::kRefused},
       {"http://example.invalid/a.wav", LocalSoundName::kRefused},
   };
   for (const auto& [name, expected] : rows) {
     EXPECT_EQ(ClassifyLocalSoundName(name, programFolder), expected) << name;
-    EXPECT_EQ(IsLocalSoundFile(name, programFolder), expected == LocalSoundName::kRegularFile) << name;
+    EXPECT_EQ(IsLocalSoundFile(name, programFolder), expected == LocalSoundName::kSoundFile) << name;
   }
 }
 

@@ -49,6 +49,7 @@ class SoundFiles : public ::testing::Test {
     std::filesystem::copy_file(d + "sounds/speech.wav", d + "LOUD.WAV");
     std::filesystem::copy_file(d + "sounds/speech.wav", d + "speech.ogg");
     std::ofstream(d + "phrase.txt") << kPhrase;
+    std::ofstream(d + "notes.wav") << kPhrase;
   }
   static void TearDownTestSuite() {
     delete s_dir;
@@ -175,9 +176,10 @@ TEST_F(SoundFiles, ALongTextFileIsSpokenOnlyUpToTheLimitAndTheCutIsLogged) {
 }
 
 TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
+  enum Request { kPlay, kBehavior, kPeer };  // Play, PlayBehaviorSound, PlayPeerSound
   struct Case {
     const char* what;
-    bool behavior;  // a behaviour's request (else Play)
+    Request request;
     std::string file;
     std::string phrase;
     std::string voice;
@@ -191,49 +193,63 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
       "Cannot open the sound output 'hw:CARD=NoSuchCard' (snd_pcm_open: No such device), so nothing is spoken. "
       "Without a sound card, start the program with ORVO_SOUND_OUTPUT=null (or another ALSA device)";
   const Case cases[] = {
-      {"missing file, behaviour", true, "sounds/gone.wav", "", "", "", 0,
+      {"missing file, behaviour", kBehavior, "sounds/gone.wav", "", "", "", 0,
        {"Sound file sounds/gone.wav not found", "Unsuccessfully finished playing sound"},
        {"play error Sound file sounds/gone.wav not found"}},
-      {"missing file, Play with a phrase", false, "sounds/gone.wav", "Hello", "", "", 1, {}, {}},
-      {"missing file, Play without a phrase", false, "sounds/gone.wav", "", "", "", 0, {}, {}},
-      {"upper-case extension", true, "LOUD.WAV", "", "", "", 1, {"Successfully finished playing sound"}, {"play done"}},
-      {"unknown extension", true, "speech.ogg", "", "", "", 0,
+      {"missing file, Play with a phrase", kPlay, "sounds/gone.wav", "Hello", "", "", 1, {}, {}},
+      {"missing file, Play without a phrase", kPlay, "sounds/gone.wav", "", "", "", 0, {}, {}},
+      {"upper-case extension", kBehavior, "LOUD.WAV", "", "", "", 1, {"Successfully finished playing sound"},
+       {"play done"}},
+      {"unknown extension", kBehavior, "speech.ogg", "", "", "", 0,
        {"Sound file speech.ogg has an unrecognized extension", "Unsuccessfully finished playing sound"},
        {"play error Sound file speech.ogg has an unrecognized extension"}},
-      {"260 characters", true, longName, "", "", "", 0,
+      {"260 characters", kBehavior, longName, "", "", "", 0,
        {"Sound file name is too long, must be less than 260 characters", "Unsuccessfully finished playing sound"},
        {"play error Sound file name is too long, must be less than 260 characters"}},
-      {"nothing to play", false, "", "", "", "", 0, {}, {}},
-      {"unknown voice", true, "", "Hello", "Nobody's Voice", "", 0,
+      {"nothing to play", kPlay, "", "", "", "", 0, {}, {}},
+      {"unknown voice", kBehavior, "", "Hello", "Nobody's Voice", "", 0,
        {"Error 0x2 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"},
        {"play error Error 0x2 initializing text-to-speech voice or output"}},
-      {"no output device, speech", true, "", "Hello", "", "hw:CARD=NoSuchCard", 0,
+      {"no output device, speech", kBehavior, "", "Hello", "", "hw:CARD=NoSuchCard", 0,
        {noOutput, "Unsuccessfully finished playing sound"},
        {"play error " + noOutput}},
-      {"no output device, wave", true, "sounds/speech.wav", "", "", "hw:CARD=NoSuchCard", 0,
+      {"no output device, wave", kBehavior, "sounds/speech.wav", "", "", "hw:CARD=NoSuchCard", 0,
        {"Error 0x13 playing sound file sounds/speech.wav", "Unsuccessfully finished playing sound"},
        {"play error Error 0x13 playing sound file sounds/speech.wav"}},
-      {"no output device, media", true, "speech.mp3", "", "", "hw:CARD=NoSuchCard", 0,
+      {"no output device, media", kBehavior, "speech.mp3", "", "", "hw:CARD=NoSuchCard", 0,
        {"Error 0x13 playing media file", "Unsuccessfully finished playing sound"},
        {"play error Error 0x13 playing media file"}},
+      // A file a peer named that the action would not play is reported as a missing one.
+      {"missing file, peer", kPeer, "sounds/gone.wav", "", "", "", 0,
+       {"Sound file sounds/gone.wav not found", "Unsuccessfully finished playing sound"},
+       {"play error Sound file sounds/gone.wav not found"}},
+      {"unknown extension, peer", kPeer, "speech.ogg", "", "", "", 0,
+       {"Sound file speech.ogg not found", "Unsuccessfully finished playing sound"},
+       {"play error Sound file speech.ogg not found"}},
+      {"a wave name over text, peer", kPeer, "notes.wav", "", "", "", 0,
+       {"Sound file notes.wav not found", "Unsuccessfully finished playing sound"},
+       {"play error Sound file notes.wav not found"}},
+      {"a wave file, peer", kPeer, "sounds/speech.wav", "", "", "hw:CARD=NoSuchCard", 0,
+       {"Error 0x13 playing sound file sounds/speech.wav", "Unsuccessfully finished playing sound"},
+       {"play error Error 0x13 playing sound file sounds/speech.wav"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_events.clear();
     std::unique_ptr<CSoundAction> action = MakeAction(m_scratch.File("out.raw"), c.device);
-    if (c.behavior) {
+    if (c.request == kPlay) {
+      action->Play(c.file, c.phrase, c.voice);
+    } else {
       CBehavior record;
       record.PlayFileName = c.file;
       record.PlaySpeakPhrase = c.phrase;
       record.SoundTTSVoice = c.voice;
-      ASSERT_TRUE(action->PlayBehaviorSound(record));
-    } else {
-      action->Play(c.file, c.phrase, c.voice);
+      ASSERT_TRUE(c.request == kPeer ? action->PlayPeerSound(record) : action->PlayBehaviorSound(record));
     }
     WaitDone(*action);
     m_log.Deliver();
     std::vector<std::string> lines = m_log.Lines();
-    if (c.behavior && !lines.empty()) lines.erase(lines.begin());  // "Playing sound file ..." / "Speaking ..."
+    if (c.request != kPlay && !lines.empty()) lines.erase(lines.begin());  // "Playing sound file ..." / "Speaking ..."
     EXPECT_EQ(action->GetResult(), c.result);
     EXPECT_EQ(lines, c.log);
     EXPECT_EQ(Events(), c.events);
