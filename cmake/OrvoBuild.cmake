@@ -101,14 +101,16 @@ function(orvo_path_definitions target scope)
   target_compile_options(${target} ${scope} "SHELL:-include ${header}")
 endfunction()
 
-# orvo_test_precompiled_header(): in the test configurations, the program orvo_test_pch, whose
-# only purpose is GoogleTest's header precompiled with exactly the test programs' options
-# (-fPIE, ORVO_TEST_PROGRAM_OPTIONS). orvo_add_test has each test program include it before
-# anything else: a precompiled header counts only as the first thing a source includes, and
-# the path headers of orvo_path_definitions come after it. Called once, after GoogleTest is
-# found. The compiler cache needs to be told that a precompiled header may hide macro changes
-# and uses of __DATE__ and __TIME__ (CCACHE_SLOPPINESS); that is said only for the programs that
-# use it, and test programs use neither.
+# orvo_test_precompiled_header(): in the test configurations (with g++), the program
+# orvo_test_pch, whose only purpose is GoogleTest's header precompiled with exactly the test
+# programs' options (ORVO_TEST_PROGRAM_OPTIONS). orvo_add_test has each test program include it
+# before anything else: a precompiled header counts only as the first thing a source includes,
+# and the path headers of orvo_path_definitions come after it. A source of a test program must
+# not change the optimisation options (g++ 12 uses a header precompiled at -Og in a -O2
+# compilation and may crash); other differences only make g++ warn and read the header as text
+# (-Winvalid-pch). Called once, after GoogleTest is found. The compiler cache must be told that
+# a precompiled header may hide macro changes and uses of __DATE__ and __TIME__
+# (CCACHE_SLOPPINESS); that is said only for the test programs, which use neither.
 function(orvo_test_precompiled_header)
   if(NOT ORVO_TEST_PCH)
     return()
