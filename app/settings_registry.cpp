@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/app_log.h"
 #include "app/remote_packet_types.h"
 #include "app/setting_types.h"
 #include "platform/ini_profile.h"
+#include "platform/little_endian.h"
 #include "platform/program_folder.h"
 
 namespace orvo::app {
@@ -110,7 +112,7 @@ bool CSettingsRegistry::Send(PacketSink& connection, const void* variable) const
   return allSent;
 }
 
-bool CSettingsRegistry::Receive(const PacketView& packet) {
+bool CSettingsRegistry::Receive(const PacketView& packet, ReceivedValues values) {
   if (packet.type != RP_SETTING) return false;
   const auto nul = std::find(packet.data.begin(), packet.data.end(), std::uint8_t{0});
   if (nul == packet.data.end()) return false;  // no key end, so no value either
@@ -120,7 +122,24 @@ bool CSettingsRegistry::Receive(const PacketView& packet) {
   if (value.empty()) return false;
   const auto found = m_byKey.find(key);
   if (found == m_byKey.end()) return false;
+  const auto range = m_receivedRanges.find(found->second);
+  if (values == ReceivedValues::WithinRanges && range != m_receivedRanges.end() && value.size() == 4) {
+    const int received = static_cast<int>(platform::LoadLe32(value.data()));
+    const IntRange& limit = range->second;
+    if (received != *limit.variable && (received < limit.low || received > limit.high)) {
+      LogPrintf("Refused the setting %s=%d from the remote system: outside %d to %d",
+                found->second->Key().c_str(), received, limit.low, limit.high);
+      return false;
+    }
+  }
   return found->second->SetData(value);
+}
+
+bool CSettingsRegistry::LimitReceived(const int* variable, int low, int high) {
+  const CSetting* setting = Find(variable);
+  if (dynamic_cast<const CIntSetting*>(setting) == nullptr) return false;
+  m_receivedRanges.insert_or_assign(setting, IntRange{variable, low, high});
+  return true;
 }
 
 }  // namespace orvo::app

@@ -53,10 +53,20 @@ class CSettingsRegistry {
   // connection refused a packet.
   bool Send(PacketSink& connection, const void* variable) const;
 
+  // The values an int setting takes from a peer: those of its page's range. False when the
+  // variable is not a registered int setting.
+  bool LimitReceived(const int* variable, int low, int high);
+
+  // How a received int is taken: as the peer sent it (a controlling PC shows the robot's values
+  // as the robot holds them), or only within the range set by LimitReceived (a robot takes a
+  // controller's values so; the value it holds already may come back as it is).
+  enum class ReceivedValues { AsSent, WithinRanges };
+
   // Applies one received RP_SETTING packet. False, changing nothing, for another packet type,
-  // an empty value, a key not registered here (exact match) or value bytes that do not fit the
-  // setting. Nothing is written to the file: the caller saves.
-  bool Receive(const PacketView& packet);
+  // an empty value, a key not registered here (exact match), value bytes that do not fit the
+  // setting, or (WithinRanges) an int outside its range, which is logged. Nothing is written to
+  // the file: the caller saves.
+  bool Receive(const PacketView& packet, ReceivedValues values = ReceivedValues::AsSent);
 
   // The setting of a variable or of a key (exact match); null when not registered.
   const CSetting* Find(const void* variable) const;
@@ -70,6 +80,12 @@ class CSettingsRegistry {
   std::vector<std::unique_ptr<CSetting>> m_settings;  // registration order
   std::unordered_map<const void*, CSetting*> m_byVariable;
   std::map<std::string, CSetting*, std::less<>> m_byKey;
+  struct IntRange {
+    const int* variable;
+    int low;
+    int high;
+  };
+  std::unordered_map<const CSetting*, IntRange> m_receivedRanges;
 };
 
 // The RP_SETTING payload of one setting.

@@ -122,8 +122,9 @@ class CBehaviorSet : public app::BehaviorPart {
   void OpenBehaviorFile(const std::string& path) override;
   // A set received from the remote-control peer, saved at `path`, replaces this one. On a
   // controlling PC a changed set is offered for saving first (kSyncSaveQuestion); Cancel keeps
-  // it and stops, which tells the robot to stop too. The set is flagged as saved and slot 0 is
-  // selected; a file that cannot be read changes nothing (logged).
+  // it and stops, which tells the robot to stop too. The set is flagged as saved, has no file
+  // (the title says so, Save asks for a name) and slot 0 is selected; a file that cannot be
+  // read changes nothing (logged).
   void ReceiveBehaviors(const std::string& path);
   // True while the set is one received from another computer (until New or Open): its photo
   // and video names are then kept inside the program folder.

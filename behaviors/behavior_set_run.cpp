@@ -37,6 +37,10 @@ void CBehaviorSet::ReceiveBehaviors(const std::string& path) {
     return;
   }
   m_fromPeer = true;
+  // The set is the peer's now, not the file that was open: Save asks for a name rather than
+  // write it over that file.
+  m_behaviorFileName.clear();
+  SetTitle(std::nullopt);
   MarkBehaviorSetSaved();
   m_selectedBehavior = -1;
   SelectBehavior(0);

@@ -208,8 +208,8 @@ int CEmailQueueAction::Execute() {
 app::DialogTable SendingEmailDialogTable() {
   using K = app::ControlKind;
   static const app::ControlSpec kTable[] = {
-      app::ControlSpec{kSendingEmailTextId, K::Label, "", app::Rect{12, 12, 230, 56}},
-      app::ControlSpec{2, K::PushButton, "Cancel", app::Rect{92, 76, 80, 24}},
+      app::ControlSpec{kSendingEmailTextId, K::Label, "", app::Rect{12, 8, 230, 72}},
+      app::ControlSpec{2, K::PushButton, "Cancel", app::Rect{92, 88, 80, 24}},
   };
   return kTable;
 }
@@ -255,6 +255,12 @@ CEmailBehaviors::~CEmailBehaviors() {
 }
 
 void CEmailBehaviors::StartEmail(bool outgoing, bool incoming) {
+  if (m_pMailAccount && m_bKeptForSending) {
+    m_bKeptForSending = false;
+    const EmailSetup setup = m_env.settings ? m_env.settings() : EmailSetup();
+    const bool serves = setup == m_setup && (!outgoing || m_bOutgoingEmailReady) && (!incoming || m_bIncomingEmailReady);
+    if (!serves || !OutgoingPending()) StopEmail();
+  }
   if (m_pMailAccount) return;
   m_bReceiveErrorReported = false;
   m_setup = m_env.settings ? m_env.settings() : EmailSetup();
@@ -301,7 +307,17 @@ void CEmailBehaviors::StartEmail(bool outgoing, bool incoming) {
   }
 }
 
+void CEmailBehaviors::EndTriedEmail() {
+  if (!OutgoingPending()) {
+    StopEmail();
+    return;
+  }
+  m_bKeptForSending = true;
+  app::LogPrintf("Email not sent yet is kept and sent when the server answers");
+}
+
 void CEmailBehaviors::StopEmail() {
+  m_bKeptForSending = false;
   // The queue first: its worker hands messages to the manager that is about to go.
   m_queue.Stop();
   m_queue.DropQueued();

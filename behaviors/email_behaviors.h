@@ -8,7 +8,10 @@
 //
 // Switching email off (StopEmail) stops the queue's worker, drops what it still holds (each
 // message logged) and forgets the manager before the manager goes, so no later send can reach
-// a deleted manager. Passwords never reach the log.
+// a deleted manager. Mail that a tried behaviour leaves unsent is kept instead: email stays on
+// and the manager goes on trying until the mail has gone, the next Try It or Run takes it over,
+// or Stop or the program's end shows the Sending Email dialog (whose Cancel discards it).
+// Passwords never reach the log.
 
 #include <cstddef>
 #include <deque>
@@ -50,6 +53,7 @@ struct EmailSetup {
   std::string password;  // in the clear, from the page; never logged
   int pollMinutes = 5;
   bool leaveOnServer = true;
+  bool operator==(const EmailSetup&) const = default;
 };
 
 // Reads the settings by their keys (EmailSmtpServer, EmailFrom, EmailRealName, EmailUseReplyTo,
@@ -160,8 +164,11 @@ class CEmailBehaviors final : public app::EmailPart {
   ~CEmailBehaviors() override;
 
   // Makes and configures the mail objects when they do not exist; problems collected into one
-  // message.
+  // message. Mail kept from a tried behaviour: its objects serve on when the settings are the
+  // same and they are set up for what is asked; otherwise email is switched off first.
   void StartEmail(bool outgoing, bool incoming);
+  // A tried behaviour ended: email goes off, or stays on while mail is still to be sent.
+  void EndTriedEmail();
   // Waits for pending outgoing mail in the Sending Email dialog, reports a receive problem and
   // deletes the mail objects.
   void StopEmail();
@@ -196,6 +203,7 @@ class CEmailBehaviors final : public app::EmailPart {
   bool m_bOutgoingEmailReady = false;
   bool m_bIncomingEmailReady = false;
   bool m_bReceiveErrorReported = false;
+  bool m_bKeptForSending = false;  // on only for mail a tried behaviour left unsent
   // The unique ids downloaded by earlier accounts, and whose they were (server and login).
   std::set<std::string> m_knownUids;
   std::string m_knownUidsOwner;

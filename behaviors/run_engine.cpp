@@ -271,7 +271,7 @@ void CRunEngine::UpdateBehaviorSequence() {
     }
     SetRunState(kRunStopped);
     if (m_env.setRecognitionRequired) m_env.setRecognitionRequired(false);
-    m_services->StopEmail();
+    m_services->EndTriedEmail();
     return;
   }
 

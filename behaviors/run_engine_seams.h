@@ -74,6 +74,9 @@ class RunEngineServices {
   virtual bool OutgoingEmailPending() const { return false; }
   virtual void StartEmail(bool outgoing, bool incoming) { (void)outgoing, (void)incoming; }
   virtual void StopEmail() {}
+  // A tried behaviour ended: email goes off, unless mail is still to be sent, which is kept and
+  // sent in the background.
+  virtual void EndTriedEmail() { StopEmail(); }
 
   // Speech and sound-level triggers.
   virtual void StartSpeechRecognition(bool showResults, bool soundLevels) { (void)showResults, (void)soundLevels; }

@@ -30,6 +30,9 @@ class CTriggerServices : public RunEngineServices {
   void StopEmail() override {
     if (m_email != nullptr) m_email->StopEmail();
   }
+  void EndTriedEmail() override {
+    if (m_email != nullptr) m_email->EndTriedEmail();
+  }
 
   void ScheduleTimeTrigger(const CBehavior& record) override {
     if (m_timeTriggers != nullptr) m_timeTriggers->ScheduleTimeTrigger(m_timeTriggers->MakeTimeTrigger(record.m_slot));

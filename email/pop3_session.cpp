@@ -114,6 +114,14 @@ int CPop3Session::SendCommand(Verb verb, std::string_view argument) {
     return Fail(std::string(InfoOf(verb).text) + ": the argument holds a line break");
   }
   if (!m_socket.IsConnected()) return Fail(std::string(InfoOf(verb).text) + ": not connected");
+  // Every reply answers one command: bytes that wait before a command is sent were not asked
+  // for, and each later reply would be taken for the one before it.
+  if (m_socket.HasUnreadData()) {
+    const int failed =
+        Fail(std::string(InfoOf(verb).text) + ": the server sent a reply that was not asked for (session ended)");
+    Abandon();
+    return failed;
+  }
   std::string line = InfoOf(verb).text;
   if (!argument.empty()) {
     line += ' ';

@@ -7,9 +7,10 @@
 // read once per session: message numbers are only valid inside the session that listed them.
 //
 // A reply that could not be read whole (time-out, closed connection, over a limit) leaves the
-// rest of it on the connection, where it would answer the next command: such a failure ends the
-// session at once. QUIT is sent only when nothing was marked for deletion in the session, so a
-// session with a failure never deletes anything on the server.
+// rest of it on the connection, where it would answer the next command; bytes that wait before
+// a command is sent are a reply nobody asked for, after which every reply is out of step. Either
+// ends the session at once: QUIT is then sent only when nothing was marked for deletion in the
+// session, so a session out of step never deletes anything on the server.
 
 #include <string>
 #include <string_view>

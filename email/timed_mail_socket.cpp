@@ -139,6 +139,17 @@ int CTimedMailSocket::ReceiveInto(CDataSink& sink) {
   }
 }
 
+bool CTimedMailSocket::HasUnreadData() {
+  if (!m_pending.empty()) return true;
+  if (!IsConnected() || !IsReadable()) return false;
+  char block[kReceiveBlock];
+  const long got = Receive(block, sizeof block);
+  if (got <= 0) return false;
+  m_pending.append(block, static_cast<std::size_t>(got));
+  m_bytesReceived += static_cast<std::uint64_t>(got);
+  return true;
+}
+
 int CTimedMailSocket::StartTls(const std::string& caFile) {
   if (!IsConnected()) return 1;
   if (!m_pending.empty()) {

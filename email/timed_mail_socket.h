@@ -34,6 +34,9 @@ class CTimedMailSocket : public CMailSocket {
   // Reads lines into `sink` until it wants no more: 0. 1 after the idle time-out, the reply
   // deadline, an abort, an over-long line, a closed or failed connection, or when not connected.
   int ReceiveInto(CDataSink& sink);
+  // True when bytes that no reply has taken yet are waiting (kept from the last reply, or
+  // arrived since); they are kept for the next reply. A connection the server closed has none.
+  bool HasUnreadData();
   // Switches the connection to TLS (after the server agreed to STARTTLS/STLS) and verifies the
   // server's certificate for the host dialled; `caFile` as CTlsChannel::Create. 0 or 1.
   int StartTls(const std::string& caFile);

@@ -1,10 +1,17 @@
 #include "platform/text_file.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace orvo::platform {
 namespace {
@@ -38,6 +45,57 @@ bool FollowLinks(std::string& path) {
   }
   errno = ELOOP;
   return false;
+}
+
+// A temporary file of a write to "<name>" is "<name>.orvo-<pid>-XXXXXX": the writer's process
+// and mkstemp's six characters.
+constexpr std::string_view kTemporaryTag = ".orvo-";
+constexpr std::size_t kTemporaryRandomChars = 6;
+
+std::string TemporaryPattern(const std::string& path) {
+  return path + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
+         std::string(kTemporaryRandomChars, 'X');
+}
+
+// The process that wrote the temporary `rest` ("<pid>-XXXXXX" after the tag); 0 when `rest` is
+// not of that form.
+pid_t TemporaryWriter(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() != dash + 1 + kTemporaryRandomChars) {
+    return 0;
+  }
+  pid_t pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (const char c : rest.substr(dash + 1)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) return 0;
+  }
+  return pid;
+}
+
+// Deletes the temporaries that earlier writes to `path` left when they were cut short (their
+// process is gone), each a full copy of what it was to write. Only regular files of this user
+// go; those of a writer that may still run (this process, or one that exists) stay.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + std::string(kTemporaryTag);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(prefix)) continue;
+    const pid_t writer = TemporaryWriter(name.substr(prefix.size()));
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      continue;
+    }
+    ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+  }
 }
 
 }  // namespace
@@ -177,7 +235,10 @@ bool WriteFileAtomically(const std::string& linkOrPath, std::string_view content
     if (newFileMode == NewFileMode::OwnerOnly) mode &= static_cast<mode_t>(NewFileMode::OwnerOnly);
   }
 
-  std::string temporary = path + ".XXXXXX";
+  // A write cut short earlier (the program killed) left a full copy behind: it goes first, so
+  // that its room is free for this one.
+  RemoveStaleTemporaries(path);
+  std::string temporary = TemporaryPattern(path);
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd) return false;
 

@@ -93,8 +93,9 @@ class LineFileReader {
 // errno set) on the first failing write.
 bool WriteAll(int fd, std::string_view data);
 
-// Writes `contents` to a temporary file in the folder of `path`, flushes it to disk and renames
-// it over `path`. When `path` is a symbolic link (or a chain of them), the file it leads to is
+// Writes `contents` to a temporary file in the folder of `path` ("<path>.orvo-<pid>-XXXXXX"),
+// flushes it to disk and renames it over `path`. Temporaries of `path` that an earlier write
+// left behind when its process was killed are deleted first. When `path` is a symbolic link (or a chain of them), the file it leads to is
 // the one replaced, in its own folder, and the link stays. An existing file keeps its permission
 // bits (but loses every bit beyond OwnerOnly when that is asked); a new one gets `newFileMode`.
 // False (and errno set) when any step fails or the path is empty; the old file is then untouched

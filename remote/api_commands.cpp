@@ -180,9 +180,9 @@ std::string CTextInterface::OnAPISense(CAPIParser& parser) {
   if (((before ^ after) & listening) != 0) {
     m_host->StopSpeechRecognition();
     if ((after & listening) != 0) {
-      const unsigned code =
+      const std::string why =
           m_host->StartSpeechRecognition((after & kSenseSpeech) != 0, (after & kSenseSoundLevel) != 0);
-      if (code != 0) throw CAPIException::Format("Error code 0x%x initializing sound/speech recognition engine", code);
+      if (!why.empty()) throw CAPIException("Error initializing sound/speech recognition engine (pocketsphinx): " + why);
     }
   }
   return "OK";

@@ -124,6 +124,7 @@ void CAPIConnection::Disconnect() {
   DrainEventFd(m_stopFd.Get());
   DrainEventFd(m_wakeFd.Get());
   ClearQueues();
+  m_lineTurns.Reset();  // its message, if one is pending, is of the run that ended
   SetState(kIdle);
 }
 
@@ -205,7 +206,7 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
     const std::int64_t now = Now().count();
     const std::int64_t holdUntil = m_holdUntil.load();
     const bool held = holdUntil > now;
-    if (wasHeld && !held) PostMessage(m_messages.line);  // the held lines may be taken now
+    if (wasHeld && !held) m_lineTurns.Request();  // the held lines may be taken now
     wasHeld = held;
     if (!m_loggedIn.load() && !closing && now >= m_loginDeadline.load()) {
       app::LogPrintf("The API client did not log in in time; API connection closed");
@@ -315,12 +316,11 @@ CAPIConnection::StepResult CAPIConnection::ReceiveStep() {
     std::deque<ApiLine> lines;
     m_splitter.AddBlock(std::string_view(block, static_cast<std::size_t>(got)), lines);
     if (lines.empty()) continue;
-    const std::size_t count = lines.size();
     {
       std::lock_guard lock(m_receiveLock);
       for (ApiLine& line : lines) m_receiveQueue.push_back(std::move(line));
     }
-    for (std::size_t i = 0; i < count; ++i) PostMessage(m_messages.line);
+    m_lineTurns.Request();
   }
 }
 

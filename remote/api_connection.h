@@ -10,6 +10,10 @@
 // thread gets one "too long" entry in its place. Received lines are never logged (the login
 // line holds the password).
 //
+// Turns: the GUI thread takes the received lines a few per turn of its event loop (TakeLines,
+// see turn_budget.h), so that a client that pipelines its lines never keeps the window or its
+// user waiting.
+//
 // Bounds: the thread stops reading while kMaxWaitingApiLines received lines wait for the GUI
 // thread or more than kApiReadPauseBytes of replies wait to be sent (nothing is lost: the
 // client's own sends wait); a client with more than kMaxUnsentApiBytes of unsent replies (the
@@ -40,11 +44,13 @@
 #include "platform/gui_dispatcher.h"
 #include "platform/unique_fd.h"
 #include "platform/worker_thread.h"
+#include "remote/turn_budget.h"
 
 namespace orvo::remote {
 
 inline constexpr std::size_t kMaxApiLineBytes = 16 * 1024;
 inline constexpr std::size_t kMaxWaitingApiLines = 64;
+inline constexpr std::size_t kApiLinesPerTurn = 4;
 inline constexpr std::size_t kApiReadPauseBytes = 64 * 1024;
 inline constexpr std::size_t kMaxUnsentApiBytes = 1024 * 1024;
 inline constexpr std::chrono::milliseconds kApiLoginTimeout{60000};
@@ -91,6 +97,17 @@ class CAPIConnection : public platform::CWorkerThread {
   void SendLine(const std::string& text);
   // The oldest received line; false when there is none or the lines are held back.
   bool GetLine(ApiLine& line);
+  // One turn of the GUI thread's line handler: `handle` gets up to kApiLinesPerTurn lines, one
+  // at a time; another turn is asked for when more may wait. The number of lines handled.
+  template <typename Handle>
+  std::size_t TakeLines(Handle&& handle) {
+    return m_lineTurns.TakeTurn([&] {
+      ApiLine line;
+      if (!GetLine(line)) return false;
+      handle(line);
+      return true;
+    });
+  }
   // Ends the connection thread and drops both queues and the partial line; state 0.
   void Disconnect();
 
@@ -158,6 +175,7 @@ class CAPIConnection : public platform::CWorkerThread {
   std::atomic<bool> m_abort{false};
   std::mutex m_abortLock;
   std::string m_abortReason;
+  TurnBudget m_lineTurns{kApiLinesPerTurn, [this] { PostMessage(m_messages.line); }};
 };
 
 // Listens on a port, serves one client at a time and listens again when it leaves.

@@ -13,6 +13,7 @@
 
 namespace orvo::remote {
 
+inline constexpr int kApiInUseTemplate = 336;
 inline constexpr int kIdDisconnect = 1;
 inline constexpr int kIdDisableApiControl = 1261;
 inline constexpr const char* kApiInUseCaption = "API In Use";

@@ -93,7 +93,8 @@ void CTextInterface::Shutdown() { Stop(); }
 void CTextInterface::OnAPIConnected() { m_badPasswords = 0; }
 
 void CTextInterface::OnAPIClosed(std::intptr_t code) {
-  ResetAPIState();
+  // Only a logged-in client controlled the robot: one that never logged in leaves it alone.
+  if (m_loggedIn.load()) ResetAPIState();
   if (m_inUse != nullptr) m_inUse->End();
   m_badPasswords = 0;
   if (code == 1) {
@@ -102,8 +103,7 @@ void CTextInterface::OnAPIClosed(std::intptr_t code) {
 }
 
 void CTextInterface::OnAPILine() {
-  ApiLine line;
-  while (m_server.GetLine(line)) Dispatch(line);
+  m_server.TakeLines([this](const ApiLine& line) { Dispatch(line); });
 }
 
 void CTextInterface::Dispatch(const ApiLine& line) {
@@ -164,6 +164,10 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
   m_server.SetLoggedIn(true);
   m_host->UpdateColorTargets(m_record);
 
+  // Lines that came behind the login are taken while the dialog is up. Each line's message
+  // takes every line waiting, but lines held back with a refused password were released with a
+  // single message, which this login's handling is still in.
+  m_env.dispatcher.Post(GuiMessage(MessageKind::WM_API_LINE, m_server.RunNumber()));
   const ApiInUseResult result = m_env.dialogs.RunApiInUse([this](ApiInUseDialog* dialog) { m_inUse = dialog; });
   m_inUse = nullptr;
   if (result.disconnect) {

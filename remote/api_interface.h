@@ -67,13 +67,15 @@ class TextInterfaceHost {
   virtual bool WriteDigitalOutputs(std::uint16_t bits) { (void)bits; return false; }
   // The robot's pose: x and y [cm], heading [rad]; also shown in the main window.
   virtual void RobotPose(double& x, double& y, double& heading) { x = y = heading = 0.0; }
-  // Speech recognition for the client: 0 when it started, the error code otherwise.
-  virtual unsigned StartSpeechRecognition(bool dictation, bool soundLevels) {
+  // Speech recognition for the client: empty when it started, otherwise why it did not.
+  virtual std::string StartSpeechRecognition(bool dictation, bool soundLevels) {
     (void)dictation, (void)soundLevels;
-    return 0;
+    return {};
   }
   virtual void StopSpeechRecognition() {}
-  // A regular local file that may be played.
+  // A name `play file` may hand to the sound action: a regular local file, or a local name under
+  // which nothing exists (the sound action then reports it missing); never a URL, a device or a
+  // folder.
   virtual bool PlayableFile(const std::string& name) const { (void)name; return false; }
 };
 

@@ -50,7 +50,7 @@ bool IsLibraryGuid(const std::string& text) {
 }
 
 bool IsCacheableName(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() >= kMaxPictureName) return false;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7f) return false;
@@ -131,7 +131,7 @@ bool CImageCache::Lookup(const std::string& name, std::uint32_t size, std::uint3
                          std::uint32_t timeHigh) {
   if (!IsOpen()) return false;
   if (!IsCacheableName(name)) {
-    app::LogPrintf("Refused a picture name with a control character from the remote system");
+    app::LogPrintf("Refused a picture name from the remote system: too long, or with a control character");
     return false;
   }
   auto found = m_entries.find(name);

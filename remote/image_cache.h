@@ -10,8 +10,10 @@
 //
 // The identity names a folder in which files are created and deleted, so only the GUID form
 // (8-4-4-4-12 lowercase hex digits) opens a cache; and a picture name with a control character
-// never gets an entry (a line break would forge lines of the index). GUI thread only.
+// (a line break would forge lines of the index) or of kMaxPictureName characters or more (no
+// object library saves one) never gets an entry. GUI thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,10 +25,13 @@ namespace orvo::remote {
 inline constexpr const char* kImageCacheFolder = "imgcache";
 inline constexpr const char* kImageCacheIndex = "index";
 inline constexpr const char* kCachedLibraryIndex = "library.ini";
+// A picture name is an image path of the robot's object library, which is always shorter.
+inline constexpr std::size_t kMaxPictureName = 260;
 
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lowercase hex.
 bool IsLibraryGuid(const std::string& text);
-// A picture name the cache accepts: not empty, no control character.
+// A picture name the cache accepts: not empty, shorter than kMaxPictureName, no control
+// character.
 bool IsCacheableName(const std::string& name);
 
 struct CImageCacheEntry {

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "app/app_log.h"
 #include "app/camera/camera_view_payload.h"
+#include "app/camera/detection_event.h"
 #include "app/images/image_file.h"
 #include "app/objects/library_index.h"
 #include "app/remote_packet_types.h"
@@ -135,19 +137,19 @@ bool CLibrarySync::HandleServerPacket(const CRemotePacket& packet) {
       ReceiveIndex(packet, RemoteLibraryHost::kTrainNew);
       return true;
     case RP_THUMBNAIL_REQUEST:
-      AnswerThumbnail(DecodeText(packet.Data()));
+      AnswerThumbnail(packet);
       return true;
     case RP_IMAGE_REQUEST:
-      AnswerImage(DecodeText(packet.Data()));
+      AnswerImage(packet);
       return true;
     case RP_SAVE_SNAPSHOT:
-      m_server.Send(RP_SAVE_SNAPSHOT_RESULT, EncodeU32(SaveSnapshot(DecodeText(packet.Data()))));
+      m_server.Reply(packet, RP_SAVE_SNAPSHOT_RESULT, EncodeU32(SaveSnapshot(DecodeText(packet.Data()))));
       return true;
     case RP_OBJECT_SNAPSHOT_REQUEST:
-      TakeSnapshotFor(m_objectSnapshotPending, RP_OBJECT_SNAPSHOT_FAILED);
+      TakeSnapshotFor(packet, m_objectSnapshotLink, RP_OBJECT_SNAPSHOT_FAILED);
       return true;
     case RP_COLOR_SNAPSHOT_REQUEST:
-      TakeSnapshotFor(m_colorSnapshotPending, RP_COLOR_SNAPSHOT_FAILED);
+      TakeSnapshotFor(packet, m_colorSnapshotLink, RP_COLOR_SNAPSHOT_FAILED);
       return true;
     default:
       return false;
@@ -155,29 +157,25 @@ bool CLibrarySync::HandleServerPacket(const CRemotePacket& packet) {
 }
 
 // A controller's snapshot request stays pending until the frame comes; without a camera it
-// fails at once.
-void CLibrarySync::TakeSnapshotFor(bool& pending, std::uint32_t failedType) {
-  pending = true;
+// fails at once. The answer goes only to the link the request came over.
+void CLibrarySync::TakeSnapshotFor(const CRemotePacket& request, std::uint64_t& pendingLink, std::uint32_t failedType) {
+  pendingLink = request.Link();
   if (!m_host->TakeSnapshot()) {
-    pending = false;
-    m_server.Send(failedType);
+    pendingLink = 0;
+    m_server.Reply(request, failedType);
   }
 }
 
 bool CLibrarySync::OnSnapshotTaken(const CDib24Bitmap& frame) {
-  if (m_colorSnapshotPending) {
-    m_colorSnapshotPending = false;
-    if (ControllerLoggedIn() && !frame.SendTagged(m_server, RP_COLOR_SNAPSHOT, 0)) {
-      m_server.Send(RP_COLOR_SNAPSHOT_FAILED);
-    }
+  if (m_colorSnapshotLink != 0) {
+    CRemoteConnection::ReplySink reply(m_server, std::exchange(m_colorSnapshotLink, 0));
+    if (!frame.SendTagged(reply, RP_COLOR_SNAPSHOT, 0)) reply.SendPacket(RP_COLOR_SNAPSHOT_FAILED, {});
     return true;
   }
-  if (!m_objectSnapshotPending) return false;
-  m_objectSnapshotPending = false;
+  if (m_objectSnapshotLink == 0) return false;
+  CRemoteConnection::ReplySink reply(m_server, std::exchange(m_objectSnapshotLink, 0));
   m_still = frame;
-  if (!ControllerLoggedIn() || !m_still.SendTagged(m_server, RP_OBJECT_SNAPSHOT, 0)) {
-    if (ControllerLoggedIn()) m_server.Send(RP_OBJECT_SNAPSHOT_FAILED);
-  }
+  if (!m_still.SendTagged(reply, RP_OBJECT_SNAPSHOT, 0)) reply.SendPacket(RP_OBJECT_SNAPSHOT_FAILED, {});
   return true;
 }
 
@@ -230,8 +228,8 @@ const CObjectLibraryEntry* CLibrarySync::FindWithImage(const std::string& path) 
   return nullptr;
 }
 
-void CLibrarySync::AnswerThumbnail(const std::string& request) {
-  std::string path = request;
+void CLibrarySync::AnswerThumbnail(const CRemotePacket& request) {
+  std::string path = DecodeText(request.Data());
   const int width = PopLeadingInt(path);
   const int height = PopLeadingInt(path);
   const auto inRange = [](int side) { return side >= 1 && side <= static_cast<int>(kMaxThumbnailSide); };
@@ -241,20 +239,23 @@ void CLibrarySync::AnswerThumbnail(const std::string& request) {
   // Drawn from the image itself (the library keeps a thumbnail of its own size only).
   CDib24Bitmap image;
   const CDib24Bitmap& source = m_host->Library()->ReadFullImage(*entry, &image) ? image : entry->m_image;
-  StretchFrame(source, width, height).SendNamed(m_server, RP_THUMBNAIL, path);
+  CRemoteConnection::ReplySink reply(m_server, request);
+  StretchFrame(source, width, height).SendNamed(reply, RP_THUMBNAIL, path);
 }
 
-void CLibrarySync::AnswerImage(const std::string& name) {
+void CLibrarySync::AnswerImage(const CRemotePacket& request) {
+  const std::string name = DecodeText(request.Data());
+  CRemoteConnection::ReplySink reply(m_server, request);
   if (name == kCalibrationImageName) {
     CDib24Bitmap image;
-    if (m_host->LoadCalibrationImage(image)) image.SendNamed(m_server, RP_IMAGE, name);
+    if (m_host->LoadCalibrationImage(image)) image.SendNamed(reply, RP_IMAGE, name);
     return;
   }
   // The library keeps only a thumbnail: the image is read from its file again.
   CDib24Bitmap image;
   if (const CObjectLibraryEntry* entry = FindWithImage(name);
       entry != nullptr && m_host->Library()->ReadFullImage(*entry, &image)) {
-    image.SendNamed(m_server, RP_IMAGE, name);
+    image.SendNamed(reply, RP_IMAGE, name);
   }
 }
 
@@ -370,6 +371,7 @@ void CLibrarySync::RequestThumbnails() {
     CObjectLibraryEntry* entry = library->GetEntry(i);
     bool thumbnail = false;
     if (m_cache.Fetch(entry->m_imageFile, entry->m_image, thumbnail)) {
+      if (!thumbnail) entry->SetImage(CDib24Bitmap(entry->m_image), true);  // the full picture's size
       entry->m_bThumbnailOnly = thumbnail;
       m_host->RedrawObjectList();
     } else if (IsCacheableName(entry->m_imageFile) && LoggedInToRobot()) {
@@ -386,6 +388,7 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     LogPrintf("Received a corrupted image from the remote system");
     return;
   }
+  if (thumbnail && !FitToThumbnail(image)) return;
   CObjectLibrary* library = m_host->Library();
   const bool calibration = !thumbnail && name == kCalibrationImageName;
   if (!calibration) {
@@ -406,17 +409,46 @@ void CLibrarySync::OnPicture(const CRemotePacket& packet, bool thumbnail) {
     }
     if (!thumbnail || !missing) m_cache.WriteIndex();
   }
-  if (!thumbnail && m_pendingImage != nullptr) {
+  if (!thumbnail && m_pendingImage != nullptr && name == m_pendingImageName) {
     ImageRequest* request = std::exchange(m_pendingImage, nullptr);
     request->Deliver(&image);
   }
+}
+
+bool CLibrarySync::FitToThumbnail(CDib24Bitmap& image) const {
+  const auto [width, height] = m_host->ThumbnailSize();
+  const auto inRange = [](int side) { return side >= 1 && side <= static_cast<int>(kMaxThumbnailSide); };
+  if (!inRange(width) || !inRange(height)) {
+    LogPrintf("Received a thumbnail while no object list asks for one; it is dropped");
+    return false;
+  }
+  // The list asked for this size: a larger picture is not kept as sent.
+  if (image.Width() != width || image.Height() != height) image = StretchFrame(image, width, height);
+  return true;
 }
 
 bool CLibrarySync::RequestImage(ImageRequest* request, const std::string& name) {
   if (request == nullptr || !LoggedInToRobot() || m_pendingImage != nullptr || !IsCacheableName(name)) return false;
   if (!m_client.SendPacket(RP_IMAGE_REQUEST, EncodeText(name))) return false;
   m_pendingImage = request;
+  m_pendingImageName = name;
   return true;
+}
+
+void CLibrarySync::OnRemoteDetections(const CRemotePacket& packet) {
+  CObjectLibrary* library = m_host->Library();
+  std::vector<DetectionEvent> events;
+  if (library == nullptr || !LoggedInToRobot() || !DecodeDetections(packet.Data(), &events)) return;
+  for (const DetectionEvent& event : events) {
+    if (event.Type() != kDetectObject) continue;
+    const std::int64_t index = static_cast<std::int64_t>(library->Count()) - event.Index() - 1;
+    if (index < 0 || index >= library->Count()) continue;
+    const CObjectLibraryEntry* entry = library->GetEntry(static_cast<int>(index));
+    // Its distance is estimated from its full picture's width, which a thumbnail does not keep.
+    if (entry == nullptr || entry->m_distance == 0.0f || entry->m_imageWidth > 0) continue;
+    if (!IsCacheableName(entry->m_imageFile) || !m_picturesAsked.insert(entry->m_imageFile).second) continue;
+    m_client.SendPacket(RP_IMAGE_REQUEST, EncodeText(entry->m_imageFile));
+  }
 }
 
 void CLibrarySync::CancelImageRequest() {
@@ -519,6 +551,7 @@ bool CLibrarySync::SendLibraryIndex(std::uint32_t packetType) {
 
 void CLibrarySync::OnClientClosed() {
   CancelImageRequest();
+  m_picturesAsked.clear();
   // A colour button waiting for the robot would otherwise take the next local snapshot.
   if (m_colorPick != nullptr) m_colorPick->Cancel();
   m_snapshotAsked = false;

@@ -13,13 +13,15 @@
 //
 // What arrives from the peer is checked before it acts: an uploaded index may name only image
 // and sound files that the robot's index names already or that lie inside the program folder;
-// a thumbnail's size is 1 to 1024 each way; a snapshot is saved only under a relative path
-// inside the program folder, never over an existing file; a snapshot or save result that was
-// not asked for is dropped. GUI thread only.
+// a thumbnail's size is 1 to 1024 each way, and one received is kept at the size the object
+// list asked for; a snapshot is saved only under a relative path inside the program folder,
+// never over an existing file; a snapshot or save result that was not asked for is dropped.
+// GUI thread only.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -136,6 +138,10 @@ class CLibrarySync {
   bool RequestImage(ImageRequest* request, const std::string& name);
   void CancelImageRequest();
   const ImageRequest* PendingImageRequest() const { return m_pendingImage; }
+  // The robot's detections (RP_DETECTIONS): an object with a distance whose full picture this PC
+  // lacks has that picture fetched, once per link; its width sizes the distance estimate that
+  // the detection list shows, as on the robot.
+  void OnRemoteDetections(const CRemotePacket& packet);
   // The snapshot button on a controlling PC: asks the robot for an object snapshot.
   bool RequestObjectSnapshot();
   // The colour pick whose waiting button takes the robot's colour snapshot (null: none).
@@ -158,13 +164,17 @@ class CLibrarySync {
   bool LoggedInToRobot() const { return m_client.State() == CRemoteConnection::kEstablished; }
   void ReceiveIndex(const CRemotePacket& packet, RemoteLibraryHost::Training training);
   bool IndexPathsAllowed(const std::string& text) const;
-  void TakeSnapshotFor(bool& pending, std::uint32_t failedType);
-  void AnswerThumbnail(const std::string& request);
-  void AnswerImage(const std::string& name);
+  // The robot's answers to a controller's requests go only to the link they came over.
+  void TakeSnapshotFor(const CRemotePacket& request, std::uint64_t& pendingLink, std::uint32_t failedType);
+  void AnswerThumbnail(const CRemotePacket& request);
+  void AnswerImage(const CRemotePacket& request);
   const app::CObjectLibraryEntry* FindWithImage(const std::string& path) const;
   void OnLibraryIndex(const CRemotePacket& packet);
   void LoadEmptyRobotLibrary();
   void OnPicture(const CRemotePacket& packet, bool thumbnail);
+  // A received thumbnail made the size the object list asks for; false (logged) when the list
+  // asks for none.
+  bool FitToThumbnail(app::CDib24Bitmap& image) const;
   void OnObjectSnapshot(const CRemotePacket& packet);
   void OnColorSnapshot(const CRemotePacket* packet);
   void OnSaveResult(std::uint32_t result);
@@ -179,14 +189,18 @@ class CLibrarySync {
   RemoteLibraryHost* m_host = &m_noHost;
   CImageCache m_cache;
   app::CDib24Bitmap m_still;  // the last object snapshot
-  bool m_objectSnapshotPending = false;  // robot: a controller asked for one
-  bool m_colorSnapshotPending = false;   // robot: a controller's colour button waits
+  // Robot: the link of a controller's pending request (0: none): it asked for an object
+  // snapshot, or its colour button waits.
+  std::uint64_t m_objectSnapshotLink = 0;
+  std::uint64_t m_colorSnapshotLink = 0;
   app::CameraColorPick* m_colorPick = nullptr;
   bool m_snapshotAsked = false;          // controlling PC: this PC asked for one
   bool m_indexListed = false;            // controlling PC: the robot's listing sent an index
   bool m_inCapture = false;              // controlling PC: the Capture Object dialog is open
   std::unique_ptr<app::CObjectLibraryEntry> m_pendingEntry;
   ImageRequest* m_pendingImage = nullptr;
+  std::string m_pendingImageName;        // the picture m_pendingImage waits for
+  std::set<std::string> m_picturesAsked;  // controlling PC: full pictures fetched for distances
 };
 
 }  // namespace orvo::remote

@@ -3,16 +3,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace orvo::remote {
 
-bool IsLocalSoundFile(const std::string& name, const std::string& programFolder) {
-  if (name.find("://") != std::string::npos) return false;
+LocalSoundName ClassifyLocalSoundName(const std::string& name, const std::string& programFolder) {
+  if (name.find("://") != std::string::npos) return LocalSoundName::kRefused;
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.empty() || path.front() != '/') path = programFolder + path;
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? LocalSoundName::kMissing : LocalSoundName::kRefused;
+  return S_ISREG(info.st_mode) ? LocalSoundName::kRegularFile : LocalSoundName::kRefused;
+}
+
+bool IsLocalSoundFile(const std::string& name, const std::string& programFolder) {
+  return ClassifyLocalSoundName(name, programFolder) == LocalSoundName::kRegularFile;
 }
 
 }  // namespace orvo::remote

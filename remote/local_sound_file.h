@@ -7,7 +7,14 @@
 
 namespace orvo::remote {
 
+enum class LocalSoundName {
+  kRegularFile,  // a regular local file
+  kMissing,      // a local name under which nothing exists (the sound action reports it)
+  kRefused,      // a URL, or something that is no regular file (a device, a folder ...)
+};
+
 // `programFolder` ends with a slash.
+LocalSoundName ClassifyLocalSoundName(const std::string& name, const std::string& programFolder);
 bool IsLocalSoundFile(const std::string& name, const std::string& programFolder);
 
 }  // namespace orvo::remote

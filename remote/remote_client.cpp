@@ -51,16 +51,18 @@ CRemoteClient::CRemoteClient(platform::GuiDispatcher& owner, RemoteTickTimer* ti
 
 CRemoteClient::~CRemoteClient() { Stop(); }
 
-void CRemoteClient::Connect(std::uint16_t port, const std::string& address, const std::string& digest) {
+void CRemoteClient::Connect(std::uint16_t port, const std::string& address, const std::string& digest,
+                            std::uint32_t delayTicks) {
   Stop();
   m_port = port;
   m_address = address;
+  m_delayTicks = delayTicks;
   SetState(kLoggingIn);
   m_connectError.store(0);
   m_refusal.store(RP_NONE);
   BeginRun();
   Start();
-  Send(RP_LOGIN, EncodeText(std::to_string(kRemoteProtocolVersion) + " " + digest));
+  SendLoginPacket(RP_LOGIN, EncodeText(std::to_string(kRemoteProtocolVersion) + " " + digest));
 }
 
 unsigned CRemoteClient::Fail(int code) {
@@ -71,6 +73,12 @@ unsigned CRemoteClient::Fail(int code) {
 }
 
 unsigned CRemoteClient::Run() {
+  for (std::uint32_t tick = 0; tick < m_delayTicks; ++tick) {
+    if (!TickTimer().WaitTick(m_stopEvent)) {  // stopped
+      SetState(kIdle);
+      return 1;
+    }
+  }
   platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!socket) return Fail(ConnectErrorFromErrno(errno));
   sockaddr_in address{};

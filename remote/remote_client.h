@@ -31,8 +31,11 @@ class CRemoteClient final : public CRemoteConnection {
   ~CRemoteClient() override;
 
   // Stops the connection, stores port and address, state 1, clears the connect error and the
-  // refusal, starts the client thread and queues RP_LOGIN as the first packet.
-  void Connect(std::uint16_t port, const std::string& address, const std::string& digest);
+  // refusal, starts the client thread and queues RP_LOGIN as the first packet. The thread
+  // first lets `delayTicks` ticks of the connection's timer pass (an automatic retry waits so
+  // that a robot that restarts has time to listen again).
+  void Connect(std::uint16_t port, const std::string& address, const std::string& digest,
+               std::uint32_t delayTicks = 0);
 
   int ConnectError() const { return m_connectError.load(); }
   // RP_LOGIN_BAD_PASSWORD or RP_LOGIN_VERSION_MISMATCH when the robot refused; RP_NONE else.
@@ -50,6 +53,7 @@ class CRemoteClient final : public CRemoteConnection {
   std::uint16_t m_port = 0;
   std::string m_address;
   std::chrono::milliseconds m_connectTimeout{20000};
+  std::uint32_t m_delayTicks = 0;
   std::atomic<int> m_connectError{0};
   std::atomic<std::uint32_t> m_refusal{app::RP_NONE};
 };

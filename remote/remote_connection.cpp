@@ -20,33 +20,56 @@ CRemoteConnection::CRemoteConnection(platform::GuiDispatcher& owner, RemoteMessa
       m_messages(messages),
       m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_sendFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      m_ticker(timer ? *timer : m_systemTimer) {}
+      m_timer(timer ? *timer : m_systemTimer),
+      m_ticker(m_timer) {}
 
 CRemoteConnection::~CRemoteConnection() { Stop(); }
 
-void CRemoteConnection::Send(std::uint32_t type, std::span<const std::uint8_t> data) {
+bool CRemoteConnection::Send(std::uint32_t type, std::span<const std::uint8_t> data) {
+  return QueueOnLink(0, type, data);
+}
+
+bool CRemoteConnection::SendPacket(std::uint32_t type, std::span<const std::uint8_t> data) {
+  return QueueOnLink(0, type, data);
+}
+
+bool CRemoteConnection::Reply(const CRemotePacket& request, std::uint32_t type, std::span<const std::uint8_t> data) {
+  return QueueOnLink(request.Link(), type, data);
+}
+
+void CRemoteConnection::SendLoginPacket(std::uint32_t type, std::span<const std::uint8_t> data) {
+  Queue(std::make_unique<CRemotePacket>(type, data));
+}
+
+bool CRemoteConnection::QueueOnLink(std::uint64_t link, std::uint32_t type, std::span<const std::uint8_t> data) {
   auto packet = std::make_unique<CRemotePacket>(type, data);
   bool overflow = false;
   {
     std::lock_guard lock(m_sendLock);
-    if (!m_sendQueue.empty() && m_unsentBytes + packet->WireBytes().size() > kMaxUnsentBytes) {
-      overflow = true;
-    } else {
+    // The end of a link sets the state and empties the queue under this lock: a packet queued
+    // here either goes out on this link or is dropped with it.
+    if (State() != kEstablished || (link != 0 && link != m_link)) return false;
+    overflow = !m_sendQueue.empty() && m_unsentBytes + packet->WireBytes().size() > kMaxUnsentBytes;
+    if (!overflow) {
       m_unsentBytes += packet->WireBytes().size();
       m_sendQueue.push_back(std::move(packet));
     }
   }
   if (overflow) {
     AbortLink("The remote system stopped reading; remote control connection closed");
-    return;
+    return false;
   }
   SignalEventFd(m_sendFd.Get());
+  return true;
 }
 
-bool CRemoteConnection::SendPacket(std::uint32_t type, std::span<const std::uint8_t> data) {
-  if (State() != kEstablished) return false;
-  Send(type, data);
-  return true;
+void CRemoteConnection::Queue(std::unique_ptr<CRemotePacket> packet) {
+  {
+    std::lock_guard lock(m_sendLock);
+    m_unsentBytes += packet->WireBytes().size();
+    m_sendQueue.push_back(std::move(packet));
+  }
+  SignalEventFd(m_sendFd.Get());
 }
 
 std::size_t CRemoteConnection::GetSendQueueCount() const {
@@ -56,16 +79,12 @@ std::size_t CRemoteConnection::GetSendQueueCount() const {
 
 bool CRemoteConnection::SendFileInfo(std::uint32_t type, const std::string& name, const std::string& diskPath) {
   auto data = BuildFilePacket(name, diskPath, false);
-  if (!data) return false;
-  Send(type, *data);
-  return true;
+  return data && Send(type, *data);
 }
 
 bool CRemoteConnection::SendFile(std::uint32_t type, const std::string& name, const std::string& diskPath) {
   auto data = BuildFilePacket(name, diskPath, true);
-  if (!data) return false;
-  Send(type, *data);
-  return true;
+  return data && Send(type, *data);
 }
 
 std::unique_ptr<CRemotePacket> CRemoteConnection::PopReceived() {
@@ -109,11 +128,6 @@ void CRemoteConnection::ClearQueues() {
   }
   m_receiving.reset();
   m_received = 0;
-}
-
-void CRemoteConnection::DropReceived() {
-  std::lock_guard lock(m_receiveLock);
-  m_receiveQueue.clear();
 }
 
 void CRemoteConnection::SetSendIdleTimer(bool enabled, std::uint32_t reload) {
@@ -176,9 +190,14 @@ int CRemoteConnection::WaitForSocket(int fd, short events, int timeoutMs) {
 }
 
 unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
+  {
+    std::lock_guard lock(m_sendLock);
+    ++m_link;
+  }
   m_socket = socket.Get();
   m_writeBlocked = false;
   m_writeShutDown = false;
+  m_loggedOut = false;
   m_abort.store(false);
   m_closeAfterSending.store(false);
   m_sendIdle.counter.store(static_cast<std::int32_t>(m_sendIdle.reload.load()));
@@ -218,19 +237,31 @@ unsigned CRemoteConnection::RunConnection(platform::UniqueFd socket) {
   }
 
   m_ticker.Stop();
+  std::intptr_t end = kLinkLost;
   {
+    // Idle before the closed message (its handler must not find the link still established),
+    // and in one step with emptying the queue: nothing queued for this link goes to the next.
     std::lock_guard lock(m_sendLock);
+    if (m_loggedOut) {
+      end = kLinkLoggedOut;
+    } else if (State() != kEstablished) {
+      end = kLinkNeverLoggedIn;
+    }
+    SetState(kIdle);
     m_sendQueue.clear();
     m_headSent = 0;
     m_unsentBytes = 0;
+  }
+  {
+    // What the peer sent and the window has not taken yet goes with the link.
+    std::lock_guard lock(m_receiveLock);
+    m_receiveQueue.clear();
   }
   m_receiving.reset();
   m_received = 0;
   m_socket = -1;
   socket.Close();
-  // Idle before the closed message: its handler must not find the link still established.
-  SetState(kIdle);
-  if (result == 0) PostMessage(m_messages.closed, 0);
+  if (result == 0) PostMessage(m_messages.closed, end);
   return result;
 }
 
@@ -314,6 +345,7 @@ CRemoteConnection::StepResult CRemoteConnection::ReceiveStep() {
     if (m_receiving && m_received == m_receiving->WireBytes().size()) {
       std::unique_ptr<CRemotePacket> packet = std::move(m_receiving);
       m_received = 0;
+      packet->SetLink(m_link);
       const PacketResult result = OnPacket(*packet);
       if (result == kKeepPacket) {
         {

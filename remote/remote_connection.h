@@ -12,6 +12,12 @@
 // number as wParam: a message from an earlier run (the connection was stopped and started
 // again meanwhile) is recognised by its number and dropped by the receiver.
 //
+// Sessions: nothing of one link reaches the next. Packets are queued for sending only while the
+// peer is logged in (the login exchange itself aside); when a link ends, both queues are
+// emptied in one step with the state. Every received packet carries the number of its link,
+// and an answer to it (Reply, ReplySink) goes out only on that same link. The closed message
+// tells how the link ended (kLinkLost, kLinkNeverLoggedIn, kLinkLoggedOut).
+//
 // Threads: the connection thread alone touches the socket and the receive state; Send and
 // GetSendQueueCount are for any thread; PopReceived, Stop and the timer settings for the GUI
 // thread. The send lock is never held while the socket sends. The ticker thread counts the idle
@@ -42,6 +48,11 @@ struct RemoteMessages {
   platform::MessageKind tick;
 };
 
+// The closed message's lParam: how the link ended. (1 is the server's: no socket to listen on.)
+inline constexpr std::intptr_t kLinkLost = 0;            // a logged-in peer left, or the link broke
+inline constexpr std::intptr_t kLinkNeverLoggedIn = 2;   // the peer left before it was logged in
+inline constexpr std::intptr_t kLinkLoggedOut = 3;       // the peer left after its RP_LOGOUT
+
 // Bits of a tick message's lParam.
 inline constexpr std::intptr_t kSendIdleBit = 1;
 inline constexpr std::intptr_t kReceiveIdleBit = 2;
@@ -59,14 +70,31 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   CRemoteConnection(platform::GuiDispatcher& owner, RemoteMessages messages, RemoteTickTimer* timer = nullptr);
   ~CRemoteConnection() override;
 
-  // Queues a copy of the packet for sending. Any thread.
-  void Send(std::uint32_t type, std::span<const std::uint8_t> data = {});
-  // PacketSink: as Send; false (nothing queued) unless the peer is logged in.
+  // Queues a copy of the packet for sending while the peer is logged in; dropped otherwise
+  // (false). Any thread.
+  bool Send(std::uint32_t type, std::span<const std::uint8_t> data = {});
+  // PacketSink: as Send.
   bool SendPacket(std::uint32_t type, std::span<const std::uint8_t> data) override;
+  // An answer to `request`: queued only while the link `request` came over is the one logged
+  // in now. Any thread.
+  bool Reply(const CRemotePacket& request, std::uint32_t type, std::span<const std::uint8_t> data = {});
+  // The answers to one request, as a PacketSink for the parts that send through one.
+  class ReplySink final : public app::PacketSink {
+   public:
+    ReplySink(CRemoteConnection& connection, const CRemotePacket& request) : ReplySink(connection, request.Link()) {}
+    ReplySink(CRemoteConnection& connection, std::uint64_t link) : m_connection(connection), m_link(link) {}
+    bool SendPacket(std::uint32_t type, std::span<const std::uint8_t> data) override {
+      return m_connection.QueueOnLink(m_link, type, data);
+    }
+
+   private:
+    CRemoteConnection& m_connection;
+    std::uint64_t m_link;
+  };
   std::size_t GetSendQueueCount() const;
 
   // The file at `diskPath` as a file packet named `name`, without or with its contents; false
-  // (nothing queued) when the file cannot be read or does not fit a packet.
+  // (nothing queued) when the file cannot be read or does not fit a packet, or as for Send.
   bool SendFileInfo(std::uint32_t type, const std::string& name, const std::string& diskPath);
   bool SendFile(std::uint32_t type, const std::string& name, const std::string& diskPath);
 
@@ -95,8 +123,14 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
 
  protected:
   // The connection loop on a connected socket; 1 when it ended on request, 0 when the link
-  // was lost or failed (then the closed message is posted). Sets the state to 0 at its end.
+  // was lost or failed (then the closed message is posted). Sets the state to 0 and empties
+  // both queues at its end.
   unsigned RunConnection(platform::UniqueFd socket);
+  // Queues a packet of the login exchange, which goes out before the peer is logged in.
+  void SendLoginPacket(std::uint32_t type, std::span<const std::uint8_t> data = {});
+  // The logged-in peer asked to log out: when its link ends now, the end is kLinkLoggedOut.
+  // Connection thread.
+  void NoteLogout() { m_loggedOut = true; }
   // Called on the connection thread for every complete packet.
   virtual PacketResult OnPacket(const CRemotePacket& packet) = 0;
   // Called on the ticker thread after each tick's idle timers.
@@ -107,8 +141,6 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   void BeginRun() { m_runNumber.fetch_add(1, std::memory_order_acq_rel); }
   void PostMessage(platform::MessageKind kind, std::intptr_t lParam = 0);
   const RemoteMessages& Messages() const { return m_messages; }
-  // Drops the received packets not popped yet (those of a host that has gone). Any thread.
-  void DropReceived();
 
   // Ends the loop as a lost link (closed message posted), logging `reason`. Any thread.
   void AbortLink(const char* reason);
@@ -117,6 +149,9 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   void CloseAfterSending();
   // Ticks without any received byte after which an established link counts as lost (0: never).
   void SetSilenceLimit(std::uint32_t ticks) { m_silenceLimit.store(ticks); }
+
+  // The connection's 100 ms ticks (its ticker's timer).
+  RemoteTickTimer& TickTimer() { return m_timer; }
 
   // Waits for the stop request or for `fd` to become ready for `events` (poll bits), at most
   // `timeoutMs` (-1: no limit). 1 ready, 0 time-out, -1 stopped or failed.
@@ -134,6 +169,9 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   StepResult SendStep();
   StepResult ReceiveStep();
   void ClearQueues();
+  // Queues the packet when `link` is the logged-in link (0: whichever is); false otherwise.
+  bool QueueOnLink(std::uint64_t link, std::uint32_t type, std::span<const std::uint8_t> data);
+  void Queue(std::unique_ptr<CRemotePacket> packet);
   void Wake();
   static bool CountDown(IdleTimer& timer);
 
@@ -146,11 +184,13 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   int m_socket = -1;  // connection thread only, while the loop runs
 
   mutable std::mutex m_sendLock;
+  std::uint64_t m_link = 0;  // the number of the link that runs (or ran last); under m_sendLock
   std::deque<std::unique_ptr<CRemotePacket>> m_sendQueue;
   std::size_t m_headSent = 0;
   std::uint64_t m_unsentBytes = 0;
   bool m_writeBlocked = false;     // connection thread only
   bool m_writeShutDown = false;    // connection thread only
+  bool m_loggedOut = false;        // connection thread only
 
   mutable std::mutex m_receiveLock;
   std::deque<std::unique_ptr<CRemotePacket>> m_receiveQueue;
@@ -168,6 +208,7 @@ class CRemoteConnection : public platform::CWorkerThread, public app::PacketSink
   std::string m_abortReason;
 
   SystemTickTimer m_systemTimer;
+  RemoteTickTimer& m_timer;
   CRemoteTicker m_ticker;
 };
 

@@ -1,6 +1,7 @@
 #include "remote/remote_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/app_log.h"
 #include "platform/number_text.h"
@@ -84,7 +85,9 @@ CRemoteControl::CRemoteControl(RemoteControlEnvironment environment)
       m_server(m_env.dispatcher, m_env.timer, m_env.serverTimings),
       m_client(m_env.dispatcher, m_env.timer),
       m_library(m_env.programFolder, m_server, m_client, m_env.prompts),
-      m_waits(m_client, m_library, m_env.prompts) {
+      m_waits(m_client, m_library, m_env.prompts),
+      m_relayedLog(m_env.clock != nullptr ? *m_env.clock : platform::SystemMonotonicClock(), kRelayedLogBurst,
+                   kRelayedLogPerSecond) {
   m_waits.AttachDialogs(m_env.waitDialogs);
   platform::GuiDispatcher& d = m_env.dispatcher;
   // Each handler first drops a message of an earlier run.
@@ -167,7 +170,8 @@ void CRemoteControl::ConnectClient(bool autoRetry) {
   for (;;) {
     if (!autoRetry) m_retryCount = 0;
     m_client.SetSendIdleTimer(true, kKeepAliveTicks);
-    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword());
+    m_client.Connect(static_cast<std::uint16_t>(m_env.settings->RCPort()), address, m_env.settings->RCPassword(),
+                     autoRetry ? kRetryDelayTicks : 0);
     if (autoRetry) return;
 
     const int result = m_env.dialogs.RunConnecting(address, WaitDialogSlot(m_connecting));
@@ -282,6 +286,7 @@ bool CRemoteControl::SendBehaviors(const std::string& path, bool run, int slot) 
 // --- Connection handlers -------------------------------------------------------------------
 
 void CRemoteControl::OnServerEstablished() {
+  m_controllerDriving = false;
   m_host->ForceIndicators();
   SendViewSize();
   m_library.SendLibraryToController();
@@ -292,12 +297,30 @@ void CRemoteControl::OnServerClosed(std::intptr_t code) {
     m_env.prompts.Notify(kServerSocketFailedText);
     return;
   }
+  // A host that never logged in controlled nothing: its coming and going changes nothing.
+  if (code == kLinkNeverLoggedIn) return;
+  if (code == kLinkLoggedOut) {
+    // It logged out and left before its logout was handled here: as a logout.
+    LogPrintf("Remote control host has logged out");
+    EndControllerDrive();
+    return;
+  }
+  m_controllerDriving = false;
   m_host->StopBehaviors();
+}
+
+void CRemoteControl::EndControllerDrive() {
+  // The behaviours go on after a logout; a drive by hand for the controller does not, and the
+  // watchdog armed for it is off (the next controller starts without it).
+  if (!std::exchange(m_controllerDriving, false) || m_host->RunState() != 0) return;
+  m_server.EnableReceiveIdleTimer(false);
+  m_host->Drive(0);
 }
 
 void CRemoteControl::OnServerTick(std::intptr_t bits) {
   if ((bits & kReceiveIdleBit) == 0 || !ControllerConnected()) return;
   m_server.Send(RP_SIGNAL_LOST);
+  m_controllerDriving = false;
   m_host->StopBehaviors();
   EnableRemoteWatchdog(false);
   LogPrintf("Stopping motion and behaviors due to absence of remote control signals");
@@ -381,18 +404,19 @@ bool CRemoteControl::PlayableSoundFile(const std::string& name) const {
   return IsLocalSoundFile(name, m_env.programFolder);
 }
 
-void CRemoteControl::ServeSettings(bool withSettings) {
+void CRemoteControl::ServeSettings(const CRemotePacket& request, bool withSettings) {
+  CRemoteConnection::ReplySink reply(m_server, request);
   if (withSettings) {
-    SettingsFilter filter(m_server);
+    SettingsFilter filter(reply);
     m_host->SendRobotSettings(filter);
-    for (const std::string& name : m_host->CameraNames()) m_server.Send(RP_CAMERA_NAME, EncodeText(name));
+    for (const std::string& name : m_host->CameraNames()) reply.SendPacket(RP_CAMERA_NAME, EncodeText(name));
   }
-  for (const std::string& name : m_host->VoiceNames()) m_server.Send(RP_VOICE_NAME, EncodeText(name));
+  for (const std::string& name : m_host->VoiceNames()) reply.SendPacket(RP_VOICE_NAME, EncodeText(name));
   if (!withSettings) {
-    for (const std::string& line : m_host->CompressorLines()) m_server.Send(RP_COMPRESSOR, EncodeText(line));
+    for (const std::string& line : m_host->CompressorLines()) reply.SendPacket(RP_COMPRESSOR, EncodeText(line));
   }
-  m_server.Send(RP_SETTINGS_END);
-  if (withSettings) m_host->SetSettingsBeingEdited(true);
+  // Only a controller that gets the lists edits the settings.
+  if (reply.SendPacket(RP_SETTINGS_END, {}) && withSettings) m_host->SetSettingsBeingEdited(true);
 }
 
 void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
@@ -400,6 +424,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
   const bool stopped = m_host->RunState() == 0;
   switch (packet.Type()) {
     case RP_LOGOUT:
+      EndControllerDrive();
       m_server.Logout();
       break;
     case RP_KEEPALIVE:
@@ -408,6 +433,7 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       if (stopped) {
         const std::uint32_t bits = U32(packet);
         EnableRemoteWatchdog(bits != 0);
+        m_controllerDriving = bits != 0;
         m_host->Drive(bits);
       }
       break;
@@ -441,10 +467,10 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       m_host->SetRecognitionEnabled(U32(packet) != 0);
       break;
     case RP_SETTINGS_REQUEST:
-      ServeSettings(true);
+      ServeSettings(packet, true);
       break;
     case RP_COMPRESSORS_REQUEST:
-      ServeSettings(false);
+      ServeSettings(packet, false);
       break;
     case RP_SETTING:
       if (!IsHiddenPassword(packet.View())) m_host->ReceiveRobotSetting(packet.View());
@@ -468,9 +494,9 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
       std::optional<std::vector<std::uint8_t>> features;
       if (index < m_host->LibraryCount()) features = m_host->ObjectFeatures(index, error);
       if (features) {
-        m_server.Send(RP_FEATURES, *features);
+        m_server.Reply(packet, RP_FEATURES, *features);
       } else {
-        m_server.Send(RP_FEATURES_ERROR, EncodeText(error));
+        m_server.Reply(packet, RP_FEATURES_ERROR, EncodeText(error));
       }
       break;
     }
@@ -494,6 +520,21 @@ void CRemoteControl::HandleServerPacket(const CRemotePacket& packet) {
 }
 
 // --- The controlling PC's dispatcher -------------------------------------------------------
+
+void CRemoteControl::LogRobotLine(const std::string& text) {
+  const CLogRateLimit::Verdict verdict = m_relayedLog.Take();
+  if (!verdict.pass) {
+    if (verdict.firstDropped) {
+      LogPrintf("The robot sends more than %u log lines a second; the rest are counted, not logged",
+                m_relayedLog.PerSecond());
+    }
+    return;
+  }
+  if (verdict.droppedBefore > 0) {
+    LogPrintf("%llu log lines of the robot were not logged", static_cast<unsigned long long>(verdict.droppedBefore));
+  }
+  LogRemoteLine(ServerAddress(), text);
+}
 
 void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
   if (!WellFormed(packet) || m_library.HandleClientPacket(packet) || m_waits.HandleClientPacket(packet)) return;
@@ -533,6 +574,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (runState == 2) m_host->EndRemoteTryIt();
       break;
     case RP_DETECTIONS:
+      m_library.OnRemoteDetections(packet);
       m_host->ShowRemoteDetections(packet.View());
       break;
     case RP_POSITION:
@@ -563,7 +605,7 @@ void CRemoteControl::HandleClientPacket(const CRemotePacket& packet) {
       if (!m_host->ReceiveRobotSetting(packet.View())) m_waits.OnSettingFailed();
       break;
     case RP_LOG_LINE:
-      LogRemoteLine(ServerAddress(), DecodeText(packet.Data()));
+      LogRobotLine(DecodeText(packet.Data()));
       break;
     case RP_VIEW_SIZE: {
       const auto [width, height] = *DecodeU32Pair(packet.Data());

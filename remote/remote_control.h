@@ -11,7 +11,8 @@
 //
 // Received packets are checked before they act: a fixed form that is too short is dropped and
 // logged, a behaviour slot must be below 96, a feature request must name a library object, a
-// view size is at most 4096 x 4096, and a sound file to play must be a regular local file.
+// view size is at most 4096 x 4096, and a sound file to play must be a regular local file. The
+// robot's relayed log lines are logged at a bounded rate.
 // The stored email password never travels: "*" stands for it, and a received "*" is ignored.
 //
 // GUI thread only.
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "app/dialog/prompts.h"
+#include "app/log_rate_limit.h"
 #include "app/main_window/main_window_parts.h"
 #include "behaviors/run_engine_seams.h"
 #include "platform/gui_dispatcher.h"
@@ -46,6 +48,13 @@ inline constexpr std::chrono::milliseconds kExitLogoutLimit{2000};
 // The controlling PC's keep-alive (5 ticks = 0.5 s) and the robot's watchdog (1.5 s).
 inline constexpr std::uint32_t kKeepAliveTicks = 5;
 inline constexpr std::uint32_t kWatchdogTicks = 15;
+// An automatic reconnection waits 2 s (in ticks of 100 ms) before it tries.
+inline constexpr std::uint32_t kRetryDelayTicks = 20;
+
+// The robot's log lines a controlling PC logs: a burst, then so many a second; the rest are
+// counted, not logged.
+inline constexpr std::uint32_t kRelayedLogBurst = 100;
+inline constexpr std::uint32_t kRelayedLogPerSecond = 20;
 
 inline constexpr const char* kEmailPasswordKey = "EmailPassword";
 inline constexpr const char* kHiddenPassword = "*";
@@ -59,6 +68,7 @@ struct RemoteControlEnvironment {
   RemoteTickTimer* timer = nullptr;                // null: every 100 ms
   ServerTimings serverTimings{};
   RemoteWaitDialogs* waitDialogs = nullptr;       // null: the library's wait dialogs count as cancelled
+  const platform::MonotonicClock* clock = nullptr;  // of the relayed log's rate; null: the system's
 };
 
 class CRemoteControl final : public app::RemoteControlPart, public behaviors::RunEngineRemote {
@@ -138,7 +148,12 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   void ReceiveBehaviorFile(const CRemotePacket& packet);
   // RP_TRY_IT's slot, logged when out of range.
   static bool SlotInRange(const CRemotePacket& packet);
-  void ServeSettings(bool withSettings);
+  // The answers to RP_SETTINGS_REQUEST (with the settings) or RP_COMPRESSORS_REQUEST.
+  void ServeSettings(const CRemotePacket& request, bool withSettings);
+  // Ends a drive by hand the controller started (RP_DRIVE), unless behaviours run.
+  void EndControllerDrive();
+  // RP_LOG_LINE on a controlling PC: logged with the robot's address, within the relay's rate.
+  void LogRobotLine(const std::string& text);
 
   RemoteControlEnvironment m_env;
   RemoteControlHost m_noHost;
@@ -148,10 +163,13 @@ class CRemoteControl final : public app::RemoteControlPart, public behaviors::Ru
   CTextInterface* m_api = nullptr;
   CLibrarySync m_library;
   CRemoteWaits m_waits;
+  app::CLogRateLimit m_relayedLog;
   int m_retryCount = 0;
   WaitDialog* m_connecting = nullptr;
   WaitDialog* m_disconnecting = nullptr;
   bool m_shuttingDown = false;
+  // The logged-in controller's last RP_DRIVE that was carried out asked for motion.
+  bool m_controllerDriving = false;
 };
 
 }  // namespace orvo::remote

@@ -42,6 +42,11 @@ class CRemotePacket {
   std::span<const std::uint8_t> Data() const { return {m_bytes.get() + kPacketHeaderSize, Length()}; }
   app::PacketView View() const { return {m_type, Data()}; }
 
+  // The link a received packet came over (a connection numbers its links from 1); 0 for a
+  // packet built here.
+  std::uint64_t Link() const { return m_link; }
+  void SetLink(std::uint64_t link) { m_link = link; }
+
   // The whole packet as it travels: header and data (8 + length bytes).
   std::span<const std::uint8_t> WireBytes() const { return {m_bytes.get(), m_size}; }
   std::span<std::uint8_t> MutableWireBytes() { return {m_bytes.get(), m_size}; }
@@ -55,6 +60,7 @@ class CRemotePacket {
 
   std::uint32_t m_type;
   std::size_t m_size;
+  std::uint64_t m_link = 0;
   // Not zeroed first: a large received packet is written once, by the receive itself.
   std::unique_ptr<std::uint8_t[], BlockRelease> m_bytes;
 };

@@ -71,8 +71,6 @@ unsigned CRemoteServer::Run() {
         AcceptNext(listener.Get(), [&] { return WaitForSocket(listener.Get(), POLLIN, -1) >= 0; }, peer);
     if (!host) return 1;  // stopped
     listener.Close();
-    // What the previous host sent and the window has not handled yet is not this host's.
-    DropReceived();
     m_listening.Reset();
 
     m_peerAddress = peer.sin_addr.s_addr;
@@ -89,7 +87,10 @@ unsigned CRemoteServer::Run() {
 }
 
 CRemoteConnection::PacketResult CRemoteServer::OnPacket(const CRemotePacket& packet) {
-  if (State() == kEstablished) return kKeepPacket;
+  if (State() == kEstablished) {
+    if (packet.Type() == RP_LOGOUT) NoteLogout();
+    return kKeepPacket;
+  }
   if (m_refused) return kConsumed;  // the refusal is on its way; the host is to leave
   return CheckLogin(packet);
 }
@@ -114,7 +115,7 @@ CRemoteConnection::PacketResult CRemoteServer::CheckLogin(const CRemotePacket& p
   }
   LogPrintf("Remote control password verified, remote control established");
   m_refusals.Forget(m_peerAddress);
-  Send(RP_LOGIN_ACCEPTED);
+  SendLoginPacket(RP_LOGIN_ACCEPTED);
   SetState(kEstablished);
   PostMessage(Messages().established);
   return kConsumed;
@@ -134,7 +135,7 @@ void CRemoteServer::OnTicked() {
   if (m_pendingRefusal.load() != RP_NONE && m_refusalTicksLeft.fetch_sub(1) - 1 < 1) {
     const std::uint32_t type = m_pendingRefusal.exchange(RP_NONE);
     if (type != RP_NONE) {
-      Send(type);
+      SendLoginPacket(type);
       CloseAfterSending();
     }
   }

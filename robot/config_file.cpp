@@ -157,11 +157,26 @@ double ConfigFile::Read(const ConfigKey<double>& key, const ValueRange& range) {
   const double value = platform::ParseDouble(text);
   // Text that is no number reads as 0 by the rules of GetDouble, and is refused as one.
   if (InRange(value, range)) return value;
-  Report(std::filesystem::path(m_path).filename().string() + ": [" + key.section + "] " + key.key + "=" + text +
-         " is outside " + (range.eitherSign ? "+/-" : "") + platform::FormatC(32, "%g", range.low) + " to " +
-         platform::FormatC(32, "%g", range.high) + "; the default " + platform::FormatC(32, "%g", key.fallback) +
-         " is used.");
+  ReportRefused(key.section, key.key, text, (range.eitherSign ? "+/-" : "") + platform::FormatC(32, "%g", range.low),
+                platform::FormatC(32, "%g", range.high), platform::FormatC(32, "%g", key.fallback));
   return key.fallback;
+}
+
+int ConfigFile::Read(const ConfigKey<int>& key, const IntRange& range) {
+  std::string text;
+  if (!GetString(key.section, key.key, text)) return key.fallback;
+  // Text that is no number reads as 0 by the rules of GetInt, and is refused as one.
+  const int value = platform::ParseInt(text);
+  if (value >= range.low && value <= range.high) return value;
+  ReportRefused(key.section, key.key, text, std::to_string(range.low), std::to_string(range.high),
+                std::to_string(key.fallback));
+  return key.fallback;
+}
+
+void ConfigFile::ReportRefused(std::string_view section, std::string_view key, const std::string& text,
+                               const std::string& low, const std::string& high, const std::string& fallback) const {
+  Report(std::filesystem::path(m_path).filename().string() + ": [" + std::string(section) + "] " + std::string(key) +
+         "=" + text + " is outside " + low + " to " + high + "; the default " + fallback + " is used.");
 }
 
 void ConfigFile::SetProblemReporter(std::function<void(const std::string& line)> reporter) {

@@ -47,6 +47,7 @@ class ConfigFile {
   // The key's value when it lies within `range`; otherwise (NaN and infinities too) its default,
   // and a line naming the file, the key, the value and the range is reported.
   double Read(const ConfigKey<double>& key, const ValueRange& range);
+  int Read(const ConfigKey<int>& key, const IntRange& range);
 
   // Where reported lines go (the application log); until one is set they are kept and handed
   // to it when it comes. Empty: kept again. Any thread.
@@ -54,6 +55,9 @@ class ConfigFile {
 
  private:
   explicit ConfigFile(std::string path);
+  // Reports a refused value with the range and the default used instead.
+  void ReportRefused(std::string_view section, std::string_view key, const std::string& text,
+                     const std::string& low, const std::string& high, const std::string& fallback) const;
 
   const std::string m_path;
   std::mutex m_lock;  // every single read or write of the file

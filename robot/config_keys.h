@@ -24,6 +24,12 @@ struct ValueRange {
   bool eitherSign = false;
 };
 
+// The sane values of a whole number, as ValueRange (no free sign).
+struct IntRange {
+  int low;
+  int high;
+};
+
 namespace config {
 
 inline constexpr double kDegree = 3.14159265358979323846 / 180.0;  // [rad]
@@ -55,6 +61,10 @@ inline constexpr ConfigKey<double> kFov{"hardware", "fov", 62.0};  // [degrees]
 inline constexpr ValueRange kWheelBaseRange{1.0, 500.0};                  // [cm]
 inline constexpr ValueRange kPositionFactorRange{1.0, 1.0e6, true};       // [counts/cm]
 inline constexpr ValueRange kDefaultAccelRange{1.0, 1000.0};              // [cm/s^2]
+// A board's address is the 5-bit address field of the serial protocol; the line speed one that
+// a USB serial converter can take.
+inline constexpr IntRange kMotorBoardRange{0, 31};
+inline constexpr IntRange kBaudRateRange{1200, 12000000};  // [bit/s]
 
 // [control]
 inline constexpr ConfigKey<std::string_view> kActiveController{"control", "active_controller",

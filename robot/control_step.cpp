@@ -295,6 +295,8 @@ void CRobot::ReadOdometry(RobotState& state) {
     state.posR = m_shared.posR;
     state.curVelL = m_shared.curVelL;
     state.curVelR = m_shared.curVelR;
+    state.sentVelL = m_shared.sentVelL;
+    state.sentVelR = m_shared.sentVelR;
     state.adL = m_shared.adL;
     state.adR = m_shared.adR;
     state.x = m_shared.x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "robot/config_file.h"
 #include "robot/drivers/motion_errors.h"
@@ -33,8 +34,8 @@ RobotHardware* RobotHardware::Instance() {
 RobotHardware::Layout RobotHardware::ReadLayout(const std::string& configFile) {
   ConfigFile* config = ConfigFile::Open(configFile);
   Layout layout;
-  layout.leftBoard = config->Read(config::kLeftMotorBoard);
-  layout.rightBoard = config->Read(config::kRightMotorBoard);
+  layout.leftBoard = config->Read(config::kLeftMotorBoard, config::kMotorBoardRange);
+  layout.rightBoard = config->Read(config::kRightMotorBoard, config::kMotorBoardRange);
   layout.leftFactor = config->Read(config::kLeftMotorPositionFactor, config::kPositionFactorRange);
   layout.rightFactor = config->Read(config::kRightMotorPositionFactor, config::kPositionFactorRange);
   layout.wheelBase = config->Read(config::kWheelBase, config::kWheelBaseRange);
@@ -77,6 +78,7 @@ bool RobotHardware::ActivateLocked() {
   m_odometry.Reset();
   m_leftPosition = m_rightPosition = 0.0;
   m_leftVelocity = m_rightVelocity = 0.0;
+  m_leftSent = m_rightSent = SentVelocity{};  // activated boards stand still
   m_leftFlag = m_rightFlag = 0;
   if (!(m_layout.wheelBase > 0.0) || !std::isfinite(m_layout.wheelBase)) {
     HwLogError(0, "Invalid wheel base %f\n", m_layout.wheelBase);
@@ -84,7 +86,7 @@ bool RobotHardware::ActivateLocked() {
   }
 
   ConfigFile* config = ConfigFile::Open(m_services.configFile);
-  m_network = std::make_unique<drivers::SerialNetwork>(config->Read(config::kBaudRate));
+  m_network = std::make_unique<drivers::SerialNetwork>(config->Read(config::kBaudRate, config::kBaudRateRange));
   m_left = MakeDriver(m_layout.leftBoard, m_layout.leftFactor);
   m_right = MakeDriver(m_layout.rightBoard, m_layout.rightFactor);
   m_leftFirst = m_layout.rightBoard != kBatteryBoardAddress;
@@ -147,10 +149,16 @@ bool RobotHardware::SetWheelsLocked(double vL, double aL, double vR, double aR) 
   const int leftResult = m_left->SetVelocity(vL, leftAcceleration);
   const int rightResult = m_right->SetVelocity(vR, rightAcceleration);
   bool ok = true;
-  for (const auto& [driver, result] : {std::pair{m_left.get(), leftResult},
-                                       std::pair{m_right.get(), rightResult}}) {
-    if (result == kVelocityUnchanged) continue;
-    if (result == kOk && driver->Update() == kOk) continue;
+  for (const auto& [driver, result, velocity, sent] :
+       {std::tuple{m_left.get(), leftResult, vL, &m_leftSent}, std::tuple{m_right.get(), rightResult, vR, &m_rightSent}}) {
+    const bool buffered = result == kOk || result == kVelocityUnchanged;
+    if (result == kVelocityUnchanged && !sent->updateOwed) continue;
+    if (buffered && driver->Update() == kOk) {
+      *sent = {velocity, false};
+      continue;
+    }
+    // A velocity buffered but not applied is owed its update; a refused one left the old target.
+    if (buffered) *sent = {velocity, true};
     const std::uint16_t code = driver->LastError();
     HwLogError(code, "%s\n", drivers::MotionErrorText(code));
     ok = false;
@@ -177,6 +185,8 @@ bool RobotHardware::ReadOdometry(RobotState* state) {
   state->posR = m_rightPosition;
   state->curVelL = m_leftVelocity;
   state->curVelR = m_rightVelocity;
+  state->sentVelL = m_leftSent.updateOwed ? std::nan("") : m_leftSent.velocity;
+  state->sentVelR = m_rightSent.updateOwed ? std::nan("") : m_rightSent.velocity;
   state->adL = m_leftFlag;
   state->adR = m_rightFlag;
   state->x = m_odometry.X();

@@ -9,7 +9,8 @@
 // (0), left_motor_position_factor (-1711 counts/cm; the sign gives the wheel's direction),
 // right_motor_position_factor (1711), wheel_base (38 cm) when the object is made; baud_rate
 // (250000), loopback_check (on) and log_move (off; switches the hardware log on) at every
-// activation.
+// activation. A board address, factor, wheel base or line speed outside its range
+// (config_keys.h) is reported and its default used.
 //
 // Threads: the control thread commands the wheels and reads odometry, the GUI and camera threads
 // read odometry (through the trackers) and the inputs and outputs. Every operation holds the
@@ -74,13 +75,14 @@ class RobotHardware {
   bool IsActive();
 
   // Commands both wheels [cm/s] with the given accelerations [cm/s^2] (as magnitudes, at least
-  // kMinimumAcceleration). A wheel whose velocity is unchanged is left alone; the other takes
-  // its new profile at once. False when inactive or a board failed (logged).
+  // kMinimumAcceleration). A wheel whose velocity is unchanged is left alone, unless the update
+  // that should have started its profile failed: it is updated again. The other takes its new
+  // profile at once. False when inactive or a board failed (logged).
   bool SetWheels(double vL, double aL, double vR, double aR);
   // Both wheels to 0 with kStopAcceleration; false when inactive.
   bool Stop();
   // Updates the odometry from both wheels and copies it into `state` (positions, velocities,
-  // flags, pose, measured velocities; the spare wheel values 0). False, with the state
+  // the velocities last sent, flags, pose, measured velocities; the spare wheel values 0). False, with the state
   // untouched, when the line is closed or a wheel could not be read.
   bool ReadOdometry(RobotState* state);
   // Motor power [percent, 0 to 100] while stopped or moving, for both wheels (left, then right
@@ -135,6 +137,14 @@ class RobotHardware {
   double m_rightPosition = 0.0;
   double m_leftVelocity = 0.0;  // [cm/s]
   double m_rightVelocity = 0.0;
+  // What each board was last told [cm/s], and whether the update that applies it is owed (it
+  // failed): a velocity the driver holds as sent then still reaches the profile.
+  struct SentVelocity {
+    double velocity = 0.0;
+    bool updateOwed = false;
+  };
+  SentVelocity m_leftSent;
+  SentVelocity m_rightSent;
   std::uint8_t m_leftFlag = 0;
   std::uint8_t m_rightFlag = 0;
 };

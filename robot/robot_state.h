@@ -49,6 +49,8 @@ struct RobotState {
   double posR = 0.0;
   double curVelL = 0.0;         // [cm/s] commanded wheel velocities
   double curVelR = 0.0;
+  double sentVelL = 0.0;        // [cm/s] the velocities the boards were last told (the targets
+  double sentVelR = 0.0;        //   their profiles head for); NaN while a wheel's is uncertain
   std::uint8_t adL = 0;         // per-wheel reading flags
   std::uint8_t adR = 0;
   double x = 0.0;               // [cm] odometry pose in the frame of the last activation

@@ -24,7 +24,13 @@ const char* ProgramUsage() {
          "  ORVO_HOME          the program folder (settings orvo.ini, log orvo.log, config.txt,\n"
          "                     objects/, behaviors/); default: the folder of the executable\n"
          "  ORVO_SERIAL_PORTS  the motor boards' serial ports, separated by ':'; default: the\n"
-         "                     FTDI USB-serial converters found under /sys\n";
+         "                     FTDI USB-serial converters found under /sys; set but empty: none\n"
+         "  ORVO_SOUND_OUTPUT  the ALSA device for sound and speech (default: \"default\"), e.g.\n"
+         "                     null on a machine without a sound card\n"
+         "  ORVO_SOUND_INPUT   the ALSA device the speech and sound-level triggers listen to\n"
+         "  ORVO_SIM_CAMERA    the simulated room's camera socket (orvo-motorsim --world prints it)\n"
+         "  ORVO_SYNTHETIC_CAMERA  1 (or its options): a synthetic test camera\n"
+         "  ORVO_CLIP_CAMERA   a video file played as a camera\n";
 }
 
 }  // namespace orvo::app

@@ -11,6 +11,7 @@ namespace {
 
 
 constexpr Rect kSettingsPageSize{0, 0, 480, 330};
+constexpr Rect kCameraPageSize{0, 0, 600, 330};  // wide enough for its longest check box
 
 // Camera page.
 constexpr int kFirstCamera = 1015;
@@ -38,22 +39,22 @@ constexpr int kScalingGroup = 3;
 const std::vector<ControlSpec>& CameraLayout() {
   static const std::vector<ControlSpec> table = [] {
     std::vector<ControlSpec> t;
-    ControlSpec tabs = Row(kCameraTabs, ControlKind::TabStrip, {}, Rect{8, 4, 464, 24});
+    ControlSpec tabs = Row(kCameraTabs, ControlKind::TabStrip, {}, Rect{8, 4, 584, 24});
     t.push_back(tabs);
     t.push_back(Radio(kFirstCamera, "Always use first camera found", Rect{16, 36, 300, 20}, kUseGroup));
     t.push_back(Radio(kSpecificCamera, "Always use a specific camera (choose one):", Rect{16, 58, 300, 20}, kUseGroup));
     t.push_back(Row(kCameraList, ControlKind::ListBox, {}, Rect{34, 80, 260, 74}));
-    t.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Resolution", Rect{304, 32, 168, 232}));
+    t.push_back(Row(kStaticIds + 1, ControlKind::GroupBox, "Resolution", Rect{416, 32, 176, 232}));
     const char* presets[] = {"Default", "640 x 480", "352 x 288", "320 x 240", "176 x 144", "160 x 120", "80 x 60",
                              "Enter width && height:"};
     for (int i = 0; i < 8; ++i) {
-      t.push_back(Radio(kPresetButtons[i], presets[i], Rect{312, 50 + 22 * i, 156, 20}, kPresetGroup));
+      t.push_back(Radio(kPresetButtons[i], presets[i], Rect{424, 50 + 22 * i, 164, 20}, kPresetGroup));
     }
-    t.push_back(Row(kCustomWidth, ControlKind::DigitsEdit, {}, Rect{330, 230, 56, 22}));
-    t.push_back(Row(kCustomHeight, ControlKind::DigitsEdit, "x", Rect{404, 230, 56, 22}, Rect{390, 232, 12, 18}));
-    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Remote Control", Rect{8, 160, 288, 164}));
+    t.push_back(Row(kCustomWidth, ControlKind::DigitsEdit, {}, Rect{442, 230, 56, 22}));
+    t.push_back(Row(kCustomHeight, ControlKind::DigitsEdit, "x", Rect{516, 230, 56, 22}, Rect{502, 232, 12, 18}));
+    t.push_back(Row(kStaticIds + 2, ControlKind::GroupBox, "Remote Control", Rect{8, 160, 400, 164}));
     t.push_back(Row(kTransmitView, ControlKind::CheckBox, "Transmit this camera's view while under remote control",
-                    Rect{16, 178, 276, 20}));
+                    Rect{16, 178, 388, 20}));
     const char* scaling[] = {"Full resolution", "1/2 resolution", "1/4 resolution"};
     for (int i = 0; i < 3; ++i) {
       t.push_back(Radio(kScalingButtons[i], scaling[i], Rect{32, 200 + 20 * i, 150, 20}, kScalingGroup));
@@ -172,7 +173,7 @@ void CCameraPrefsPpg::SetRemote(bool remote) {
 }
 
 DialogTable CCameraPrefsPpg::Table() const { return CameraLayout(); }
-Rect CCameraPrefsPpg::PageSize() const { return kSettingsPageSize; }
+Rect CCameraPrefsPpg::PageSize() const { return kCameraPageSize; }
 
 void CCameraPrefsPpg::OnInitDialog() {
   if (!m_bRemote) EnumerateCameras();
@@ -199,9 +200,9 @@ void CCameraPrefsPpg::DoDataExchange(CDataExchange& dx) {
   dx.Check(kJpegCompress, m_shown.jpegCompress);
   dx.Radio(kScalingButtons, m_shown.transmitScaling);
   dx.Text(kJpegQuality, m_shown.jpegQuality);
-  dx.MinMaxInt(kJpegQuality, m_shown.jpegQuality, 0, 100);
+  dx.MinMaxInt(kJpegQuality, m_shown.jpegQuality, kJpegSettingLow, kJpegSettingHigh);
   dx.Text(kJpegSmoothing, m_shown.jpegSmoothing);
-  dx.MinMaxInt(kJpegSmoothing, m_shown.jpegSmoothing, 0, 100);
+  dx.MinMaxInt(kJpegSmoothing, m_shown.jpegSmoothing, kJpegSettingLow, kJpegSettingHigh);
 }
 
 // The shown tab's controls into its working copy; false when a value was refused.

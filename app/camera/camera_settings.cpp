@@ -13,6 +13,8 @@ void CameraSettings::Register(CSettingsRegistry& registry, const std::string& pr
   registry.RegisterInt(&jpegQuality, prefix + "JPEGQuality", 85);
   registry.RegisterInt(&jpegSmoothing, prefix + "JPEGSmoothing", 0);
   registry.RegisterInt(&transmitScaling, prefix + "TransmitScaling", 0);
+  registry.LimitReceived(&jpegQuality, kJpegSettingLow, kJpegSettingHigh);
+  registry.LimitReceived(&jpegSmoothing, kJpegSettingLow, kJpegSettingHigh);
 }
 
 const char* CameraSetPrefix(int set) { return set == 0 ? "Camera" : "ObstacleCamera"; }

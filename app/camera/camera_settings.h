@@ -9,6 +9,10 @@
 
 namespace orvo::app {
 
+// The range of the JPEG quality and smoothing (the page's spin buttons and check).
+inline constexpr int kJpegSettingLow = 0;
+inline constexpr int kJpegSettingHigh = 100;
+
 // One camera set; keys are the set's prefix followed by the suffixes in the comments.
 struct CameraSettings {
   int useSpecific = 0;        // UseSpecifc: 0 the first camera found, 1 the camera named below
@@ -22,7 +26,8 @@ struct CameraSettings {
   int jpegSmoothing = 0;      // JPEGSmoothing, 0 to 100
   int transmitScaling = 0;    // TransmitScaling: 0 full, 1 half, 2 quarter resolution
 
-  // Registers the ten keys in this order; set 1 defaults to not transmitting its view.
+  // Registers the ten keys in this order (the JPEG values take only their range from a peer);
+  // set 1 defaults to not transmitting its view.
   void Register(CSettingsRegistry& registry, const std::string& prefix, int defaultTransmitView);
 };
 

@@ -1,5 +1,7 @@
 #include "app/camera/camera_view_payload.h"
 
+#include <cmath>
+
 #include "app/images/image_file.h"
 #include "app/remote_packet_types.h"
 #include "platform/little_endian.h"
@@ -132,6 +134,21 @@ std::optional<RemoteDetections> DecodeRemoteDetections(const PacketView& packet,
   }
   result.overlay = DetectionOverlay(events, sight);
   return result;
+}
+
+std::vector<ViewPrimitive> OverlayOnPicture(std::vector<ViewPrimitive> overlay, ViewSize frame, ViewSize picture) {
+  if (frame.width <= 0 || frame.height <= 0 || picture.width <= 0 || picture.height <= 0) return overlay;
+  if (frame.width == picture.width && frame.height == picture.height) return overlay;
+  const auto scale = [](int value, int to, int from) {
+    return static_cast<int>(std::llround(static_cast<double>(value) * to / from));
+  };
+  for (ViewPrimitive& p : overlay) {
+    p.x0 = scale(p.x0, picture.width, frame.width);
+    p.x1 = scale(p.x1, picture.width, frame.width);
+    p.y0 = scale(p.y0, picture.height, frame.height);
+    p.y1 = scale(p.y1, picture.height, frame.height);
+  }
+  return overlay;
 }
 
 }  // namespace orvo::app

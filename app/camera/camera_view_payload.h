@@ -9,7 +9,8 @@
 // (all little-endian). A target of width or height 0 sends nothing.
 //
 // Controller side: the view decoded from a packet, and the detection list's lines and overlay
-// from an RP_DETECTIONS packet.
+// from an RP_DETECTIONS packet. Detections are in the coordinates of the robot's vision frame,
+// whose size RP_VIEW_SIZE announces; the picture that comes may be smaller (transmit scaling).
 
 #include <cstdint>
 #include <optional>
@@ -58,5 +59,10 @@ struct RemoteDetections {
 std::optional<RemoteDetections> DecodeRemoteDetections(const PacketView& packet, const CObjectLibrary& library,
                                                        const DistanceEstimate& distance, const SightSettings& sight,
                                                        bool libraryChanging);
+
+// The overlay of a frame of size `frame` placed on a picture of size `picture` (a received view
+// of that frame, scaled): every coordinate scaled and rounded. Unchanged when a size is unknown
+// (0) or both are the same.
+std::vector<ViewPrimitive> OverlayOnPicture(std::vector<ViewPrimitive> overlay, ViewSize frame, ViewSize picture);
 
 }  // namespace orvo::app

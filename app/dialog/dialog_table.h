@@ -57,6 +57,7 @@ enum class ControlKind {
   Spin,             // up/down arrows that step the number of edit `buddy` within the range
   TabStrip,         // a row of tabs: its items are the tabs, its selection the tab shown
   IpAddress,        // an edit of a dotted IPv4 address ("%u.%u.%u.%u")
+  Icon,             // the program's icon
 };
 
 struct ControlSpec {

@@ -25,6 +25,13 @@ constexpr std::array<std::pair<int, int>, 15> kTopics = {{
     {319, 1040},  // behaviour Avoidance
 }};
 
+// Dialog template -> guide page, for dialogs without a topic.
+constexpr std::array<std::pair<int, const char*>, 3> kGuidePages = {{
+    {139, "objects.html"},         // Add, Modify and Capture Object
+    {330, "log.html"},             // the Log page
+    {336, "text-interface.html"},  // API In Use
+}};
+
 }  // namespace
 
 int HelpTopicOfTemplate(int dialogTemplate) {
@@ -39,6 +46,16 @@ int HelpTopicOf(std::uint32_t data, unsigned command) {
   const std::uint32_t templ = data - kHelpDialogBase;
   if (templ > 0xFFFF) return 0;
   return HelpTopicOfTemplate(static_cast<int>(templ));
+}
+
+std::string HelpPageOf(std::uint32_t data, unsigned command) {
+  if (const int topic = HelpTopicOf(data, command); topic != 0) return HelpPageName(topic);
+  if (command == HELP_CONTEXT && data >= kHelpDialogBase) {
+    for (const auto& [templ, page] : kGuidePages) {
+      if (static_cast<std::uint32_t>(templ) == data - kHelpDialogBase) return page;
+    }
+  }
+  return kDefaultHelpPage;
 }
 
 std::string HelpPageName(int topic) {

@@ -1,7 +1,9 @@
 #pragma once
-// The help: a page per dialog template that has a topic of its own, and a default page for the
-// rest (the main window, the Log page). Pages are HTML files in the "help" folder beside the
-// program: "<topic>.html" and "index.html".
+// The help: a page per dialog template that has a topic of its own, a guide page for the few
+// dialogs without one that a guide explains (the object dialogs, the Log page, API In Use), and
+// a default page for the rest (the main window, file dialogs, message boxes). Pages are HTML
+// files in the "help" folder beside the program: "<topic>.html", the guides' own names and
+// "index.html".
 
 #include <cstdint>
 #include <string>
@@ -24,5 +26,8 @@ int HelpTopicOfTemplate(int dialogTemplate);
 int HelpTopicOf(std::uint32_t data, unsigned command);
 // The page file name of a topic ("1025.html"); the default page for 0.
 std::string HelpPageName(int topic);
+// The page file name that WinHelp(data, command) shows: the topic's page, else the guide page of
+// the dialog, else the default page.
+std::string HelpPageOf(std::uint32_t data, unsigned command);
 
 }  // namespace orvo::app

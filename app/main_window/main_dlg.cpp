@@ -84,6 +84,11 @@ bool CMainDlg::OnInitDialog() {
   LogSetWindow(this, &m_env.dispatcher);
   LogSetEnabled(EnableLogging());
 
+  // The robot's servers (remote control, text interface) listen before anything of the start-up
+  // can show a message box and wait for someone to press OK: a robot without a screen stays
+  // reachable. A controlling PC connects at the first paint, with its Connecting dialog.
+  if (RCType() != kRCTypeRemoteClient) ConnectRemoteControl();
+
   // Title, skin and layout (the view has built the controls from the layout table).
   SetTitleFileName(std::nullopt);
   LayOutControls();
@@ -166,10 +171,14 @@ void CMainDlg::OnPaint() {
 void CMainDlg::RunFirstPaintStartUp() {
   if (RCType() != kRCTypeRemoteClient) StartVision(true);
   if (m_parts.sound != nullptr) m_parts.sound->OpenOutput();
-  if (m_parts.remoteControl != nullptr) m_parts.remoteControl->ConnectRemoteControl(false);
+  if (RCType() == kRCTypeRemoteClient) ConnectRemoteControl();
   if (!m_commandLineFile.empty() && m_parts.behaviors != nullptr) {
     m_parts.behaviors->OpenBehaviorFile(m_commandLineFile);
   }
+}
+
+void CMainDlg::ConnectRemoteControl() {
+  if (m_parts.remoteControl != nullptr) m_parts.remoteControl->ConnectRemoteControl(false);
 }
 
 void CMainDlg::SetLastBehaviorFileName(const std::string& path) {

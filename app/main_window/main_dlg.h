@@ -192,6 +192,8 @@ class CMainDlg final : public LogWindow, public BehaviorWindow {
   bool ReadObjectLibrary(const std::string& settingsFileRead);
   void LayOutControls();
   void RunFirstPaintStartUp();
+  // Applies the remote-control mode (the part's ConnectRemoteControl without retry).
+  void ConnectRemoteControl();
   void OnPreviousPage();
   void OnNextPage();
   void InvalidateLabel(int focusButtonId);

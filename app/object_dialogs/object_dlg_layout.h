@@ -21,6 +21,8 @@ inline constexpr int kDistance = 1067;
 inline constexpr int kUnit = 1068;
 }  // namespace object_dlg_ids
 
+// The object dialog's template number (its help page).
+inline constexpr int kObjectDlgTemplate = 139;
 // The controls of the object dialog in tab order, with their labels.
 DialogTable ObjectDlgLayout();
 // The size of the object dialog's client area.

@@ -184,6 +184,7 @@ void CEmailPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
   registry.RegisterString(&m_values.loginName, "EmailLoginName");
   registry.RegisterSetting(std::make_unique<SealedStringSetting>(&m_values.password, "EmailPassword", m_keyFile));
   registry.RegisterInt(&m_values.pollInterval, "EmailPollInterval", 5);
+  registry.LimitReceived(&m_values.pollInterval, kMinPollMinutes, kMaxPollMinutes);
   registry.RegisterInt(&m_values.leaveOnServer, "EmailLeaveOnServer", 1);
   registry.RegisterString(&m_values.smtpServer, "EmailSmtpServer");
   registry.RegisterString(&m_values.realName, "EmailRealName");

@@ -22,6 +22,10 @@
 namespace orvo::app {
 
 inline constexpr const char* kMailKeyFileName = "orvomail.key";
+// The poll interval a peer may set [min]: at least a minute, and at most what the account's
+// millisecond timer holds (32 bits). Typing on the page itself is not held to it.
+inline constexpr int kMinPollMinutes = 1;
+inline constexpr int kMaxPollMinutes = 71582;
 
 // The scrambled form of `password` for that login and server (empty for the empty password);
 // `random` gives the pad length (modulo 16) and the pad bytes (modulo 128).

@@ -1,6 +1,8 @@
 #include "app/settings/log_prefs_page.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/dialog/page_table.h"
 
@@ -8,6 +10,9 @@ namespace orvo::app {
 
 namespace {
 
+constexpr const char* kViewerName = "xdg-open";
+
+std::string ViewLogFailed(const std::string& why) { return "Error launching xdg-open to view log file: " + why + "."; }
 
 constexpr Rect kSettingsPageSize{0, 0, 480, 330};
 
@@ -24,7 +29,8 @@ const std::vector<ControlSpec>& LogLayout() {
 
 const std::vector<ControlSpec>& AboutLayout() {
   static const std::vector<ControlSpec> table = {
-      Row(CAboutPpg::kBuildText, ControlKind::Label, {}, Rect{16, 24, 448, 20}),
+      Row(CAboutPpg::kIcon, ControlKind::Icon, {}, Rect{16, 16, 32, 32}),
+      Row(CAboutPpg::kBuildText, ControlKind::Label, {}, Rect{60, 22, 404, 20}),
   };
   return table;
 }
@@ -67,13 +73,30 @@ void CLogPrefsPpg::OnCommand(int id) {
   }
 }
 
+std::string ViewLogStartFailedText(int error) {
+  if (error == ENOENT) return ViewLogFailed("xdg-open was not found (it comes with the package xdg-utils)");
+  return ViewLogFailed(std::string("xdg-open could not be started (") + std::strerror(error) + ")");
+}
+
+std::string ViewLogEndedText(int exitStatus) {
+  // xdg-open's exit statuses.
+  static const char* const kMeaning[] = {nullptr, "its command line was refused", "the log file does not exist",
+                                         "no program to show text files was found",
+                                         "the program that shows text files failed"};
+  if (exitStatus < 0) return ViewLogFailed("xdg-open was stopped by a signal");
+  std::string why = "xdg-open ended with status " + std::to_string(exitStatus);
+  if (exitStatus > 0 && exitStatus < 5) why += std::string(" (") + kMeaning[exitStatus] + ")";
+  return ViewLogFailed(why);
+}
+
 void CLogPrefsPpg::ViewLog() {
   ReportLater report = m_reportLater;
-  const bool started =
-      m_launch && m_launch({"xdg-open", m_logFile}, [report] {
-        if (report) report(kViewLogFailedText);
-      });
-  if (!started) Prompter().Notify(kViewLogFailedText);
+  const int error = m_launch ? m_launch({kViewerName, m_logFile},
+                                        [report](int exitStatus) {
+                                          if (report) report(ViewLogEndedText(exitStatus));
+                                        })
+                             : ENOENT;
+  if (error != 0) Prompter().Notify(ViewLogStartFailedText(error));
 }
 
 void CLogPrefsPpg::ClearLog() {

@@ -12,7 +12,10 @@
 
 namespace orvo::app {
 
-inline constexpr const char* kViewLogFailedText = "Error launching Notepad to view log file.";
+// "Error launching xdg-open to view log file: <why>.": the viewer could not be started (the
+// start's error number), or it ended with an exit status other than 0 (-1: stopped by a signal).
+std::string ViewLogStartFailedText(int error);
+std::string ViewLogEndedText(int exitStatus);
 inline constexpr const char* kEraseLogQuestion = "Are you sure you want to erase the log file?";
 
 class CLogPrefsPpg final : public LogSettings, public CPropertyPage {
@@ -23,9 +26,10 @@ class CLogPrefsPpg final : public LogSettings, public CPropertyPage {
   static constexpr int kViewLog = 1249;
   static constexpr int kClearLog = 1250;
 
-  // Starts the viewer with its arguments; false when it could not be started. A viewer that
-  // fails later calls `failed` (any thread).
-  using Launch = std::function<bool(const std::vector<std::string>& arguments, std::function<void()> failed)>;
+  // Starts the viewer with its arguments: 0, or the start's error number. A viewer that fails
+  // later calls `failed` with its exit status, -1 when a signal stopped it (any thread).
+  using Launch =
+      std::function<int(const std::vector<std::string>& arguments, std::function<void(int exitStatus)> failed)>;
   // Shows the failure message later, on the GUI thread (any thread may call it).
   using ReportLater = std::function<void(const std::string& text)>;
 
@@ -60,11 +64,12 @@ class CLogPrefsPpg final : public LogSettings, public CPropertyPage {
   std::function<bool()> m_erase;
 };
 
-// The About page: the program's title, version and build time.
+// The About page: the program's icon, title, version and build time.
 class CAboutPpg final : public SettingsPage, public CPropertyPage {
  public:
   static constexpr int kTemplate = 173;
   static constexpr int kBuildText = 1152;
+  static constexpr int kIcon = 3001;  // the program's icon (a static picture)
 
   CAboutPpg() : CPropertyPage(kTemplate, "About") {}
   void RegisterSettings(CSettingsRegistry& /*registry*/) override {}

@@ -9,17 +9,17 @@
 
 namespace orvo::app {
 
-bool CProgramLauncher::Launch(const std::vector<std::string>& arguments, FailureReport onFailure) {
-  if (arguments.empty()) return false;
+int CProgramLauncher::Launch(const std::vector<std::string>& arguments, FailureReport onFailure) {
+  if (arguments.empty()) return EINVAL;
   pid_t pid = 0;
   const int spawned = platform::SpawnDetached(arguments, pid);
-  if (spawned != 0) return false;
+  if (spawned != 0) return spawned;
   std::lock_guard<std::mutex> hold(m_lock);
   ++m_running;
   m_waiters.emplace_back([this, pid, report = std::move(onFailure)](std::stop_token stop) mutable {
     Wait(stop, pid, std::move(report));
   });
-  return true;
+  return 0;
 }
 
 // Polls the child's end, so that the launcher's end need not wait for a helper that stays.
@@ -37,8 +37,8 @@ void CProgramLauncher::Wait(std::stop_token stop, int pid, FailureReport onFailu
       return;
     }
   }
-  const bool failed = ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-  if (failed && onFailure) onFailure();
+  const bool exited = ended > 0 && WIFEXITED(status);
+  if ((!exited || WEXITSTATUS(status) != 0) && onFailure) onFailure(exited ? WEXITSTATUS(status) : kKilled);
   std::lock_guard<std::mutex> hold(m_lock);
   --m_running;
   m_changed.notify_all();

@@ -1,6 +1,7 @@
 #include "app/settings/remote_prefs_page.h"
 
 
+#include "app/app_log.h"
 #include "app/password_digest.h"
 #include "app/dialog/page_table.h"
 
@@ -39,13 +40,19 @@ const std::vector<ControlSpec>& Layout() {
 }  // namespace
 
 void CRemoteControlPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
+  m_registry = &registry;
   registry.RegisterInt(&m_rcType, "RCType", 0);
   registry.RegisterString(&m_serverIp, "RCServerIP");
   registry.RegisterUInt(&m_port, "RCPort", 9000);
   registry.RegisterString(&m_passwordDigest, "RCPassword");
 }
 
-void CRemoteControlPrefsPpg::SetPassword(const std::string& text) { m_passwordDigest = DigestPassword(text); }
+void CRemoteControlPrefsPpg::SetPassword(const std::string& text) {
+  m_passwordDigest = DigestPassword(text);
+  if (m_registry != nullptr && !m_registry->Save(&m_passwordDigest)) {
+    LogPrintf("The remote control password could not be saved");
+  }
+}
 
 DialogTable CRemoteControlPrefsPpg::Table() const { return Layout(); }
 Rect CRemoteControlPrefsPpg::PageSize() const { return Rect{0, 0, 480, 330}; }
@@ -96,7 +103,8 @@ void CRemoteControlPrefsPpg::OnOK() {
   m_port = m_workPort;
   m_serverIp = m_workServerIp;
   if (m_bPasswordEdited) {
-    SetPassword(m_passwordText);
+    // Saved with the sheet's other settings.
+    m_passwordDigest = DigestPassword(m_passwordText);
     m_passwordText.clear();
   }
 }

@@ -25,7 +25,8 @@ class CRemoteControlPrefsPpg final : public RemoteControlSettings, public CPrope
   std::string RCServerIP() const override { return m_serverIp; }
   unsigned RCPort() const override { return m_port; }
   std::string RCPassword() const override { return m_passwordDigest; }
-  // RCPassword = the digest of `text` (the empty text: no password).
+  // RCPassword = the digest of `text` (the empty text: no password), saved at once in the
+  // settings file the page registered with (the Enter Password dialog's password).
   void SetPassword(const std::string& text) override;
   // The "Reset the network connection now." box at the last OK.
   bool ResetConnection() const { return m_bResetConnection != 0; }
@@ -45,6 +46,7 @@ class CRemoteControlPrefsPpg final : public RemoteControlSettings, public CPrope
  private:
   void UpdateEnables();
 
+  CSettingsRegistry* m_registry = nullptr;  // where the settings are stored (none before RegisterSettings)
   int m_rcType = 0;
   std::string m_serverIp;
   unsigned m_port = 9000;

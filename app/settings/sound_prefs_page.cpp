@@ -52,6 +52,8 @@ void CSoundPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
   registry.RegisterInt(&m_values.speakObject, "RecognitionSpeakObject", 1);
   registry.RegisterInt(&m_values.framesThreshold, "RecognitionSequentialFramesThreshold", 1);
   registry.RegisterInt(&m_values.repeatInterval, "RecognitionRepeatInterval", 10);
+  registry.LimitReceived(&m_values.framesThreshold, 0, kLargest);
+  registry.LimitReceived(&m_values.repeatInterval, 0, kLargest);
   registry.RegisterInt(&m_values.newObjectBeforeRepeat, "RecognitionNewObjectBeforeRepeat", 0);
   registry.RegisterInt(&m_values.directSound, "SoundDirectSound", 1);
   registry.RegisterInt(&m_values.interrupt, "SoundInterrupt", 1);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <variant>
 
@@ -205,6 +206,51 @@ TEST_F(SettingsRegistryTest, ReceiveRefusesWhatDoesNotFitAndChangesNothing) {
   EXPECT_TRUE(registry.Receive(PacketView{RP_SETTING, packet("TestString", {'a', '\r', 'b', 0})}));
   EXPECT_EQ(v.s, "a\rb");
   EXPECT_FALSE(std::filesystem::exists(m_path));  // receiving never writes the file
+}
+
+// An int with its page's range takes from a controller only values within it; the value it
+// holds already (typed outside the range on this computer) may come back unchanged.
+TEST_F(SettingsRegistryTest, ReceivedIntsOutsideTheirPagesRangeAreRefusedAndLogged) {
+  int speed = 10;
+  int other = 0;
+  CSettingsRegistry registry;
+  ASSERT_TRUE(registry.RegisterInt(&speed, "MotionLinearManual", 10));
+  ASSERT_TRUE(registry.RegisterInt(&other, "Unlimited", 0));
+  ASSERT_TRUE(registry.LimitReceived(&speed, 5, 50));
+  double notAnInt = 0.0;
+  ASSERT_TRUE(registry.RegisterDouble(&notAnInt, "Double", 0.0));
+  EXPECT_FALSE(registry.LimitReceived(reinterpret_cast<const int*>(&notAnInt), 0, 1));
+  const int unregistered = 0;
+  EXPECT_FALSE(registry.LimitReceived(&unregistered, 0, 1));
+  auto packet = [](const char* key, int value) {
+    std::vector<std::uint8_t> data(key, key + std::strlen(key) + 1);
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+    return data;
+  };
+  const struct {
+    const char* key;
+    int value;
+    int localBefore;  // the value held before (as if typed here)
+    bool taken;
+    int held;         // afterwards
+  } cases[] = {
+      {"MotionLinearManual", 100000, 10, false, 10}, {"MotionLinearManual", 4, 10, false, 10},
+      {"MotionLinearManual", 51, 10, false, 10},     {"MotionLinearManual", 5, 10, true, 5},
+      {"MotionLinearManual", 50, 10, true, 50},      {"MotionLinearManual", 70, 70, true, 70},
+      {"MotionLinearManual", 80, 70, false, 70},     {"Unlimited", 7233902, 0, true, 7233902},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.value));
+    speed = c.localBefore;
+    const auto data = packet(c.key, c.value);
+    EXPECT_EQ(registry.Receive(PacketView{RP_SETTING, data}, CSettingsRegistry::ReceivedValues::WithinRanges),
+              c.taken);
+    EXPECT_EQ(std::string(c.key) == "Unlimited" ? other : speed, c.held);
+  }
+  // Taken as sent (a controlling PC shows a robot's values as the robot holds them).
+  speed = 10;
+  EXPECT_TRUE(registry.Receive(PacketView{RP_SETTING, packet("MotionLinearManual", 70)}));
+  EXPECT_EQ(speed, 70);
 }
 
 TEST_F(SettingsRegistryTest, LocalOnlyKeyFromAPeerIsIgnored) {

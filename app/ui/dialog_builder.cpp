@@ -1,5 +1,6 @@
 #include "app/ui/dialog_builder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +17,12 @@
 #include "app/ui/spin_buttons.h"
 
 namespace orvo::app::ui {
+
+namespace {
+
+constexpr int kTwoLines = 36;  // [px] the height of a label that wraps its text
+
+}  // namespace
 
 std::map<int, QPointer<QWidget>> BuildDialogWidgets(
     DialogTable table, const std::function<QWidget*(const ControlSpec&)>& build) {
@@ -105,9 +112,18 @@ QWidget* BuildPlainControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::RadioButton:
       widget = new QRadioButton(ToDisplay(spec.label), parent);
       break;
-    case ControlKind::Label:
-      widget = new QLabel(ToDisplay(spec.label), parent);
+    case ControlKind::Label: {
+      auto* label = new QLabel(ToDisplay(spec.label), parent);
+      label->setWordWrap(spec.rect.height >= kTwoLines);  // a text given room for more lines
+      widget = label;
       break;
+    }
+    case ControlKind::Icon: {
+      auto* picture = new QLabel(parent);
+      picture->setPixmap(QApplication::windowIcon().pixmap(spec.rect.width, spec.rect.height));
+      widget = picture;
+      break;
+    }
     case ControlKind::GroupBox:
       widget = new QGroupBox(ToDisplay(spec.label), parent);
       break;

@@ -1,9 +1,9 @@
 #pragma once
 // The help of the program's dialogs: F1 anywhere in a dialog, and a dialog's Help button, ask
 // the main window's help entry (WinHelp) for that dialog's page. A dialog marked with its
-// template number asks for that template's topic (a property sheet marks itself with its shown
-// page's); every other dialog (file and colour dialogs, message boxes, the object dialogs) for
-// the default page. F1 in the main window itself is left to the main window.
+// template number asks for that template's page (a property sheet marks itself with its shown
+// page's; the object dialogs and API In Use mark themselves); every other dialog (file and
+// colour dialogs, message boxes) for the default page. F1 in the main window itself is left to the main window.
 
 #include <QObject>
 

@@ -4,12 +4,14 @@
 #include <QPushButton>
 
 #include "app/object_dialogs/object_dlg_layout.h"
+#include "app/ui/dialog_help.h"
 
 namespace orvo::app::ui {
 
 ObjectDlgView::ObjectDlgView(QWidget* parent)
     : ModalDialogView(parent) {
   setObjectName(QStringLiteral("ObjectDialog"));
+  SetDialogHelpTemplate(this, kObjectDlgTemplate);
   setFixedSize(kObjectDlgWidth, kObjectDlgHeight);
   m_controls = std::make_unique<QtControlHost>(
       BuildDialogWidgets(ObjectDlgLayout(), [this](const ControlSpec& spec) { return BuildControl(spec); }),

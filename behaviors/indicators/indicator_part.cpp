@@ -198,17 +198,18 @@ void CIndicatorPart::SetRecognitionRequired(bool needed) {
 
 // --- Help ------------------------------------------------------------------------------------
 
-void CIndicatorPart::ShowHelp(int topic) {
-  const std::string page = m_env.helpFolder + "/" + HelpPageName(topic);
+void CIndicatorPart::ShowHelp(int topic) { ShowHelpPage(HelpPageName(topic)); }
+
+void CIndicatorPart::WinHelp(std::uint32_t data, unsigned command) { ShowHelpPage(HelpPageOf(data, command)); }
+
+// The page, or the default page when it cannot be shown.
+void CIndicatorPart::ShowHelpPage(const std::string& name) {
+  const std::string page = m_env.helpFolder + "/" + name;
   if (m_env.help.ShowPage(page)) return;
   const std::string fallback = m_env.helpFolder + "/" + HelpPageName(0);
-  if (topic != 0 && m_env.help.ShowPage(fallback)) return;
+  if (name != HelpPageName(0) && m_env.help.ShowPage(fallback)) return;
   m_env.prompts.MessageBox(
       {"Can't find file " + page + ".", PromptIcon::Exclamation, PromptButtons::Ok});
-}
-
-void CIndicatorPart::WinHelp(std::uint32_t data, unsigned command) {
-  ShowHelp(HelpTopicOf(data, command));
 }
 
 // --- Manual drive ----------------------------------------------------------------------------

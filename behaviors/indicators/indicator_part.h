@@ -98,6 +98,7 @@ class CIndicatorPart final : public IndicatorPart {
   void OnMotionStatus(int status);
 
  private:
+  void ShowHelpPage(const std::string& name);
   void SendToPeer(std::uint32_t type, std::uint32_t value);
 
   IndicatorEnvironment m_env;

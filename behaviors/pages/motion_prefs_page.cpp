@@ -47,7 +47,7 @@ const std::vector<ControlSpec>& Layout() {
       t.push_back(Spin(e.spin, e.id, Rect{230, tops[i], 16, 22}, e.low, e.high));
     }
     t.push_back(Row(kSwapDirections, ControlKind::CheckBox,
-                    "Reverse sense of forward and backward arrows when manually moving robot", Rect{8, 212, 464, 20}));
+                    "Reverse sense of forward and backward arrows when manually moving robot", Rect{8, 212, 584, 20}));
     t.push_back(Row(kRestore, ControlKind::PushButton, "Restore Factory Settings", Rect{8, 244, 170, 26}));
     return t;
   }();
@@ -69,10 +69,12 @@ void CMotionPrefsPpg::RegisterSettings(CSettingsRegistry& registry) {
   registry.RegisterInt(&m_values.MotionPowerStopped, "MotionPowerStopped", m_defaults.MotionPowerStopped);
   registry.RegisterInt(&m_values.MotionPowerMoving, "MotionPowerMoving", m_defaults.MotionPowerMoving);
   registry.RegisterInt(&m_values.MotionSwapDirections, "MotionSwapDirections", m_defaults.MotionSwapDirections);
+  // Typing here is not held to the spin buttons' ranges; a peer's values are.
+  for (const MotionEdit& e : kEdits) registry.LimitReceived(&(m_values.*e.field), e.low, e.high);
 }
 
 DialogTable CMotionPrefsPpg::Table() const { return Layout(); }
-Rect CMotionPrefsPpg::PageSize() const { return Rect{0, 0, 480, 330}; }
+Rect CMotionPrefsPpg::PageSize() const { return Rect{0, 0, 600, 330}; }  // its long check box
 
 void CMotionPrefsPpg::OnInitDialog() {
   m_work = m_values;

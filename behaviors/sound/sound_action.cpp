@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/app_log.h"
@@ -29,6 +29,24 @@ std::string LowerExtension(const std::string& name) {
   std::string ext = std::filesystem::path(name).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
+}
+
+// A text file's words to speak: at most kSpokenFileLimit bytes of it, a longer file cut at its
+// last whole word within them (logged).
+std::string ReadSpokenText(std::istream& in, const std::string& name) {
+  std::string words(kSpokenFileLimit + 1, '\0');
+  in.read(words.data(), static_cast<std::streamsize>(words.size()));
+  words.resize(static_cast<std::size_t>(in.gcount()));
+  if (words.size() <= kSpokenFileLimit) return words;
+  constexpr const char* kBlanks = " \t\r\n";
+  // A word that runs on past the limit is left out whole.
+  const bool wordCut = std::strchr(kBlanks, words.back()) == nullptr;
+  words.resize(kSpokenFileLimit);
+  const std::size_t end = wordCut ? words.find_last_of(kBlanks) : words.size() - 1;
+  words.resize(end == std::string::npos ? 0 : words.find_last_not_of(kBlanks, end) + 1);
+  app::LogPrintf("Text file %s is longer than %zu bytes; only its beginning is spoken", name.c_str(),
+                 kSpokenFileLimit);
+  return words;
 }
 
 }  // namespace
@@ -191,6 +209,13 @@ bool CSoundAction::PlayDecoded(const std::string& path, bool media) {
   return status == platform::PcmStatus::Done;
 }
 
+// Said once for as long as the output stays unavailable: the device is the cause, not the voice.
+void CSoundAction::LogOutputFailure(const platform::PcmError& error) {
+  app::LogPrintf("Cannot open the sound output '%s' (%s), so nothing is spoken. Without a sound card, start the "
+                 "program with ORVO_SOUND_OUTPUT=null (or another ALSA device)",
+                 error.device.c_str(), error.text.c_str());
+}
+
 bool CSoundAction::Speak(const std::string& text, bool asFile) {
   std::string words = text;
   if (asFile) {
@@ -199,18 +224,28 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
       m_error = Format("Error 0x%x playing sound with text-to-speech", Code(errno));
       return false;
     }
-    words.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    words = ReadSpokenText(in, m_fileName);
   }
   std::unique_ptr<platform::PcmOutput> output = m_env.output();
   const SpeakOutcome outcome = CSpeechVoices::Instance().Speak(m_requestedVoice, words, *output, m_stopEvent);
+  // Only an output that opened ends a failure of it (the voice is checked before it opens).
+  if (outcome.status == SpeakStatus::Done || outcome.status == SpeakStatus::Stopped ||
+      outcome.status == SpeakStatus::Failed) {
+    m_bOutputFailed = false;
+  }
   switch (outcome.status) {
     case SpeakStatus::Done: return true;
     case SpeakStatus::Stopped: return false;
+    // Reported as every other error, so that a client waiting for the end hears of it.
     case SpeakStatus::NoDriver:
-      app::LogPrintf("Error 0x%x opening text-to-speech driver", Code(outcome.code));
+      m_error = Format("Error 0x%x opening text-to-speech driver", Code(outcome.code));
       return false;
     case SpeakStatus::NoVoice:
-      app::LogPrintf("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
+      m_error = Format("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
+      return false;
+    case SpeakStatus::NoOutput:
+      if (!m_bOutputFailed) LogOutputFailure(outcome.output);
+      m_bOutputFailed = true;
       return false;
     case SpeakStatus::Failed: break;
   }

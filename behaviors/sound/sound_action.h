@@ -7,6 +7,7 @@
 // worker; the fields are written only while no worker runs (every request stops the previous
 // one first).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,9 @@ namespace orvo::behaviors {
 class CBehavior;
 
 inline constexpr int kSoundFileNameLimit = 260;
+// The most of a ".txt" file that is spoken (about an hour of speech); a longer file is spoken up
+// to its last whole word within this, and the cut is logged.
+inline constexpr std::size_t kSpokenFileLimit = 64 * 1024;
 inline constexpr int kToneLibPollMs = 250;
 
 struct SoundActionEnvironment {
@@ -70,6 +74,7 @@ class CSoundAction final : public CThreadAction {
   bool PlayDecoded(const std::string& path, bool media);
   bool PlayThroughToneLib(const std::string& path);
   bool Speak(const std::string& text, bool asFile);
+  static void LogOutputFailure(const platform::PcmError& error);
   std::string ResolvedPath() const;
 
   SoundActionEnvironment m_env;
@@ -79,6 +84,9 @@ class CSoundAction final : public CThreadAction {
   std::string m_requestedVoice;
   bool m_bFromBehavior = false;
   std::string m_error;
+  // The last speech that got as far as the sound output could not open it (its failure is
+  // logged once). Written by one worker after another, never by two at a time.
+  bool m_bOutputFailed = false;
   platform::Event m_finished{platform::Event::Mode::Manual, true};
 };
 

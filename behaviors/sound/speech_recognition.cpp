@@ -49,7 +49,7 @@ void CSpeechRecognition::Post(int kind, std::string text, int level) {
   m_env.dispatcher.Post(std::move(message));
 }
 
-bool CSpeechRecognition::StartSpeechRecognition(bool showResults, bool wantSoundLevel) {
+bool CSpeechRecognition::StartSpeechRecognition(bool showResults, bool wantSoundLevel, std::string* why) {
   StopSpeechRecognition();
   ++m_generation;
   SpeechListenerEnvironment listener = m_env.listener;
@@ -61,6 +61,7 @@ bool CSpeechRecognition::StartSpeechRecognition(bool showResults, bool wantSound
   if (!m_listener->Start(wantSoundLevel, &error)) {
     m_listener.reset();
     app::LogPrintf("Speech recognition could not start: %s", error.c_str());
+    if (why != nullptr) *why = error;
     return false;
   }
   if (showResults && m_results != nullptr && !m_env.remote->ApiClientLoggedIn()) m_results->ClearAndShow();

@@ -56,8 +56,8 @@ class CSpeechRecognition final : public app::SpeechPart {
   void AttachResultsWindow(SpeechResultsWindow* window) { m_results = window; }
 
   // Starts listening (restarting when it listens already); false when the capture device or
-  // the speech model could not be opened, which is logged with its reason.
-  bool StartSpeechRecognition(bool showResults, bool wantSoundLevel);
+  // the speech model could not be opened, which is logged with its reason (and put in `why`).
+  bool StartSpeechRecognition(bool showResults, bool wantSoundLevel, std::string* why = nullptr);
   void StopSpeechRecognition();
   bool Listening() const { return m_listener && m_listener->Running(); }
 

@@ -75,7 +75,7 @@ SpeakOutcome CSpeechVoices::Speak(const std::string& voice, const std::string& t
                                   platform::Event& stop) {
   std::lock_guard lock(m_lock);
   SpeakOutcome outcome;
-  if (!InitializeLocked(&outcome.code)) return {SpeakStatus::NoDriver, outcome.code};
+  if (!InitializeLocked(&outcome.code)) return {SpeakStatus::NoDriver, outcome.code, {}};
 
   std::string espeakName = kDefaultVoice;
   if (!voice.empty()) {
@@ -86,23 +86,23 @@ SpeakOutcome CSpeechVoices::Speak(const std::string& voice, const std::string& t
         break;
       }
     }
-    if (espeakName.empty()) return {SpeakStatus::NoVoice, EE_NOT_FOUND};
+    if (espeakName.empty()) return {SpeakStatus::NoVoice, EE_NOT_FOUND, {}};
   }
   const espeak_ERROR set = espeak_SetVoiceByName(espeakName.c_str());
-  if (set != EE_OK) return {SpeakStatus::NoVoice, static_cast<int>(set)};
+  if (set != EE_OK) return {SpeakStatus::NoVoice, static_cast<int>(set), {}};
 
   platform::PcmError error;
   if (!output.Open(platform::PcmFormat{static_cast<unsigned>(m_sampleRate), 1}, &error)) {
-    return {SpeakStatus::NoVoice, error.code};
+    return {SpeakStatus::NoOutput, error.code, error};
   }
   SynthTarget target{&output, &stop, {}};
   const espeak_ERROR synth = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                           espeakCHARS_AUTO | espeakPHONEMES | espeakENDPAUSE, nullptr, &target);
-  if (target.outcome.status == SpeakStatus::Done && synth != EE_OK) target.outcome = {SpeakStatus::Failed, synth};
+  if (target.outcome.status == SpeakStatus::Done && synth != EE_OK) target.outcome = {SpeakStatus::Failed, synth, {}};
   if (target.outcome.status == SpeakStatus::Done) {
     const platform::PcmStatus drained = output.Drain(stop, &error);
     if (drained == platform::PcmStatus::Stopped) target.outcome.status = SpeakStatus::Stopped;
-    if (drained == platform::PcmStatus::Failed) target.outcome = {SpeakStatus::Failed, error.code};
+    if (drained == platform::PcmStatus::Failed) target.outcome = {SpeakStatus::Failed, error.code, {}};
   }
   output.Close();
   return target.outcome;

@@ -17,13 +17,15 @@ enum class SpeakStatus {
   Done,      // spoken to the end
   Stopped,   // the stop event ended it
   NoDriver,  // espeak-ng could not be initialised
-  NoVoice,   // the voice is not installed, or it or the sound output could not be set up
+  NoVoice,   // the voice is not installed, or could not be set up
+  NoOutput,  // the sound output could not be opened
   Failed,    // synthesis or the sound output failed
 };
 
 struct SpeakOutcome {
   SpeakStatus status = SpeakStatus::Done;
   int code = 0;  // espeak-ng's or the output's error code for a failure
+  platform::PcmError output;  // NoOutput: the output's failure
 };
 
 class CSpeechVoices {

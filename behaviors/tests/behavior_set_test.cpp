@@ -147,6 +147,31 @@ TEST_F(SetCommandTest, SaveOfUntitledSetAsksForTheFileOnce) {
   EXPECT_FALSE(set.IsBehaviorSetModified());
 }
 
+// A set received from the peer replaces the open one but is not its file: the title shows a set
+// without a file, and Save asks for a name instead of writing over the file that was open.
+TEST_F(SetCommandTest, AReceivedSetIsNoLongerTheOpenFile) {
+  WriteSampleSet(File("mine.rbt"));
+  set.OpenBehaviorFile(File("mine.rbt"));
+  const std::string mine = ReadFileText(File("mine.rbt"));
+  std::vector<CBehavior> records = NewSet(kBehaviorCount);
+  records[0].Name = "From the peer";
+  ASSERT_TRUE(WriteBehaviorFile(File(kReceiveBehaviorsFile), records, false));
+  set.ReceiveBehaviors(File(kReceiveBehaviorsFile));
+  EXPECT_EQ(set.Behavior(0).Name, "From the peer");
+  EXPECT_EQ(window.titles.back(), std::nullopt);
+  EXPECT_EQ(set.BehaviorFileName(), "");
+
+  prompts.ChooseFile(std::nullopt);
+  EXPECT_EQ(set.SaveBehaviors(false), kSaveCancelled);
+  EXPECT_EQ(prompts.FileDialogs().size(), 1u);
+  EXPECT_EQ(ReadFileText(File("mine.rbt")), mine);
+  prompts.ChooseFile(File("received.rbt"));
+  EXPECT_EQ(set.SaveBehaviors(false), kSaveDone);
+  EXPECT_EQ(window.titles.back(), std::optional<std::string>("received.rbt"));
+  EXPECT_NE(ReadFileText(File("received.rbt")).find("From the peer"), std::string::npos);
+  EXPECT_EQ(ReadFileText(File("mine.rbt")), mine);
+}
+
 TEST_F(SetCommandTest, SaveKeepsActiveFieldsOnlyOfTheFileRead) {
   WriteSampleSet(File("active.rbt"), true);
   set.OpenBehaviorFile(File("active.rbt"));

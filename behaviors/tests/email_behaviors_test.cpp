@@ -379,6 +379,40 @@ TEST_F(EmailWithServers, StopWithMailQueuedDropsItAndALaterRunSendsNothing) {
   EXPECT_TRUE(Delivered().empty());
 }
 
+// Mail that a tried behaviour could not send yet is kept: no Sending Email dialog at the end of
+// the try, and it arrives once the server answers; the next try takes the same mail over.
+TEST_F(EmailWithServers, MailATriedBehaviourLeftUnsentArrivesWhenTheServerAnswers) {
+  smtpPort = email::testing::FreeLoopbackPort();  // nothing listens yet
+  CBehavior record;
+  record.ActionSend = 1;
+  record.SendTo = "owner@example.org";
+  record.SendSubject = "kept";
+  record.SendBody = "wait for the server";
+  set.Behavior(0) = record;
+  set.ShowInEditor(set.Behavior(0));
+  const auto tryIt = [&] {
+    engine.OnTryIt();
+    ASSERT_EQ(engine.RunState(), kRunTrying);
+    mail->Manager()->SetRetryDelayMs(20);
+    ASSERT_TRUE(Eventually([&] { return mail->QueueAction()->IsDone(); }));
+    set.SequencingStep();
+    ASSERT_EQ(engine.RunState(), kRunStopped);
+  };
+  tryIt();
+  EXPECT_EQ(dialogsShown, 0);
+  EXPECT_TRUE(mail->OutgoingPending());
+  tryIt();  // the same settings: the kept mail stays queued, the new one behind it
+  EXPECT_EQ(mail->Manager()->GetOutgoingCount(), 2);
+
+  MaildirSmtpServer late;
+  ASSERT_TRUE(late.Start(dovecot->Maildir(), folder.File("late.log"), nullptr, 0, smtpPort));
+  ASSERT_TRUE(Eventually([&] { return Delivered().size() == 2 && !mail->OutgoingPending(); }, 60));
+  EXPECT_EQ(dialogsShown, 0);
+  EXPECT_FALSE(Logged("discarded"));
+  engine.OnStop();  // nothing left: no dialog
+  EXPECT_EQ(dialogsShown, 0);
+}
+
 TEST_F(EmailWithServers, AMailFromTheGivenSenderFiresItsBehaviour) {
   dovecot->AddMessage("From: someone@example.org\nSubject: old\n\nalready there\n", 1);
   set.Behavior(5) = OnMail("owner@example.org", "", "");

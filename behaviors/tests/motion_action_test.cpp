@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -134,6 +135,31 @@ TEST_F(MotionActionTest, DriveUsesThePageSpeedsAndPowers) {
   EXPECT_NEAR(state.vR, 25.0, 1e-9);
   EXPECT_DOUBLE_EQ(m_rig.Robot().GetStoppedPower(), 12.0);
   EXPECT_DOUBLE_EQ(m_rig.Robot().GetMovingPower(), 70.0);
+}
+
+// The ways a drive by hand ends, a few milliseconds after it began (an arrow key or a drive
+// button clicked, a controller's drive and its stop, the text interface's stop): the wheels
+// stand still afterwards.
+TEST_F(MotionActionTest, AStopRightAfterADriveStopsTheWheels) {
+  ASSERT_TRUE(m_rig.Ready());
+  const std::pair<const char*, std::function<void(CMotionAction&)>> stops[] = {
+      {"Drive(0)", [](CMotionAction& action) { EXPECT_TRUE(action.Drive(0)); }},
+      {"Stop", [](CMotionAction& action) { action.Stop(); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    for (const std::uint32_t delayMs : {2u, 5u}) {
+      SCOPED_TRACE(::testing::Message() << name << " after " << delayMs << " ms");
+      ASSERT_TRUE(m_action->Drive(DRIVE_FORWARD));
+      m_rig.Step();
+      ASSERT_NE(m_rig.LeftTarget(), 0) << "the drive was sent";
+      stop(*m_action);
+      m_rig.Step(delayMs);
+      StepN(100);
+      EXPECT_EQ(m_rig.LeftTarget(), 0);
+      EXPECT_EQ(m_rig.RightTarget(), 0);
+      EXPECT_EQ(m_action->Mode(), MOTION_IDLE);
+    }
+  }
 }
 
 TEST_F(MotionActionTest, DriveIsRefusedDuringABehaviourMotion) {

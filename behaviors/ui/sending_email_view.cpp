@@ -20,7 +20,7 @@ class SendingEmailView final : public ModalDialogView {
           if (m_dialog != nullptr) m_dialog->OnTimer(id);
         }) {
     setObjectName(QStringLiteral("SendingEmailDialog"));
-    setFixedSize(254, 112);
+    setFixedSize(254, 124);
     m_controls = std::make_unique<QtControlHost>(
         BuildDialogWidgets(behaviors::SendingEmailDialogTable(),
                            [this](const ControlSpec& spec) {

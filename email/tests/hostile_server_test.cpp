@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (and left on the server) while the session goes on.
         Pop3Case{"folded-header", 2, 0, 0, {"uid-a", "uid-c"}, {"uid-a", "uid-c"}},
         // A reply that never ends is cut at the reply deadline.
-        Pop3Case{"drip", 2, 301000, 0, {"uid-a", "uid-b", "uid-c"}, {"uid-a", "uid-b", "uid-c"}}),
+        Pop3Case{"drip", 2, 301000, 0, {"uid-a", "uid-b", "uid-c"}, {"uid-a", "uid-b", "uid-c"}},
+        // A message reply nobody asked for behind A's: the session ends before B's RETR with A
+        // stored and nothing deleted; the next session fetches B and C afresh.
+        Pop3Case{"extra-reply", 2, 0, 0, {"uid-a", "uid-b", "uid-c"}, {"uid-a", "uid-b", "uid-c"}}),
     [](const ::testing::TestParamInfo<Pop3Case>& info) {
       std::string name = info.param.scenario;
       for (char& ch : name) ch = ch == '-' ? '_' : ch;

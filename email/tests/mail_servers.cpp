@@ -131,8 +131,8 @@ int DovecotServer::MessageCount() const {
 std::string DovecotServer::Log() const { return ReadText(m_folder + "/dovecot.log"); }
 
 bool MaildirSmtpServer::Start(const std::string& maildir, const std::string& logPath,
-                              const TestCertificate* certificate, long sizeLimit) {
-  m_port = FreeLoopbackPort();
+                              const TestCertificate* certificate, long sizeLimit, int port) {
+  m_port = port != 0 ? port : FreeLoopbackPort();
   std::vector<std::string> argv = {kPython, ServersDir() + "/maildir_smtpd.py",
                                    std::to_string(m_port), maildir};
   if (certificate != nullptr) {

@@ -51,8 +51,9 @@ class DovecotServer {
 // aiosmtpd storing into `maildir`; STARTTLS offered when `certificate` is given.
 class MaildirSmtpServer {
  public:
+  // On `port` (0: a free one).
   bool Start(const std::string& maildir, const std::string& logPath,
-             const TestCertificate* certificate = nullptr, long sizeLimit = 0);
+             const TestCertificate* certificate = nullptr, long sizeLimit = 0, int port = 0);
   int Port() const { return m_port; }
 
  private:

@@ -155,6 +155,23 @@ TEST(Pop3Session, AnEndlessMessageIsCutAtTheMessageLimit) {
   pop.Socket().Close();
 }
 
+// A reply nobody asked for (here STAT answered twice) puts every later reply one behind: the
+// session ends before the next command, with QUIT and nothing marked for deletion.
+TEST(Pop3Session, AReplyNotAskedForEndsTheSessionBeforeTheNextCommand) {
+  ScriptedPeer peer(LoggedIn({Line(), Send("+OK 2 100\r\n+OK 2 100\r\n"), Line()}));
+  CPop3Session pop;
+  Aim(pop, peer, "robot", "pw");
+  ASSERT_EQ(pop.Connect(), 0);
+  EXPECT_EQ(pop.GetMessageCount(), 0);
+  EXPECT_TRUE(pop.SessionFailed());
+  EXPECT_FALSE(pop.Socket().IsConnected());
+  EXPECT_EQ(pop.LastError(), "UIDL: the server sent a reply that was not asked for (session ended)");
+  EXPECT_EQ(pop.Dele(0, true), 1);  // nothing listed: nothing to mark
+  peer.Join();
+  const Lines transcript = peer.Transcript();
+  EXPECT_EQ(Lines(transcript.begin() + 3, transcript.end()), (Lines{"STAT", "QUIT"}));
+}
+
 // --- Dovecot ---------------------------------------------------------------------------------
 
 class Pop3AgainstDovecot : public ::testing::Test {

@@ -92,6 +92,7 @@ class AlsaDevice {
     int err = OpenPcm(&m_pcm, m_device, m_stream);
     if (err < 0) {
       m_pcm = nullptr;
+      if (error != nullptr) error->device = m_device;
       return Fail(error, err, "snd_pcm_open");
     }
     const char* call = "";

@@ -37,10 +37,12 @@ struct PcmFormat {
 
 enum class PcmStatus { Done, Stopped, Failed };
 
-// A failure: the ALSA call, its (negative) error code and its text.
+// A failure: the ALSA call, its (negative) error code and its text; for a device that could
+// not be opened, also the device's name.
 struct PcmError {
   int code = 0;
   std::string text;
+  std::string device;
 };
 
 class PcmOutput {

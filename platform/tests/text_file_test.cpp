@@ -3,11 +3,18 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +176,43 @@ TEST(TextFileWrite, LinkLoopFailsAndWritesNothing) {
   struct stat info {};
   ASSERT_EQ(::lstat(dir.File("a.rbt").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// A write cut short (here: killed by the file size limit half-way) leaves its full-size
+// temporary; the next write of that file deletes it, and only temporaries of writers that are
+// gone: a user's own file of a similar name and the temporary of a running writer stay.
+TEST(TextFileWrite, ACopyLeftByAWriteCutShortGoesAtTheNextWrite) {
+  TempDir dir;
+  const std::string set = dir.File("set.rbt");
+  WriteFileText(set, "old set");
+  WriteFileText(dir.File("set.rbt.backup"), "the user's own");
+  WriteFileText(dir.File("set.rbt.orvo-1-abcdef"), "a running writer's");  // process 1 runs
+  WriteFileText(dir.File("other.rbt.orvo-999999999-abcdef"), "another file's");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    WriteFileAtomically(set, std::string(1 << 20, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  const auto names = [&dir] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  ASSERT_EQ(names().size(), 5u) << "the cut write left its temporary";
+  ASSERT_TRUE(WriteFileAtomically(set, "new set"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"other.rbt.orvo-999999999-abcdef", "set.rbt", "set.rbt.backup",
+                                               "set.rbt.orvo-1-abcdef"}));
+  EXPECT_EQ(ReadFileText(set), "new set");
 }
 
 }  // namespace

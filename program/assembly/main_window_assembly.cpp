@@ -423,7 +423,7 @@ void CMainWindowAssembly::BuildSettingsCommand(const MainWindowPeers& peers) {
   platform::GuiDispatcher& dispatcher = m_services.dispatcher;
   m_logPage.SetActions(
       m_services.programFolder + "/" + kLogFileName,
-      [this](const std::vector<std::string>& arguments, std::function<void()> failed) {
+      [this](const std::vector<std::string>& arguments, std::function<void(int)> failed) {
         return m_launcher.Launch(arguments, std::move(failed));
       },
       [&dispatcher](const std::string& text) {

@@ -58,12 +58,11 @@ void CRemoteControlHost::ForceIndicators() {
 }
 
 std::pair<std::uint32_t, std::uint32_t> CRemoteControlHost::VisionViewSize() const {
+  // The frame's own size: the coordinates of the detections (the views may be sent smaller).
   CCameraVision* cameras = m_parts.vision.Cameras();
   if (cameras == nullptr) return {0, 0};
   const CDib24Bitmap& frame = cameras->VisionFrame();
-  const ViewSize size = TransmitSize(frame.Width(), frame.Height(), m_parts.cameraPage.Set(0).transmitScaling,
-                                     ViewSize{kVisionView.width, kVisionView.height});
-  return {static_cast<std::uint32_t>(std::max(size.width, 0)), static_cast<std::uint32_t>(std::max(size.height, 0))};
+  return {static_cast<std::uint32_t>(std::max(frame.Width(), 0)), static_cast<std::uint32_t>(std::max(frame.Height(), 0))};
 }
 
 void CRemoteControlHost::RestartCameras() {
@@ -132,14 +131,20 @@ void CRemoteControlHost::InvalidateView(int camera) {
 void CRemoteControlHost::ShowRemoteDetections(const PacketView& packet) {
   CCameraFrames* frames = m_parts.vision.Frames();
   const DistanceEstimate distance = frames != nullptr ? frames->Environment().distance : DistanceEstimate();
-  const std::optional<RemoteDetections> detections = DecodeRemoteDetections(
+  std::optional<RemoteDetections> detections = DecodeRemoteDetections(
       packet, m_parts.vision.Library(), distance, m_parts.sight, m_parts.vision.LibraryChanging());
   if (!detections) return;
   m_parts.controls.ResetItems(ids::kDetectionList);
   for (const std::string& line : detections->lines) m_parts.controls.AddItem(ids::kDetectionList, line);
   if (m_parts.cameraViews != nullptr && !m_remoteVision.IsEmpty() && !detections->overlay.empty()) {
-    m_parts.cameraViews->ShowCameraView(kVisionCamera, {m_remoteVision, detections->overlay});
+    m_parts.cameraViews->ShowCameraView(
+        kVisionCamera, {m_remoteVision, OverlayOnPicture(std::move(detections->overlay), m_remoteViewSize,
+                                                         ViewSize{m_remoteVision.Width(), m_remoteVision.Height()})});
   }
+}
+
+void CRemoteControlHost::SetRemoteViewSize(std::uint32_t width, std::uint32_t height) {
+  m_remoteViewSize = ViewSize{static_cast<int>(width), static_cast<int>(height)};
 }
 
 void CRemoteControlHost::ShowRobotPosition(double x, double y) {

@@ -8,6 +8,7 @@
 
 #include "program/assembly/camera_feeds.h"
 #include "app/camera/camera_view.h"
+#include "app/camera/camera_view_payload.h"
 #include "app/main_window/main_dlg.h"
 #include "app/recognition/live_vision.h"
 #include "behaviors/indicators/indicator_part.h"
@@ -58,7 +59,12 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   void ForceIndicators() override;
   std::pair<std::uint32_t, std::uint32_t> VisionViewSize() const override;
   void SendRobotSettings(PacketSink& connection) override { m_parts.mainDlg.RobotSettings().Send(connection, nullptr); }
-  bool ReceiveRobotSetting(const PacketView& packet) override { return m_parts.mainDlg.RobotSettings().Receive(packet); }
+  // A robot holds a controller's values to the pages' ranges; a controlling PC shows the robot's.
+  bool ReceiveRobotSetting(const PacketView& packet) override {
+    return m_parts.mainDlg.RobotSettings().Receive(packet, m_parts.mainDlg.RCType() == app::kRCTypeRemoteClient
+                                                               ? app::CSettingsRegistry::ReceivedValues::AsSent
+                                                               : app::CSettingsRegistry::ReceivedValues::WithinRanges);
+  }
   void SaveRobotSettings() override { m_parts.mainDlg.SaveSettings(false); }
   void RestartCameras() override;
   // The names and lines a controller retrieving this robot's settings gets.
@@ -69,7 +75,10 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
 
   void ShowRemoteCameraView(const PacketView& packet) override;
   void InvalidateView(int camera) override;
+  // The detections are drawn over the robot's last vision view, scaled from the robot's frame
+  // (its announced view size) to that picture.
   void ShowRemoteDetections(const PacketView& packet) override;
+  void SetRemoteViewSize(std::uint32_t width, std::uint32_t height) override;
   void ShowRobotPosition(double x, double y) override;
   void ShowBatteryStatus(double level, bool charging) override;
   void EndRemoteTryIt() override;
@@ -89,6 +98,7 @@ class CRemoteControlHost final : public remote::RemoteControlHost {
   RemoteControlHostParts m_parts;
   // The robot's last vision view, redrawn with the overlay of its detections.
   CDib24Bitmap m_remoteVision;
+  ViewSize m_remoteViewSize;  // the robot's vision frame; 0 x 0 until announced
   bool m_bSettingsBeingEdited = false;
   bool m_bShowingStill = false;
 };

@@ -5,13 +5,6 @@
 
 namespace orvo::app {
 
-namespace {
-
-// The speech recogniser gives no code of its own: a failed start is reported as E_FAIL.
-constexpr unsigned kRecognizerFailed = 0x80004005;
-
-}  // namespace
-
 void CTextInterfaceHost::StopMotionAndBehaviors() {
   m_parts.engine.StopBehaviors();
   if (m_parts.motion != nullptr) m_parts.motion->Stop();
@@ -59,12 +52,14 @@ void CTextInterfaceHost::RobotPose(double& x, double& y, double& heading) {
   m_parts.robot->GetPose(&x, &y, &heading);
 }
 
-unsigned CTextInterfaceHost::StartSpeechRecognition(bool dictation, bool soundLevels) {
-  return m_parts.sound.Speech().StartSpeechRecognition(dictation, soundLevels) ? 0 : kRecognizerFailed;
+std::string CTextInterfaceHost::StartSpeechRecognition(bool dictation, bool soundLevels) {
+  std::string why;
+  m_parts.sound.Speech().StartSpeechRecognition(dictation, soundLevels, &why);
+  return why;
 }
 
 bool CTextInterfaceHost::PlayableFile(const std::string& name) const {
-  return remote::IsLocalSoundFile(name, m_parts.programFolder);
+  return remote::ClassifyLocalSoundName(name, m_parts.programFolder) != remote::LocalSoundName::kRefused;
 }
 
 }  // namespace orvo::app

@@ -44,7 +44,7 @@ class CTextInterfaceHost final : public remote::TextInterfaceHost {
   bool ReadDigitalInputs(std::uint16_t& bits) override;
   bool WriteDigitalOutputs(std::uint16_t bits) override;
   void RobotPose(double& x, double& y, double& heading) override;
-  unsigned StartSpeechRecognition(bool dictation, bool soundLevels) override;
+  std::string StartSpeechRecognition(bool dictation, bool soundLevels) override;
   void StopSpeechRecognition() override { m_parts.sound.Speech().StopSpeechRecognition(); }
   bool PlayableFile(const std::string& name) const override;
 

@@ -130,8 +130,6 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   assembly.AttachEmailViews([&view](email::CMailManager& manager) { RunSendingEmailDialog(&view, manager); },
                             nullptr);
   CMainDlg& dialog = assembly.MainWindow();
-  // Refused values of config.txt go to the application log, those found before it was open too.
-  robot::ConfigFile::SetProblemReporter([](const std::string& line) { LogPrintf("%s", line.c_str()); });
   struct ReporterReset {
     ~ReporterReset() { robot::ConfigFile::SetProblemReporter({}); }
   } reporterReset;
@@ -172,6 +170,9 @@ int QtAppShell::RunMainWindow(const std::string& commandLineFile) {
   }
 
   if (dialog.OnInitDialog()) {
+    // Refused values of config.txt go to the application log once it is open (the main
+    // window's initialisation opens it), those found before too.
+    robot::ConfigFile::SetProblemReporter([](const std::string& line) { LogPrintf("%s", line.c_str()); });
     view.show();
     closeOnSignal.SetWindow(&dialog, &view);
     if (!view.Result()) loop.exec();

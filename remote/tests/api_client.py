@@ -2,17 +2,25 @@
 """A client of the robot's text command interface, written from the protocol alone.
 
 Usage: api_client.py PORT PASSWORD
+       api_client.py PORT PASSWORD flood SECONDS
 
 It connects to 127.0.0.1:PORT, checks the replies to a table of lines (before and after the
-login), drives the robot and reads its position and event lines, then leaves. The robot runs
-on the motor-board simulator, whose analog input 3 reads 1234 and whose object library is
-empty. Exit status 0 when every reply was as expected; otherwise each mismatch is printed.
+login), drives the robot and reads its position and event lines, plays a missing file and
+speaks with a voice that is not installed (each answered "OK", then ended by its "play error"
+event), then leaves. The robot runs on the motor-board simulator, whose analog input 3 reads
+1234 and whose object library is empty. Exit status 0 when every reply was as expected;
+otherwise each mismatch is printed.
+
+With "flood", it logs in, prints "logged-in" and then sends "input analog" lines (each reads
+all sixteen inputs) without waiting for their replies (reading them as they come) until the
+robot closes the connection (exit status 0, "closed") or SECONDS pass (status 1, "still open").
 """
 
 import math
 import re
 import socket
 import sys
+import threading
 import time
 
 TIMEOUT = 120.0  # a sanitizer build on a loaded machine answers slowly
@@ -136,6 +144,18 @@ def move_and_wait(client, command, failures):
             return
 
 
+def play_and_wait(client, command, event, failures):
+    """Plays, asks for the event lines and waits for the play's end, which must match `event`."""
+    expect(client, command, ["OK"], failures)
+    expect(client, b"events\n", ["OK"], failures)
+    while True:
+        line = client.line()
+        if line.startswith("play "):
+            if not event.fullmatch(line):
+                failures.append("%r ended with %r, expected %r" % (command, line, event.pattern))
+            return
+
+
 def position(client):
     client.send(b"position\n")
     reply = client.line().split()
@@ -144,8 +164,46 @@ def position(client):
     return [float(value) for value in reply[1:]]
 
 
+def flood(port, password, seconds):
+    client = Client(port)
+    client.send(b"login %s\n" % password.encode())
+    if client.line() != "OK":
+        print("the login failed", flush=True)
+        return 1
+    print("logged-in", flush=True)
+    stop = threading.Event()
+
+    def write():
+        try:
+            while not stop.is_set():
+                client.send(b"input analog\n" * 100)
+        except OSError:
+            pass
+
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    client.sock.settimeout(1.0)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            chunk = client.sock.recv(65536)
+        except socket.timeout:
+            continue
+        except OSError:
+            chunk = b""
+        if not chunk:
+            stop.set()
+            print("closed", flush=True)
+            return 0
+    stop.set()
+    print("still open", flush=True)
+    return 1
+
+
 def main():
     port, password = int(sys.argv[1]), sys.argv[2]
+    if len(sys.argv) > 3 and sys.argv[3] == "flood":
+        return flood(port, password, float(sys.argv[4]))
     failures = []
     client = Client(port)
     for data, wanted in BEFORE_LOGIN:
@@ -185,6 +243,12 @@ def main():
     if abs(ahead + 10.0) > within or abs(aside) > within:
         failures.append("10 cm backward went %.1f ahead, %.1f aside" % (ahead, aside))
     expect(client, b"stop\n", ["OK"], failures)
+
+    # A sound that cannot be played is answered "OK" and then reported by its event.
+    play_and_wait(client, b"play file sounds/gone.wav\n",
+                  re.compile(re.escape("play error Sound file sounds/gone.wav not found")), failures)
+    play_and_wait(client, b"play phrase hello voice \"Nobody's Voice\"\n",
+                  re.compile(r"play error Error 0x[0-9a-f]+ initializing text-to-speech voice or output"), failures)
     client.close()
 
     for failure in failures:

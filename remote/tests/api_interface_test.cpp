@@ -34,7 +34,8 @@ class RecordingHost final : public TextInterfaceHost {
   std::uint16_t digitalIn = 0x1a2b;
   std::uint16_t digitalOut = 0;
   bool recognitionRequired = false;
-  unsigned speechError = 0;
+  std::string speechError;
+  int analogReads = 0;
 
   void StopMotionAndBehaviors() override { calls.push_back("stop"); }
   int StartMotion(const behaviors::CBehavior& record) override {
@@ -45,6 +46,7 @@ class RecordingHost final : public TextInterfaceHost {
   void SetRecognitionRequired(bool required) override { recognitionRequired = required; }
   std::vector<std::string> ObjectNames() const override { return objects; }
   bool ReadAnalogInput(int board, int channel, std::uint16_t& value) override {
+    ++analogReads;
     const auto found = analog.find(board * 8 + channel);
     if (found == analog.end()) return false;
     value = found->second;
@@ -63,7 +65,7 @@ class RecordingHost final : public TextInterfaceHost {
     y = -5.0;
     heading = 1.5707963267948966;
   }
-  unsigned StartSpeechRecognition(bool dictation, bool levels) override {
+  std::string StartSpeechRecognition(bool dictation, bool levels) override {
     calls.push_back(std::string("listen") + (dictation ? " speech" : "") + (levels ? " levels" : ""));
     return speechError;
   }
@@ -210,6 +212,26 @@ TEST_F(ApiInterfaceTest, BadPasswordsWaitGrowCloseAfterThreeAndNoPasswordRefuses
   clock.Advance(8000ms);
   api.Server().Wake();
   EXPECT_EQ(Next(), "Error: 'login secret(*)', Bad password.");
+}
+
+// Lines sent behind a refused password wait with it; once the wait is over, the right login
+// and the commands behind it are all answered, those behind the login while its dialog is up,
+// without the client sending anything more.
+TEST_F(ApiInterfaceTest, CommandsHeldBehindARefusalAreAnsweredOnceTheLoginIsRight) {
+  Connect();
+  std::vector<std::string> replies;
+  dialogs.whileOpen = [&] {
+    for (int i = 0; i < 4; ++i) replies.push_back(Next());
+  };
+  client->Send("login wrong\nlogin secret\nstop\nposition\n");
+  EXPECT_TRUE(harness.PumpUntil([&] { return refusals.Refusals(htonl(INADDR_LOOPBACK)) == 1; }));
+  clock.Advance(1000ms);
+  api.Server().Wake();
+  EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.shown == 1; }));
+  EXPECT_EQ(replies, (std::vector<std::string>{"Error: 'login wrong(*)', Bad password.", "OK", "OK",
+                                               "OK 12.3 -5.0 90.0"}));
+  client->Close();
+  EXPECT_TRUE(harness.PumpUntil([&] { return !dialogs.open; }));
 }
 
 TEST_F(ApiInterfaceTest, AClientThatDoesNotLogInWithinAMinuteIsClosed) {
@@ -391,6 +413,36 @@ TEST_F(ApiInterfaceTest, AFloodingSlowReaderGetsEveryReplyInOrderWithBoundedQueu
   });
 }
 
+// A client that pipelines its lines gets a few handled per turn of the GUI thread's loop: what
+// was queued for the window meanwhile (here a marker message) is handled between two turns.
+TEST_F(ApiInterfaceTest, PipelinedLinesAreTakenAFewPerTurnOfTheWindowsLoop) {
+  host.analog[3] = 1234;
+  LogIn([&] {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "input analog 3\n";
+    client->Send(lines);
+    // Queued by the connection, with the window's message for them, not handled yet.
+    const auto queued = std::chrono::steady_clock::now() + 20s;
+    while ((api.Server().WaitingLines() < 40 || harness.Dispatcher().Pending() == 0) &&
+           std::chrono::steady_clock::now() < queued) {
+      std::this_thread::sleep_for(1ms);  // polling the connection thread, not waiting for time
+    }
+    ASSERT_EQ(api.Server().WaitingLines(), 40u);
+    std::vector<int> readsAtMarkers;
+    harness.Dispatcher().SetHandler(platform::MessageKind::WM_RC_SERVER_TICK, [&](platform::GuiMessage&) {
+      readsAtMarkers.push_back(host.analogReads);
+      if (readsAtMarkers.size() < 3) harness.Dispatcher().Post(platform::GuiMessage(platform::MessageKind::WM_RC_SERVER_TICK));
+      return std::intptr_t{0};
+    });
+    harness.Dispatcher().Post(platform::GuiMessage(platform::MessageKind::WM_RC_SERVER_TICK));
+    EXPECT_TRUE(harness.PumpUntil([&] { return host.analogReads == 40; }));
+    const std::vector<int> expected = {static_cast<int>(kApiLinesPerTurn), static_cast<int>(2 * kApiLinesPerTurn),
+                                       static_cast<int>(3 * kApiLinesPerTurn)};
+    EXPECT_EQ(readsAtMarkers, expected);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Next(), "OK 1234") << i;
+  });
+}
+
 TEST_F(ApiInterfaceTest, ObjectsListEndsWithAnEmptyLine) {
   LogIn([&] {
     EXPECT_EQ(Ask("objects"), "OK");
@@ -442,9 +494,9 @@ TEST_F(ApiInterfaceTest, SensingStartsAndStopsTheRecogniser) {
     EXPECT_EQ(Ask("sense sound level off"), "OK");
     EXPECT_EQ(host.calls.back(), "stop listening");
     EXPECT_EQ(api.SensingFlags(), 0);
-    host.speechError = 0x80004005;
-    EXPECT_EQ(Ask("sense speech"), "Error: 'sense speech(*)', Error code 0x80004005 initializing sound/speech "
-                                   "recognition engine.");
+    host.speechError = "the capture device mic: snd_pcm_open: No such file or directory";
+    EXPECT_EQ(Ask("sense speech"), "Error: 'sense speech(*)', Error initializing sound/speech recognition engine "
+                                   "(pocketsphinx): the capture device mic: snd_pcm_open: No such file or directory.");
     EXPECT_TRUE(api.SensesSpeech());  // the flags changed before the failure
     EXPECT_EQ(Ask("sense objects"), "OK");
     EXPECT_TRUE(host.recognitionRequired);
@@ -470,6 +522,27 @@ TEST_F(ApiInterfaceTest, TheClientLeavingEndsTheDialogStopsTheRobotAndListensAga
     EXPECT_EQ(disabled, 0);
     EXPECT_EQ(reconnects, 0);
   });
+}
+
+// Connecting and leaving without a login (or after a refused one) stops nothing that runs.
+TEST_F(ApiInterfaceTest, AClientThatNeverLoggedInLeavesTheRobotAlone) {
+  const auto departures = [&] { return harness.CountLogged("API client terminated connection"); };
+  for (const char* sent : {"", "login wrong\n"}) {
+    SCOPED_TRACE(sent);
+    const std::size_t before = departures();
+    Connect().Send(sent);
+    client->Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return departures() > before; }));
+    EXPECT_TRUE(api.Server().WaitListening(10s));
+  }
+  EXPECT_TRUE(host.calls.empty());
+  // A client that logged in does stop the robot when it leaves.
+  LogIn([&] {
+    client->Close();
+    EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.ended; }));
+  });
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), "stop");
 }
 
 TEST_F(ApiInterfaceTest, DisconnectInTheDialogDisablesOnlyWhenChecked) {

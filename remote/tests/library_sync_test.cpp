@@ -4,16 +4,19 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "app/camera/detection_event.h"
 #include "app/images/image_file.h"
 #include "app/main_window/main_window_layout.h"
 #include "app/password_digest.h"
 #include "app/tests/recording_control_host.h"
+#include "app/tests/recording_packet_sink.h"
 #include "app/tests/scripted_prompts.h"
 #include "platform/number_text.h"
 #include "platform/tests/temp_dir.h"
@@ -269,14 +272,21 @@ TEST_F(ControllerCacheTest, HostileListingsWriteNothingOutsideTheCacheAndCrashNo
   std::vector<std::uint8_t> evilThumb = EncodeText("x\ny");
   const auto one = Le32s({1, 1, 0});
   evilThumb.insert(evilThumb.end(), one.begin(), one.end());
+  // A thumbnail far larger than the list asked for (64 x 48), and a name no library saves.
+  std::vector<std::uint8_t> hugeThumb = EncodeText(a);
+  const auto hugeSize = Le32s({320, 240});
+  hugeThumb.insert(hugeThumb.end(), hugeSize.begin(), hugeSize.end());
+  hugeThumb.resize(hugeThumb.size() + 960 * 240, 0x80);
+  const std::string longName = "objects\\" + std::string(kMaxPictureName, 'p') + ".bmp";
   const std::vector<Session> sessions = {
       {"../x", {{a}}, {}},
       {"0A1B2C3D-0000-4000-8000-00000000000A", {{a}}, {}},
       {std::string(kGuid1) + "/..", {{a}}, {}},
       {kGuid1,
-       {{a}, {"objects\\evil\n1 1 1 1 0 forged.bmp"}},
+       {{a}, {"objects\\evil\n1 1 1 1 0 forged.bmp"}, {longName}},
        {{RP_THUMBNAIL, Hex(lyingThumb)},
         {RP_THUMBNAIL, Hex(evilThumb)},
+        {RP_THUMBNAIL, Hex(hugeThumb)},
         {RP_LIBRARY_IMAGE_INFO, Hex(Le32s({1, 2, 3}))},  // a name without its NUL
         {RP_IMAGE, Hex(Le32s({0xffffffffu}))},
         {RP_OBJECT_SNAPSHOT, Hex(Le32s({0, 5, 5}))},     // not asked for
@@ -295,8 +305,23 @@ TEST_F(ControllerCacheTest, HostileListingsWriteNothingOutsideTheCacheAndCrashNo
   EXPECT_TRUE(harness.Logged("invalid robot library identity"));
   RunSession(3);
   EXPECT_TRUE(control.Library().Cache().IsOpen());
-  EXPECT_EQ(control.Library().Cache().Entries().size(), 1u) << "the name with a line break has no entry";
+  EXPECT_EQ(control.Library().Cache().Entries().size(), 1u)
+      << "neither the name with a line break nor the long one has an entry";
   EXPECT_EQ(CacheIndex(kGuid1).find("forged"), std::string::npos);
+  // The huge thumbnail is kept at the list's size, in the library and in the cache.
+  int withA = 0;
+  for (int i = 0; i < host.library.Count(); ++i) {
+    const CObjectLibraryEntry* entry = host.library.GetEntry(i);
+    if (entry->m_imageFile != a) continue;
+    ++withA;
+    EXPECT_EQ(entry->m_image.Width(), 64);
+    EXPECT_EQ(entry->m_image.Height(), 48);
+  }
+  EXPECT_EQ(withA, 1);
+  CDib24Bitmap cached;
+  ASSERT_TRUE(LoadImageFile(&cached, control.Library().Cache().PicturePath(FileNumber(a)), true, nullptr));
+  EXPECT_EQ(cached.Width(), 64);
+  EXPECT_EQ(cached.Height(), 48);
   EXPECT_TRUE(prompts.Texts().empty()) << "an unasked snapshot opens nothing";
   EXPECT_EQ(host.dialogs.shown, 0);
 
@@ -304,6 +329,7 @@ TEST_F(ControllerCacheTest, HostileListingsWriteNothingOutsideTheCacheAndCrashNo
   ASSERT_TRUE(harness.PumpUntil([&] { return robot.Ended(); }));
   EXPECT_EQ(robot.ExitCode(), 0);
   EXPECT_EQ(robot.Rest().find("evil"), std::string::npos) << "no request for a name with a line break";
+  EXPECT_EQ(robot.Rest().find("ppp"), std::string::npos) << "no request for a name no library saves";
   for (const std::string& file : FilesUnder(programFolder)) {
     EXPECT_EQ(file.rfind(std::string("imgcache/") + kGuid1 + "/", 0), 0u) << file;
   }
@@ -357,6 +383,48 @@ TEST(RobotLibrary, LeadingNumbersAreReadAsTheRequestGivesThem) {
     EXPECT_EQ(PopLeadingInt(text), row.value) << row.text;
     EXPECT_EQ(text, row.rest) << row.text;
   }
+}
+
+// A controlling PC keeps only thumbnails of the robot's pictures; an object with a distance that
+// the robot reports seeing has its full picture fetched once, whose width sizes the distance.
+TEST(ControllerDistances, AnObjectSeenWithADistanceHasItsFullPictureFetchedOnce) {
+  RemoteHarness harness;
+  const std::string programFolder = ProgramFolderOf(harness);
+  app::testing::ScriptedPrompts prompts;
+  LibraryHost host{programFolder, prompts};
+  const std::string index = harness.Dir().File("library.ini");
+  platform::testing::WriteFileText(
+      index, "[ImageLibrary]\r\nEntryCount=2\r\nNextID=9\r\nNewestFirst=1\r\n"
+             "Entry0=Cup|objects\\cup.bmp|1||100.000|centimeters|50000|\r\n"
+             "Entry1=Ball|objects\\ball.bmp|1||0.000|centimeters|50000|\r\n");
+  host.LoadRemoteLibrary(index);
+  ASSERT_EQ(host.library.Count(), 2);
+  auto [robot, mine] = LoopbackPair();
+  SocketConnection client(harness.Dispatcher());
+  client.Open(std::move(mine));
+  SocketConnection unusedServer(harness.Dispatcher());
+  CLibrarySync sync(programFolder, unusedServer, client, prompts);
+  sync.AttachHost(&host);
+
+  // Both objects seen (entry = count - tag - 1): only the one with a distance needs its picture.
+  const std::vector<DetectionEvent> events = {DetectionEvent::Object(1, 20, 40), DetectionEvent::Object(0, 20, 40)};
+  const CRemotePacket detections(RP_DETECTIONS, EncodeDetections(events));
+  sync.OnRemoteDetections(detections);
+  sync.OnRemoteDetections(detections);
+  const auto request = ReadPacket(robot.Get());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->first, RP_IMAGE_REQUEST);
+  EXPECT_EQ(DecodeText(request->second), "objects\\cup.bmp");
+  pollfd more{robot.Get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&more, 1, 100), 0) << "asked once";
+
+  app::testing::RecordingPacketSink picture;
+  ASSERT_TRUE(Gradient(200, 100).SendNamed(picture, RP_IMAGE, "objects\\cup.bmp"));
+  WriteBytes(robot.Get(), PacketBytes(RP_IMAGE, picture.packets.at(0).data));
+  ASSERT_TRUE(harness.PumpUntil([&] { return client.GetReceiveQueueCount() == 1; }));
+  EXPECT_TRUE(sync.HandleClientPacket(*client.PopReceived()));
+  EXPECT_EQ(host.library.GetEntry(0)->m_imageWidth, 200);
+  EXPECT_EQ(host.library.GetEntry(1)->m_imageWidth, 0);
 }
 
 TEST(ImageCache, OnlyTheGuidFormNamesAFolder) {

@@ -231,12 +231,7 @@ class RemoteServerTest : public RemoteConnectionTest {
     return -1;
   }
 
-  std::size_t CountLogged(const std::string& text) {
-    const std::string log = harness.LogText();
-    std::size_t count = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
+  std::size_t CountLogged(const std::string& text) const { return harness.CountLogged(text); }
 
   const std::string digest = DigestPassword("secret");
   CRemoteServer server{harness.Dispatcher(), &timer};
@@ -350,6 +345,75 @@ TEST_F(RemoteServerTest, PacketsOfAHostThatLeftNeverReachTheNextHost) {
   std::vector<std::uint32_t> types;
   while (auto packet = server.PopReceived()) types.push_back(packet->Type());
   EXPECT_EQ(types, std::vector<std::uint32_t>{RP_DRIVE});
+}
+
+// The closed message tells how each link ended: only a logged-in controller's counts as lost.
+TEST_F(RemoteServerTest, TheClosedMessageTellsHowTheLinkEnded) {
+  StartServer(digest);
+  struct Row {
+    const char* what;
+    const char* login;  // null: none
+    bool logout;
+    std::intptr_t end;
+  };
+  const Row rows[] = {
+      {"no login", nullptr, false, kLinkNeverLoggedIn},
+      {"refused", "20 0123456789abcdef0123456789abcdef", false, kLinkNeverLoggedIn},
+      {"logged in", "20 ", false, kLinkLost},
+      {"logged out", "20 ", true, kLinkLoggedOut},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+    const int closed = harness.Count(MessageKind::WM_RC_SERVER_CLOSED);
+    UniqueFd fd = ConnectLoopback(server.ListeningPort());
+    if (row.login != nullptr) {
+      const std::string text = std::string(row.login) + (std::string(row.login) == "20 " ? digest : "");
+      WriteBytes(fd.Get(), PacketBytes(RP_LOGIN, EncodeText(text)));
+      if (row.end != kLinkNeverLoggedIn) ASSERT_EQ(ReadPacket(fd.Get())->first, RP_LOGIN_ACCEPTED);
+    }
+    if (row.logout) WriteBytes(fd.Get(), PacketBytes(RP_LOGOUT));
+    ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Incoming remote control connection request"); }));
+    fd.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) > closed; }));
+    EXPECT_EQ(harness.Messages().back().lParam, row.end);
+  }
+}
+
+// Nothing of one link reaches the next: what the host sent and the window did not take is
+// dropped with the link, nothing is queued while no host is logged in, and an answer to a
+// packet of a link that ended goes nowhere, even once the next host has logged in.
+TEST_F(RemoteServerTest, NothingOfALinkReachesTheNext) {
+  StartServer(digest);
+  UniqueFd first = LogIn("20 " + digest);
+  ASSERT_EQ(ReadPacket(first.Get())->first, RP_LOGIN_ACCEPTED);
+  WriteBytes(first.Get(), PacketBytes(RP_SETTINGS_REQUEST));
+  WriteBytes(first.Get(), PacketBytes(RP_FEATURES_REQUEST, EncodeU32(0)));
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.GetReceiveQueueCount() == 2; }));
+  const std::unique_ptr<CRemotePacket> request = server.PopReceived();  // being handled
+  first.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return harness.Count(MessageKind::WM_RC_SERVER_CLOSED) == 1; }));
+  EXPECT_EQ(server.GetReceiveQueueCount(), 0u);
+  EXPECT_FALSE(server.Reply(*request, RP_SETTINGS_END));
+  EXPECT_FALSE(server.Send(RP_LOG_LINE, EncodeText("between links")));
+  EXPECT_EQ(server.GetSendQueueCount(), 0u);
+
+  ASSERT_TRUE(server.WaitListening(std::chrono::seconds(20)));
+  UniqueFd second = ConnectLoopback(server.ListeningPort());
+  ASSERT_TRUE(harness.PumpUntil([&] { return CountLogged("Incoming remote control connection request") == 2; }));
+  EXPECT_FALSE(server.Send(RP_VOICE_NAME, EncodeText("before login")));
+  EXPECT_FALSE(server.Reply(*request, RP_SETTINGS_END));
+  EXPECT_TRUE(Quiet(second.Get()));
+  WriteBytes(second.Get(), PacketBytes(RP_LOGIN, EncodeText("20 " + digest)));
+  ASSERT_EQ(ReadPacket(second.Get())->first, RP_LOGIN_ACCEPTED);
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.State() == CRemoteConnection::kEstablished; }));
+  EXPECT_FALSE(server.Reply(*request, RP_SETTINGS_END));
+  WriteBytes(second.Get(), PacketBytes(RP_SETTINGS_REQUEST));
+  ASSERT_TRUE(harness.PumpUntil([&] { return server.GetReceiveQueueCount() == 1; }));
+  EXPECT_TRUE(server.Reply(*server.PopReceived(), RP_SETTINGS_END));
+  const auto answer = ReadPacket(second.Get());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->first, RP_SETTINGS_END);
 }
 
 // The controlling PC's client against a robot played by the test.

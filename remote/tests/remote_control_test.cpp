@@ -13,6 +13,7 @@
 #include "app/password_digest.h"
 #include "app/tests/scripted_prompts.h"
 #include "platform/little_endian.h"
+#include "remote/local_sound_file.h"
 #include "remote/remote_control.h"
 #include "remote/remote_file_packet.h"
 #include "remote/tests/remote_test_support.h"
@@ -154,7 +155,7 @@ class ScriptedDialogs final : public RemoteDialogs, public WaitDialog {
 class RemoteControlTest : public ::testing::Test {
  protected:
   RemoteControlEnvironment Environment() {
-    return {harness.Dispatcher(), prompts, dialogs, &settings, harness.Dir().Path() + "/", &timer, {}};
+    return {harness.Dispatcher(), prompts, dialogs, &settings, harness.Dir().Path() + "/", &timer, {}, nullptr, &clock};
   }
   // A robot with a controller logged in over `controller`.
   void StartRobotWithController() {
@@ -189,7 +190,8 @@ class RemoteControlTest : public ::testing::Test {
   app::testing::ScriptedPrompts prompts;
   ScriptedDialogs dialogs{harness};
   TestSettings settings;
-  ManualTickTimer timer;
+  SteppedTickTimer timer;
+  platform::VirtualClock clock;
   RecordingHost host;
   CRemoteControl control{Environment()};
   UniqueFd controller;
@@ -250,6 +252,29 @@ TEST_F(RemoteControlTest, TheRobotCarriesOutWhatItsControllerAsksWithinItsGuards
                            "Refused to play /dev/zero: not a local sound file",
                            "Received an unexpected remote control packet of type 0"}) {
     EXPECT_TRUE(harness.Logged(line)) << line;
+  }
+}
+
+// What a peer may name as a sound file: a regular local file is played; a local name that names
+// nothing is left to the sound action, which reports it; anything else is refused at once.
+TEST(LocalSoundName, RegularFilesPlayMissingOnesAreReportedOthersRefused) {
+  platform::testing::TempDir folder;
+  platform::testing::WriteFileText(folder.File("beep.wav"), "RIFF");
+  const std::string programFolder = folder.Path() + "/";
+  const std::pair<std::string, LocalSoundName> rows[] = {
+      {"beep.wav", LocalSoundName::kRegularFile},
+      {folder.File("beep.wav"), LocalSoundName::kRegularFile},
+      {"sounds\\gone.wav", LocalSoundName::kMissing},
+      {"gone.wav", LocalSoundName::kMissing},
+      {"", LocalSoundName::kRefused},
+      {"/dev/zero", LocalSoundName::kRefused},
+      {"/tmp", LocalSoundName::kRefused},
+      {"beep.wav/inside", LocalSoundName::kRefused},
+      {"http://example.invalid/a.wav", LocalSoundName::kRefused},
+  };
+  for (const auto& [name, expected] : rows) {
+    EXPECT_EQ(ClassifyLocalSoundName(name, programFolder), expected) << name;
+    EXPECT_EQ(IsLocalSoundFile(name, programFolder), expected == LocalSoundName::kRegularFile) << name;
   }
 }
 
@@ -318,6 +343,69 @@ TEST_F(RemoteControlTest, TheWatchdogStopsADrivenRobotOnceAfterFifteenSilentTick
   EXPECT_TRUE(control.Server().ReceiveIdleTimerEnabled());
 }
 
+// A logout ends the controller's drive by hand and nothing else: the behaviours go on. The
+// logout may be handled while the link is up or, when the controller leaves at once, after.
+TEST_F(RemoteControlTest, ALogoutEndsTheControllersDriveButNotTheBehaviours) {
+  struct Row {
+    const char* what;
+    int runState;
+    bool drive;
+    bool leaveAtOnce;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"driving", 0, true, false, {"Drive 0"}},
+      {"driving, leaving at once", 0, true, true, {"Drive 0"}},
+      {"stopped", 0, false, false, {}},
+      {"behaviours running", 3, true, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRobotWithController();
+    if (HasFatalFailure()) return;
+    host.runState = 0;
+    if (row.drive) FromController(RP_DRIVE, EncodeU32(4));
+    host.runState = row.runState;
+    const std::size_t start = host.calls.size();
+    const std::size_t logouts = harness.LogText().size();
+    WriteBytes(controller.Get(), PacketBytes(RP_LOGOUT));
+    if (row.leaveAtOnce) controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] {
+      return harness.LogText().find("Remote control host has logged out", logouts) != std::string::npos;
+    }));
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+    controller.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return control.Server().State() == CRemoteConnection::kLoggingIn; }));
+    harness.Dispatcher().PumpMessages();
+    EXPECT_EQ(CallsSince(start), row.calls);
+    if (!row.calls.empty()) EXPECT_FALSE(control.Server().ReceiveIdleTimerEnabled()) << "the drive's watchdog";
+  }
+}
+
+// Only the end of a logged-in link stops the robot: hosts that connect and leave without a
+// login, or after a refused one, change nothing.
+TEST_F(RemoteControlTest, OnlyALoggedInControllerLeavingStopsTheRobot) {
+  StartRobotWithController();
+  controller.Close();
+  ASSERT_TRUE(harness.PumpUntil([&] { return !host.calls.empty() && host.calls.back() == "Stop"; }));
+  const auto departures = [&] { return harness.CountLogged("Remote control host terminated connection"); };
+  const std::size_t start = host.calls.size();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(control.Server().WaitListening(std::chrono::seconds(20)));
+    const std::size_t before = departures();
+    UniqueFd stranger = ConnectLoopback(control.Server().ListeningPort());
+    if (refused) {
+      WriteBytes(stranger.Get(), PacketBytes(RP_LOGIN, EncodeText("20 " + std::string(32, '0'))));
+      ASSERT_TRUE(harness.PumpUntil([&] { return harness.Logged("Incorrect remote control password"); }));
+    }
+    stranger.Close();
+    ASSERT_TRUE(harness.PumpUntil([&] { return departures() > before; }));
+    harness.Dispatcher().PumpMessages();
+  }
+  EXPECT_EQ(CallsSince(start), std::vector<std::string>{});
+}
+
 TEST_F(RemoteControlTest, TheControllerShowsWhatTheRobotReports) {
   struct Row {
     const char* what;
@@ -370,6 +458,31 @@ TEST_F(RemoteControlTest, TheControllerShowsWhatTheRobotReports) {
   EXPECT_TRUE(harness.Logged("Received a view size out of range: 100000 x 100000"));
 }
 
+TEST_F(RemoteControlTest, TheRobotsLogLinesAreLoggedAtABoundedRateAndTheRestCounted) {
+  const auto relay = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      control.HandleClientPacket(CRemotePacket(RP_LOG_LINE, EncodeText("robot line " + std::to_string(i))));
+    }
+  };
+  const auto occurrences = [&](const std::string& text) {
+    const std::string log = harness.LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  };
+  const std::string notice = "The robot sends more than 20 log lines a second; the rest are counted, not logged";
+  relay(0, 5000);  // a flood within one moment
+  EXPECT_EQ(occurrences("(127.0.0.1) robot line "), kRelayedLogBurst);
+  EXPECT_EQ(occurrences(notice), 1u);
+  clock.AdvanceMs(1000);
+  relay(5000, 100);
+  EXPECT_EQ(occurrences("(127.0.0.1) robot line "), kRelayedLogBurst + kRelayedLogPerSecond);
+  EXPECT_EQ(occurrences(notice), 2u);
+  EXPECT_EQ(occurrences("4900 log lines of the robot were not logged"), 1u);
+  EXPECT_TRUE(harness.Logged("(127.0.0.1) robot line 5000"));
+  EXPECT_FALSE(harness.Logged("(127.0.0.1) robot line 100\r\n"));
+}
+
 TEST_F(RemoteControlTest, ABehaviourSetSentEitherWayArrivesEqual) {
   StartRobotWithController();
   const std::string path = harness.Dir().File("$s-temp$.rbt");
@@ -415,6 +528,8 @@ class FakeRobot {
     m_thread.join();
   }
   std::uint16_t Port() const { return m_port; }
+  // The connections accepted so far.
+  int Accepted() const { return m_accepted.load(); }
 
  private:
   static std::pair<UniqueFd, std::uint16_t> ListenOn() {
@@ -439,6 +554,7 @@ class FakeRobot {
       }
       if (m_done) return;
       UniqueFd fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+      m_accepted.fetch_add(1);
       if (!m_script(fd.Get(), index)) {
         RefuseFromNowOn();
         return;
@@ -463,10 +579,11 @@ class FakeRobot {
   UniqueFd m_listener;
   std::uint16_t m_port = 0;
   std::atomic<bool> m_done{false};
+  std::atomic<int> m_accepted{0};
   std::thread m_thread;
 };
 
-TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsked) {
+TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesTwoSecondsApartThenTheUserIsAsked) {
   // The first connection logs in, then the link drops at once, often before the Connecting
   // dialog's loop has returned; every later one is accepted and dropped at once (the port stays
   // this robot's, so no other test's listener can answer a retry).
@@ -483,18 +600,25 @@ TEST_F(RemoteControlTest, ALinkLostAfterLoginIsRetriedThreeTimesThenTheUserIsAsk
   prompts.Answer(PromptAnswer::Ok);  // "Connected to ..."
   prompts.Answer(PromptAnswer::No);  // "... lost. Would you like to reconnect?"
   control.ConnectRemoteControl(false);
+  // Each retry waits 20 ticks of the virtual clock before it connects: the robot sees nothing
+  // of it until the last one has passed.
+  const auto retries = [&] { return harness.CountLogged("Auto-retrying remote control connection to 127.0.0.1"); };
+  for (std::size_t retry = 1; retry <= 3; ++retry) {
+    SCOPED_TRACE(retry);
+    ASSERT_TRUE(harness.PumpUntil([&] { return retries() == retry && timer.Waiting() == 1; })) << harness.LogText();
+    const int accepted = robot.Accepted();
+    for (std::uint32_t tick = 1; tick < kRetryDelayTicks; ++tick) ASSERT_TRUE(timer.Step()) << tick;
+    harness.Dispatcher().PumpMessages();
+    EXPECT_EQ(robot.Accepted(), accepted) << "connected before its delay passed";
+    ASSERT_TRUE(timer.Step());
+    ASSERT_TRUE(harness.PumpUntil([&] { return robot.Accepted() == accepted + 1; }));
+  }
   ASSERT_TRUE(harness.PumpUntil([&] { return prompts.Boxes().size() == 2; }))
       << harness.LogText() << "\nboxes: " << prompts.Boxes().size() << " dialogs: " << dialogs.shown.size();
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{
                                  "Connected to remote system at address 127.0.0.1",
                                  "The connection to the remote system was lost.\nWould you like to reconnect?"}));
-  const std::string log = harness.LogText();
-  std::size_t retries = 0;
-  for (std::size_t at = log.find("Auto-retrying remote control connection to 127.0.0.1"); at != std::string::npos;
-       at = log.find("Auto-retrying", at + 1)) {
-    ++retries;
-  }
-  EXPECT_EQ(retries, 3u);
+  EXPECT_EQ(retries(), 3u);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"Connecting 127.0.0.1"});
 }
 

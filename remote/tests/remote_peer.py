@@ -30,8 +30,23 @@ password) or 2 (version mismatch), or nothing when the text has no blank.
   remote_peer.py malformed PORT DIGEST
       plays a faulty controlling PC against a robot program: after its login a drive word of two
       bytes, behaviour slot 96, a behaviour file whose name has no NUL, one whose size wraps past
-      the packet, a view size (a robot's packet) sent to the robot; then a run, whose end
-      ("completed") shows that the robot is still up and answering.
+      the packet, a view size (a robot's packet) sent to the robot, two settings outside their
+      pages' ranges and one within, saved; then a run, whose end ("completed") shows that the
+      robot is still up and answering.
+
+  remote_peer.py logout-drive PORT DIGEST
+      plays a controlling PC that drives a robot program forward by hand (with keep-alives)
+      until the reported position moves, then logs out and leaves at once: prints "logged-out".
+  remote_peer.py leave-running PORT DIGEST BEHAVIOUR_FILE
+      hands the robot program a behaviour file and runs it; once the robot relays that the run
+      started ("started"), logs out and leaves. Then strangers come and go on the same port: one
+      that connects and closes, one refused for a wrong password, one that waits half a second
+      without a word; prints "strangers" after the last one.
+  remote_peer.py leak PORT DIGEST
+      logs in, asks for the settings and the compressors 40 times each and leaves at once; then
+      connects again and reads for 3 seconds without a login, printing "before-login N" with
+      the number of packets that came meanwhile, then logs in and prints "first T" with the type
+      of the first packet that follows.
 
 A file packet is: u64 last-write time (100 ns units since 1601-01-01), u32 size, the name with
 its NUL, 3 zero bytes, then the file's bytes.
@@ -51,6 +66,7 @@ import time
 LOGIN, BAD_PASSWORD, VERSION_MISMATCH, ACCEPTED, LOGOUT, KEEPALIVE = 0, 1, 2, 3, 4, 5
 VIEW_RAW, VIEW_JPEG, DRIVE, POSITION, LOG_LINE, VIEW_SIZE = 6, 7, 12, 22, 57, 61
 BEHAVIORS, TRY_IT, RUN, SIGNAL_LOST, BEHAVIORS_COMPLETED = 14, 16, 17, 19, 46
+SETTINGS_REQUEST, COMPRESSORS_REQUEST, SETTING, SETTINGS_END = 47, 48, 49, 53
 DRIVE_FORWARD = 4
 
 failures = []
@@ -323,17 +339,20 @@ def wait_for(reader, kind, seconds):
     return False
 
 
-def run(port, digest, path):
+def running(port, digest, path):
+    """Logs in, hands the robot the behaviour file and runs it; (socket, PacketReader), or
+    (None, None) when refused."""
     sock, reader = logged_in(port, digest)
+    if sock is not None:
+        send_behaviours(sock, path)
+        sock.sendall(packet(RUN))
+    return sock, reader
+
+
+def run(port, digest, path):
+    sock, reader = running(port, digest, path)
     if sock is None:
         return
-    with open(path, "rb") as f:
-        contents = f.read()
-    # 2026-01-01 in 100 ns units since 1601-01-01.
-    stamp = (1767225600 + 11644473600) * 10000000
-    name = path.rsplit("/", 1)[-1].encode()
-    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents))
-    sock.sendall(packet(RUN))
     if wait_for(reader, BEHAVIORS_COMPLETED, 60):
         print("completed", flush=True)
     # Silent while nothing moves: the run's end disarmed the robot's watchdog.
@@ -346,6 +365,119 @@ def run(port, digest, path):
     log_out(sock, reader)
 
 
+def drive_until_moved(sock, reader):
+    """Drives forward (with keep-alives) until a reported position moved; True when it did."""
+    deadline = time.monotonic() + 120
+    start = None
+    last_sent = 0.0
+    driving = False
+    while time.monotonic() < deadline and not reader.closed:
+        now = time.monotonic()
+        if not driving and start is not None:
+            sock.sendall(packet(DRIVE, struct.pack("<I", DRIVE_FORWARD)))
+            driving, last_sent = True, now
+        elif driving and now - last_sent > 0.3:
+            sock.sendall(packet(KEEPALIVE))
+            last_sent = now
+        received = reader.next()
+        if received is None or received[0] != POSITION or len(received[1]) < 16:
+            continue
+        x, y = struct.unpack("<dd", received[1][:16])
+        if start is None:
+            start = (x, y)
+        elif driving and abs(x - start[0]) + abs(y - start[1]) > 2:
+            return True
+    return False
+
+
+def logout_drive(port, digest):
+    sock, reader = logged_in(port, digest)
+    if sock is None:
+        return
+    check(drive_until_moved(sock, reader), "the position moved while driving")
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+    print("logged-out", flush=True)
+
+
+def send_behaviours(sock, path):
+    with open(path, "rb") as f:
+        contents = f.read()
+    # 2026-01-01 in 100 ns units since 1601-01-01.
+    stamp = (1767225600 + 11644473600) * 10000000
+    name = path.rsplit("/", 1)[-1].encode()
+    sock.sendall(packet(BEHAVIORS, struct.pack("<QI", stamp, len(contents)) + name + b"\0" + b"\0" * 3 + contents))
+
+
+def leave_running(port, digest, path):
+    sock, reader = running(port, digest, path)
+    if sock is None:
+        return
+    deadline = time.monotonic() + 60
+    started = False
+    while not started and time.monotonic() < deadline and not reader.closed:
+        received = reader.next()
+        started = received is not None and received[0] == LOG_LINE and b"Start running behaviors" in received[1]
+    check(started, "the robot relayed the start of the run")
+    if started:
+        print("started", flush=True)
+    sock.settimeout(30)
+    sock.sendall(packet(LOGOUT))
+    sock.close()
+    # Strangers: each waits for the robot to listen again (it serves one host at a time).
+    stranger = connect(port)
+    stranger.close()
+    reply, stranger = served_login(port, b"20 " + b"0" * 32)
+    check(reply is not None and reply[0] == BAD_PASSWORD, "the stranger is refused (%r)" % (reply,))
+    stranger.close()
+    stranger = connect(port)
+    time.sleep(0.5)  # a host that says nothing for a while
+    stranger.close()
+    print("strangers", flush=True)
+
+
+def served_login(port, text):
+    """As login, but a connection reset before any answer (it was still waiting in the queue of
+    a listening socket the robot closed when it took the host before) is tried again."""
+    for _ in range(50):
+        reply, sock = login(port, text)
+        if reply is not None:
+            return reply, sock
+        sock.close()
+        time.sleep(0.1)
+    return None, sock
+
+
+def leak(port, digest):
+    sock, _ = logged_in(port, digest)
+    if sock is None:
+        return
+    sock.sendall(b"".join(packet(SETTINGS_REQUEST) + packet(COMPRESSORS_REQUEST) for _ in range(40)))
+    sock.close()
+    count = 0
+    for _ in range(50):
+        stranger = connect(port)
+        stranger.settimeout(0.2)
+        reader = PacketReader(stranger)
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline and not reader.closed:
+            if reader.next() is not None:
+                count += 1
+        if not reader.closed:
+            break
+        # Reset before the robot took it (see served_login): nothing reached it; once more.
+        stranger.close()
+        time.sleep(0.1)
+    print("before-login %d" % count, flush=True)
+    stranger.settimeout(30)
+    stranger.sendall(packet(LOGIN, b"20 " + digest.encode() + b"\0"))
+    first = read_packet(stranger)
+    print("first %s" % (first[0] if first is not None else "none"), flush=True)
+    stranger.sendall(packet(LOGOUT))
+    stranger.close()
+
+
 def malformed(port, digest):
     sock, reader = logged_in(port, digest)
     if sock is None:
@@ -355,6 +487,11 @@ def malformed(port, digest):
     sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 3) + b"abc"))
     sock.sendall(packet(BEHAVIORS, struct.pack("<QI", 0, 0xFFFFFFF0) + b"x.rbt\0" + b"\0" * 3 + b"[Behaviors]"))
     sock.sendall(packet(VIEW_SIZE, struct.pack("<II", 100000, 100000)))
+    # Settings outside their pages' ranges, one within, and the save.
+    for key, value in ((b"MotionLinearManual", 100000), (b"EmailPollInterval", 7233902),
+                       (b"MotionAngularManual", 45)):
+        sock.sendall(packet(SETTING, key + b"\0" + struct.pack("<i", value)))
+    sock.sendall(packet(SETTINGS_END))
     sock.sendall(packet(RUN))
     if wait_for(reader, BEHAVIORS_COMPLETED, 60):
         print("completed", flush=True)
@@ -370,6 +507,12 @@ def main():
         malformed(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "run":
         run(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "logout-drive":
+        logout_drive(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1] == "leave-running":
+        leave_running(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "leak":
+        leak(int(sys.argv[2]), sys.argv[3])
     else:
         robot(sys.argv[2])
     return 1 if failures else 0

@@ -53,6 +53,44 @@ int RemoteHarness::Count(MessageKind kind) const {
 
 std::string RemoteHarness::LogText() const { return platform::testing::ReadFileText(m_dir.File("orvo.log")); }
 
+std::size_t RemoteHarness::CountLogged(const std::string& text) const {
+  const std::string log = LogText();
+  std::size_t count = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+bool SteppedTickTimer::WaitTick(platform::Event& stop) {
+  std::unique_lock lock(m_lock);
+  ++m_waiting;
+  m_changed.notify_all();
+  // The stop event has no link to this lock: it is looked at every few milliseconds.
+  while (m_grants == 0 && !stop.IsSet()) m_changed.wait_for(lock, std::chrono::milliseconds(5));
+  --m_waiting;
+  if (m_grants == 0) {
+    m_changed.notify_all();
+    return false;
+  }
+  --m_grants;
+  ++m_taken;
+  m_changed.notify_all();
+  return true;
+}
+
+bool SteppedTickTimer::Step(std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_lock);
+  if (!m_changed.wait_for(lock, limit, [this] { return m_waiting > m_grants; })) return false;
+  const std::uint64_t taken = m_taken;
+  ++m_grants;
+  m_changed.notify_all();
+  return m_changed.wait_for(lock, limit, [&] { return m_taken > taken; });
+}
+
+int SteppedTickTimer::Waiting() const {
+  std::lock_guard lock(m_lock);
+  return m_waiting;
+}
+
 void SocketConnection::Open(UniqueFd socket) {
   Stop();
   ::fcntl(socket.Get(), F_SETFL, ::fcntl(socket.Get(), F_GETFL) | O_NONBLOCK);

@@ -3,8 +3,10 @@
 // the application log in a fresh file, loopback sockets and packets read and written by hand.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,12 +38,32 @@ class RemoteHarness {
   const std::vector<PostedMessage>& Messages() const { return m_messages; }
   std::string LogText() const;
   bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+  // How many times the log holds `text`.
+  std::size_t CountLogged(const std::string& text) const;
   const platform::testing::TempDir& Dir() const { return m_dir; }
 
  private:
   platform::testing::TempDir m_dir;
   platform::PlainLoopDispatcher m_dispatcher;
   std::vector<PostedMessage> m_messages;
+};
+
+// A tick timer the test steps: each Step lets one thread that waits for a tick through, once
+// it waits, and returns when that thread has taken the tick (a virtual 100 ms).
+class SteppedTickTimer final : public RemoteTickTimer {
+ public:
+  bool WaitTick(platform::Event& stop) override;
+  // False when no thread came to wait within `limit`.
+  bool Step(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // The number of threads waiting for a tick now.
+  int Waiting() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_waiting = 0;
+  int m_grants = 0;
+  std::uint64_t m_taken = 0;
 };
 
 // The messages of the test connections.

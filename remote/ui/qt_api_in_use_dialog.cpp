@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/ui/dialog_help.h"
+
 namespace orvo::remote::ui {
 
 namespace {
@@ -18,6 +20,7 @@ class ApiInUseWindow final : public QDialog, public ApiInUseDialog {
   explicit ApiInUseWindow(QWidget* owner)
       : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
     setWindowTitle(QString::fromUtf8(kApiInUseCaption));
+    app::ui::SetDialogHelpTemplate(this, kApiInUseTemplate);
     const app::Rect size = ApiInUseDialogSize();
     setFixedSize(size.width, size.height);
     for (const app::ControlSpec& spec : ApiInUseDialogTable()) {

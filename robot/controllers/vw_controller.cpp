@@ -46,20 +46,33 @@ bool VWController::Step(RobotState* state) {
   const double wCur = (state->curVelR - state->curVelL) * 0.5 / m_half;
   const double dv = m_v - vCur;
   const double dw = m_w - wCur;
-  if (std::fabs(dv) < kLinearTolerance && std::fabs(dw) < kAngularTolerance) {
+  const double vL = m_v - m_half * m_w;
+  const double vR = m_v + m_half * m_w;
+  // The profiles may still be near a target while the boards head for another one (a stop
+  // right after a start): the target counts as reached only once the boards were told it.
+  const bool told = state->sentVelL == vL && state->sentVelR == vR;
+  const bool reached = std::fabs(dv) < kLinearTolerance && std::fabs(dw) < kAngularTolerance;
+  if (reached && told) {
     m_active = false;  // the wheels run at the target: nothing more is sent
     state->status = RS_SUCCESS;
     return false;
+  }
+  if (reached) {
+    // Nothing to accelerate for: the boards only learn the target.
+    state->vL = vL;
+    state->vR = vR;
+    state->aL = state->aR = 0.0;
+    return true;
   }
   if ((m_av == 0.0 && dv != 0.0) || (m_aw == 0.0 && dw != 0.0)) return false;
   const double tV = m_av != 0.0 ? std::fabs(dv / m_av) : 0.0;
   const double tW = m_aw != 0.0 ? std::fabs(dw / m_aw) : 0.0;
   const double t = std::max(tV, tW);
   if (t == 0.0) return false;
-  state->vL = m_v - m_half * m_w;
-  state->vR = m_v + m_half * m_w;
-  state->aL = (state->vL - state->curVelL) / t;
-  state->aR = (state->vR - state->curVelR) / t;
+  state->vL = vL;
+  state->vR = vR;
+  state->aL = (vL - state->curVelL) / t;
+  state->aR = (vR - state->curVelR) / t;
   return true;
 }
 

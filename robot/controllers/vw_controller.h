@@ -1,6 +1,8 @@
 #pragma once
 // move_vw: drives at a commanded linear velocity v [cm/s] and angular velocity w [rad/s] and
-// reports success (8) once the wheels run at them; manual driving uses it. The wheel
+// reports success (8) once the wheels run at them and the boards have been told them (so that
+// a stop given while the wheels have barely started still reaches the boards); manual driving
+// uses it. The wheel
 // accelerations are chosen so that the linear change takes |dv| / av and the angular change
 // |dw| / aw, both wheels arriving together; unlike the common conversion they keep their sign.
 //

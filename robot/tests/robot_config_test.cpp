@@ -1,6 +1,7 @@
 // Values of config.txt that would stop the robot without a word (a wheel base of 0, endless
-// factors, an interval of an hour) are refused at the robot core's start: each is reported with
-// the key, the value and the range, its default is used, and the robot connects and drives.
+// factors, an interval of an hour, a board address or line speed that reaches no board) are
+// refused at the robot core's start: each is reported with the key, the value and the range,
+// its default is used, and the robot connects and drives.
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -72,6 +73,12 @@ TEST(RobotConfigTest, ValuesOutOfTheirRangeAreRefusedAndReported) {
       {"control", "control_interval=3600",
        "config.txt: [control] control_interval=3600 is outside 1e-06 to 1; the default 0.01 is used.", defaults},
       {"control", "control_interval=0.02", "", {38.0, -1711.0, 1711.0, 70.0, 0.02}},
+      {"hardware", "left_motor_board=99",
+       "config.txt: [hardware] left_motor_board=99 is outside 0 to 31; the default 1 is used.", defaults},
+      {"hardware", "right_motor_board=-1",
+       "config.txt: [hardware] right_motor_board=-1 is outside 0 to 31; the default 0 is used.", defaults},
+      {"hardware", "baud_rate=-1",
+       "config.txt: [hardware] baud_rate=-1 is outside 1200 to 12000000; the default 250000 is used.", defaults},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

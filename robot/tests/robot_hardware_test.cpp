@@ -440,6 +440,31 @@ TEST_F(RobotHardwareTest, FailedWheelCommand) {
   EXPECT_EQ(TakeCommands(), (Names{"1:SetVelocity", "1:Update"}));
 }
 
+// A velocity buffered but not applied (its Update refused): the wheel's last sent velocity is
+// uncertain, and the next command of that velocity makes the Update it is owed, so that a stop
+// is never lost to one failed exchange.
+TEST_F(RobotHardwareTest, AFailedUpdateIsMadeWithTheNextCommandOfTheSameVelocity) {
+  auto hardware = ActiveHardware();
+  ASSERT_TRUE(hardware->SetWheels(20.0, 70.0, 20.0, 70.0));
+  RobotState state;
+  ASSERT_TRUE(hardware->ReadOdometry(&state));
+  EXPECT_EQ(state.sentVelL, 20.0);
+  EXPECT_EQ(state.sentVelR, 20.0);
+  m_boards.Bus().InjectFault({sim::FaultKind::ErrorStatus, 1, wire::kUpdate, 1, wire::kStatusInvalidParameter});
+  TakeLog();
+  EXPECT_FALSE(hardware->SetWheels(0.0, 70.0, 0.0, 70.0));
+  ASSERT_TRUE(hardware->ReadOdometry(&state));
+  EXPECT_TRUE(std::isnan(state.sentVelL));
+  EXPECT_EQ(state.sentVelR, 0.0);
+  EXPECT_NE(Axis(1).active.velocity, 0) << "the left board still heads for 20 cm/s";
+  TakeLog();
+  EXPECT_TRUE(hardware->SetWheels(0.0, 70.0, 0.0, 70.0));
+  EXPECT_EQ(TakeCommands(), (Names{"1:Update"}));
+  EXPECT_EQ(Axis(1).active.velocity, 0);
+  ASSERT_TRUE(hardware->ReadOdometry(&state));
+  EXPECT_EQ(state.sentVelL, 0.0);
+}
+
 TEST_F(RobotHardwareTest, FailedOdometryReadingLeavesTheStateAlone) {
   auto hardware = ActiveHardware();
   m_boards.Bus().InjectFault({sim::FaultKind::NoReply, 0, wire::kGetCommandedVelocity, 1, 0});

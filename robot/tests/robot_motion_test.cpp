@@ -142,6 +142,32 @@ TEST_F(RobotMotionTest, ManualDrive) {
   EXPECT_EQ(m_rig.Notices().CompletionCount(), 3u);
 }
 
+// A stop a few milliseconds after a start (a click, a drive packet and its stop): the wheels'
+// profiles are still within the stop's tolerance of 0, but the boards head for the start's
+// speed. The stop reaches them, and the robot stands still afterwards.
+TEST_F(RobotMotionTest, AStopRightAfterAStartReachesTheBoards) {
+  for (const std::uint32_t delayMs : {1u, 2u, 4u, 6u}) {
+    SCOPED_TRACE(delayMs);
+    RobotRig rig;
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_EQ(rig.Robot().MoveVW(10, 0), RS_SUCCESS);
+    rig.Step();
+    ASSERT_NE(rig.LeftTarget(), 0) << "the start was sent";
+    ASSERT_EQ(rig.Robot().MoveVW(0, 0), RS_SUCCESS);
+    const RobotState stop = rig.Step(delayMs);
+    ASSERT_LT(std::fabs(stop.curVelL), 0.5) << "the profiles have barely started";
+    for (int i = 0; i < 200; ++i) rig.Step();
+    const auto completions = rig.Notices().Completions();
+    ASSERT_FALSE(completions.empty());
+    EXPECT_EQ(completions.back().status, RS_SUCCESS);
+    EXPECT_EQ(rig.LeftTarget(), 0);
+    EXPECT_EQ(rig.RightTarget(), 0);
+    const RobotState state = rig.Robot().GetState();
+    EXPECT_EQ(state.curVelL, 0.0);
+    EXPECT_EQ(state.curVelR, 0.0);
+  }
+}
+
 TEST_F(RobotMotionTest, ProgressWhileACommandRuns) {
   for (int i = 0; i < 5; ++i) m_rig.Step();
   EXPECT_TRUE(m_rig.Notices().Progress().empty());  // nothing while idle

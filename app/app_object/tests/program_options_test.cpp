@@ -30,7 +30,13 @@ TEST(ProgramOptionsTest, HelpAndUnknownOptionsAreFoundBeforeTheProgramRuns) {
     EXPECT_EQ(options.request, c.request);
     EXPECT_EQ(options.unknownOption, c.unknown);
   }
-  EXPECT_EQ(std::string(ProgramUsage()).rfind("usage: orvo ", 0), 0u);
+  const std::string usage = ProgramUsage();
+  EXPECT_EQ(usage.rfind("usage: orvo ", 0), 0u);
+  // Every variable the program reads is named.
+  for (const char* variable : {"ORVO_HOME", "ORVO_SERIAL_PORTS", "ORVO_SOUND_OUTPUT", "ORVO_SOUND_INPUT",
+                               "ORVO_SIM_CAMERA", "ORVO_SYNTHETIC_CAMERA", "ORVO_CLIP_CAMERA"}) {
+    EXPECT_NE(usage.find(variable), std::string::npos) << variable;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,30 @@ TEST(CameraViewPayloadTest, TransmitSizes) {
   }
 }
 
+// Detections come in the robot's frame coordinates; the picture that shows them may be the
+// frame sent smaller: the overlay is scaled onto it.
+TEST(CameraViewPayloadTest, TheOverlayOfAFrameIsScaledOntoItsPicture) {
+  const std::vector<ViewPrimitive> overlay = {{ViewPrimitive::Kind::Line, 25, 25, 35, 25, kOutlineColour},
+                                              {ViewPrimitive::Kind::Rectangle, 0, 0, 320, 240, kColorBoxColour}};
+  struct Case {
+    ViewSize frame, picture;
+    ViewPrimitive line, box;
+  };
+  const Case cases[] = {
+      {{320, 240}, {240, 180}, {ViewPrimitive::Kind::Line, 19, 19, 26, 19, kOutlineColour},
+       {ViewPrimitive::Kind::Rectangle, 0, 0, 240, 180, kColorBoxColour}},
+      {{640, 480}, {240, 180}, {ViewPrimitive::Kind::Line, 9, 9, 13, 9, kOutlineColour},
+       {ViewPrimitive::Kind::Rectangle, 0, 0, 120, 90, kColorBoxColour}},
+      {{320, 240}, {320, 240}, overlay[0], overlay[1]},
+      {{0, 0}, {240, 180}, overlay[0], overlay[1]},  // no size announced yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.frame.width << " onto " << c.picture.width);
+    const std::vector<ViewPrimitive> placed = OverlayOnPicture(overlay, c.frame, c.picture);
+    EXPECT_EQ(placed, (std::vector<ViewPrimitive>{c.line, c.box}));
+  }
+}
+
 TEST(CameraViewPayloadTest, RawPayloadSizesAndRoundTrip) {
   CDib24Bitmap frame(161, 120);
   testing::Fill(frame, 0, 0, 161, 120, 200, 100, 40);

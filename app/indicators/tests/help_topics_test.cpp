@@ -40,5 +40,26 @@ TEST(HelpTopics, WinHelpTemplateTable) {
   EXPECT_EQ(HelpPageName(1030), "1030.html");
 }
 
+TEST(HelpTopics, PagesShownByWinHelp) {
+  struct Case {
+    std::uint32_t data;
+    unsigned command;
+    const char* page;
+  };
+  const Case cases[] = {
+      {0x20000 + 297, HELP_CONTEXT, "1030.html"},            // a topic: its page
+      {0x20000 + 139, HELP_CONTEXT, "objects.html"},         // Add, Modify and Capture Object
+      {0x20000 + 330, HELP_CONTEXT, "log.html"},             // the Log page
+      {0x20000 + 336, HELP_CONTEXT, "text-interface.html"},  // API In Use
+      {0x20000 + 102, HELP_CONTEXT, "index.html"},           // the main window: the default page
+      {0x20000 + 139, HELP_FINDER, "index.html"},
+      {139, HELP_CONTEXT, "index.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_EQ(HelpPageOf(c.data, c.command), c.page);
+  }
+}
+
 }  // namespace
 }  // namespace orvo::app

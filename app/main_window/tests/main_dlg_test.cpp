@@ -113,6 +113,7 @@ TEST_F(MainDlgTest, OlderSettingsFileIsMigratedDuringInitialisationAndTheStartUp
       "sight.RegisterSettings", "camera.RegisterSettings", "sound.RegisterSettings",
       "remoteControl.RegisterSettings", "email.RegisterSettings", "motion.RegisterSettings",
       "avoidance.RegisterSettings", "log.RegisterSettings",
+      "remote.ConnectRemoteControl 0",  // a robot's servers before anything that may ask the user
       "speech.CreateResultsWindow",
       "vision.ReadLibraryIndex " + index,
       "vision.MoveLibraryIndexFrom " + older,
@@ -146,12 +147,12 @@ TEST_F(MainDlgTest, OlderSettingsFileIsMigratedDuringInitialisationAndTheStartUp
   EXPECT_EQ(dialog.SettingsFile(), m_folder.File("orvo.ini"));
   EXPECT_EQ(CSetting::IniFile().path, m_folder.File("orvo.ini"));
 
-  // First paint: control thread, engine and cameras, sound, remote control, the file.
+  // First paint: control thread, engine and cameras, sound, the file.
   m_parts.journal.clear();
   dialog.OnPaint();
   EXPECT_EQ(m_parts.journal, (PartJournal{
       "controlThread.Start", "vision.LoadEngineAndOpenCameras 1", "sound.OpenOutput",
-      "remote.ConnectRemoteControl 0", "behaviors.OpenBehaviorFile /home/user/patrol.rbt"}));
+      "behaviors.OpenBehaviorFile /home/user/patrol.rbt"}));
   m_parts.journal.clear();
   dialog.OnPaint();  // later paints start nothing
   EXPECT_TRUE(m_parts.journal.empty());
@@ -164,6 +165,7 @@ TEST_F(MainDlgTest, ControllingPcReadsNoLibraryAndStartsNoVisionOrControlThread)
   CMainDlg& dialog = Build();
   ASSERT_TRUE(dialog.OnInitDialog());
   EXPECT_EQ(dialog.RCType(), 2);
+  EXPECT_TRUE(Only(m_parts.journal, {"remote."}).empty()) << "it connects with its dialog at the first paint";
   dialog.OnPaint();
   for (const std::string& entry : m_parts.journal) {
     EXPECT_EQ(entry.find("ReadLibraryIndex"), std::string::npos) << entry;

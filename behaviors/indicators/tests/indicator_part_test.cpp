@@ -283,9 +283,10 @@ TEST_F(IndicatorPartTest, HelpPages) {
   CIndicatorPart& part = Build();
   m_dialog->OnCommand(ids::kHelp);
   part.WinHelp(0x20000 + 297, HELP_CONTEXT);
-  part.WinHelp(0x20000 + 330, HELP_CONTEXT);
-  EXPECT_EQ(m_help.pages,
-            (std::vector<std::string>{"/pages/index.html", "/pages/1030.html", "/pages/index.html"}));
+  part.WinHelp(0x20000 + 330, HELP_CONTEXT);  // the Log page: its guide
+  part.WinHelp(0x20000 + 102, HELP_CONTEXT);  // a template without topic or guide: the default page
+  EXPECT_EQ(m_help.pages, (std::vector<std::string>{"/pages/index.html", "/pages/1030.html", "/pages/log.html",
+                                                    "/pages/index.html"}));
   // A missing page falls back to the default one; without that either, the user is told.
   m_help.pages.clear();
   m_help.missing["/pages/1031.html"] = true;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,36 @@ TEST_F(SoundFiles, SpokenPhrasesEqualTheSpeechProgramsOwnWave) {
   }
 }
 
+// A text file longer than what is spoken: its beginning up to the last whole word within the
+// limit is spoken (the samples equal espeak-ng's own of just those words) and the cut is logged.
+TEST_F(SoundFiles, ALongTextFileIsSpokenOnlyUpToTheLimitAndTheCutIsLogged) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string text = kPhrase;
+  text += std::string(kSpokenFileLimit - text.size() - 2, ' ');
+  text += "Goodbye, this is never spoken.";  // its first word straddles the limit
+  std::ofstream(File("long.txt")) << text;
+  const std::string out = m_scratch.File("spoken.raw");
+  const std::string reference = m_scratch.File("reference.wav");
+  ASSERT_TRUE(Shell("espeak-ng -w " + Quoted(reference) + " " + Quoted(kPhrase)));
+  EXPECT_EXIT(
+      {
+        auto action = MakeAction(out);
+        CBehavior record;
+        record.PlayFileName = "long.txt";
+        action->PlayBehaviorSound(record);
+        WaitDone(*action);
+        m_log.Deliver();
+        const std::vector<std::string> lines = m_log.Lines();
+        const bool logged = std::find(lines.begin(), lines.end(),
+                                      "Text file long.txt is longer than 65536 bytes; only its beginning is spoken") !=
+                            lines.end();
+        const bool same = action->GetResult() == 1 && RawSamples(out) == WavSamples(reference);
+        std::fprintf(stderr, "%s %s\n", same ? "same" : "different", logged ? "logged" : "unlogged");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^same logged");
+}
+
 TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
   struct Case {
     const char* what;
@@ -171,7 +202,11 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
        {"play error Sound file name is too long, must be less than 260 characters"}},
       {"nothing to play", false, "", "", "", "", 0, {}, {}},
       {"unknown voice", true, "", "Hello", "Nobody's Voice", "", 0,
-       {"Error 0x2 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"}, {}},
+       {"Error 0x2 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"},
+       {"play error Error 0x2 initializing text-to-speech voice or output"}},
+      {"no output device, speech", true, "", "Hello", "", "hw:CARD=NoSuchCard", 0,
+       {"Error 0x13 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"},
+       {"play error Error 0x13 initializing text-to-speech voice or output"}},
       {"no output device, wave", true, "sounds/speech.wav", "", "", "hw:CARD=NoSuchCard", 0,
        {"Error 0x13 playing sound file sounds/speech.wav", "Unsuccessfully finished playing sound"},
        {"play error Error 0x13 playing sound file sounds/speech.wav"}},
@@ -201,6 +236,33 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
     EXPECT_EQ(Events(), c.events);
     m_log.Clear();
   }
+}
+
+// Speech that cannot open the sound output says so once, naming the device rather than the
+// voice, until speech has reached an output again.
+TEST_F(SoundFiles, AnOutputThatCannotOpenIsLoggedOnceNamingTheDevice) {
+  std::string device = "hw:CARD=NoSuchCard";
+  SoundActionEnvironment env{Folder(), [] { return false; }, [&device] { return platform::MakeAlsaOutput(device); },
+                             nullptr, nullptr};
+  CSoundAction action(std::move(env));
+  const std::string failure =
+      "Cannot open the sound output 'hw:CARD=NoSuchCard' (snd_pcm_open: No such device), so nothing is spoken. "
+      "Without a sound card, start the program with ORVO_SOUND_OUTPUT=null (or another ALSA device)";
+  const auto speak = [&](const std::string& to) {
+    device = to;
+    action.Play("", "Hello", "");
+    WaitDone(action);
+    m_log.Deliver();
+    std::vector<std::string> lines = m_log.Lines();
+    m_log.Clear();
+    return lines;
+  };
+  EXPECT_EQ(speak("hw:CARD=NoSuchCard"), std::vector<std::string>{failure});
+  EXPECT_TRUE(speak("hw:CARD=NoSuchCard").empty());
+  EXPECT_TRUE(speak("hw:CARD=NoSuchCard").empty());
+  EXPECT_TRUE(speak(FileOutputDevice(m_scratch.File("out.raw"))).empty());  // spoken
+  EXPECT_EQ(action.GetResult(), 1);
+  EXPECT_EQ(speak("hw:CARD=NoSuchCard"), std::vector<std::string>{failure});
 }
 
 TEST_F(SoundFiles, ARecordWithNeitherFileNorPhraseStartsNothing) {

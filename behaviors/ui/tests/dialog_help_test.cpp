@@ -1,6 +1,7 @@
 // The help of the dialogs, offscreen: F1 in the Behavior Settings sheet and its Help button show
-// the shown page's topic, F1 in any other dialog the default page, and the help window asked for
-// over a running modal dialog can be used.
+// the shown page's topic, F1 in the object dialog and on the Log page their guides, F1 in any
+// other dialog the default page, and the help window asked for over a running modal dialog can
+// be used.
 
 #include "app/ui/dialog_help.h"
 
@@ -21,7 +22,9 @@
 #include "app/main_window/main_window_layout.h"
 #include "app/tests/recording_control_host.h"
 #include "app/tests/scripted_prompts.h"
+#include "app/settings/log_prefs_page.h"
 #include "app/ui/help_window.h"
+#include "app/ui/object_dlg_view.h"
 #include "behaviors/ui/property_sheet_view.h"
 #include "app/ui/qt_gui_dispatcher.h"
 #include "behaviors/pages/motion_page.h"
@@ -90,6 +93,20 @@ TEST_F(DialogHelpTest, OtherDialogsShowTheDefaultPageAndWindowsAreLeftAlone) {
   QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
   QApplication::sendEvent(&browse, &shiftF1);
   EXPECT_EQ(Shown(), Page("1030.html"));
+}
+
+TEST_F(DialogHelpTest, TheObjectDialogAndTheLogPageShowTheirGuides) {
+  ObjectDlgView object(nullptr);
+  PressF1(&object);
+  EXPECT_EQ(Shown(), Page("objects.html"));
+
+  CPrefsDlg settings("Orvodesk Settings", 0);
+  CLogPrefsPpg log;
+  settings.AddSettingsPage(&log);
+  PropertySheetView view(nullptr, settings, m_prompts);
+  PressF1(view.Tabs()->widget(0));
+  EXPECT_EQ(Shown(), Page("log.html"));
+  EXPECT_TRUE(m_prompts.Boxes().empty());
 }
 
 TEST_F(DialogHelpTest, HelpOverARunningModalDialogIsModalItself) {

@@ -20,6 +20,8 @@ misbehaves, later ones are honest:
   long-line          A holds one line of 1.1 MiB
   drip               sends B a byte at a time without end
   folded-header      A has a folded header just under 1 MiB, B one over it
+  extra-reply        sends a whole message reply nobody asked for behind A's, so that every
+                     later reply would answer the command before it
 SMTP scenario:
   late-data-reply    withholds the reply to the message's end until REPORT.go exists
 """
@@ -152,6 +154,9 @@ def pop3_session(conn, messages, first):
                     return
                 conn.pending = (following + "\r\n").encode() + conn.pending
                 continue
+            if hostile and SCENARIO == "extra-reply" and uid == "uid-a":
+                forged = message("uid-x", "Forged", "not asked for")
+                text += b".\r\n+OK\r\n" + stuffed(forged)
             conn.send(text + b".\r\n")
         elif verb == "DELE":
             index = int(words[1]) - 1

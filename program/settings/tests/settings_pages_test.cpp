@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/images/image_file.h"
+#include "app/password_digest.h"
 #include "app/settings/program_launcher.h"
 #include "program/settings/tests/settings_test_support.h"
 #include "platform/command_output.h"
@@ -163,6 +164,21 @@ TEST(RemoteControlPage, PasswordDigestAndAddress) {
   EXPECT_EQ(page.RCServerIP(), "10.1.2.3");
   EXPECT_EQ(page.RCPort(), 9001u);
   EXPECT_EQ(page.RCPassword(), "");
+}
+
+// The password typed in the Enter Password dialog (through the page's password setter) is
+// saved at once: the next start logs in with it.
+TEST(RemoteControlPage, ThePasswordSetByTheConnectionIsSavedAtOnce) {
+  TempDir folder;
+  WriteFileText(folder.File("orvo.ini"), "[orvo]\nRCType=2\nRCServerIP=10.1.2.3\n");
+  {
+    SettingsProgram program(folder.Path());
+    static_cast<RemoteControlSettings&>(program.remotePage).SetPassword("pw");
+    EXPECT_EQ(testing::ReadSettingsWithPython(folder.File("orvo.ini"))["rcpassword"], DigestPassword("pw"));
+  }
+  SettingsProgram again(folder.Path());
+  EXPECT_EQ(again.remotePage.RCPassword(), DigestPassword("pw"));
+  EXPECT_EQ(again.remotePage.RCServerIP(), "10.1.2.3");
 }
 
 TEST(RemoteControlPage, ThreeStoredNumbersShowAFourthAndDisabledKeepsValues) {

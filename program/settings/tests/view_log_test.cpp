@@ -45,7 +45,7 @@ class ViewLogTest : public ::testing::Test {
     CLogPrefsPpg page;
     page.SetActions(
         "/tmp/some folder/orvo.log",
-        [&](const std::vector<std::string>& arguments, std::function<void()> failed) {
+        [&](const std::vector<std::string>& arguments, std::function<void(int)> failed) {
           return launcher.Launch(arguments, std::move(failed));
         },
         [&](const std::string& text) {
@@ -71,14 +71,29 @@ TEST_F(ViewLogTest, TheViewerGetsTheLogFileWithoutAShell) {
   EXPECT_EQ(ReadFileText(m_bin.File("args")), "/tmp/some folder/orvo.log\n");
 }
 
-TEST_F(ViewLogTest, AFailingViewerIsReported) {
-  StubViewer(3);
-  EXPECT_EQ(ViewLog(), std::vector<std::string>{kViewLogFailedText});
+// The message names the viewer and why it failed.
+TEST_F(ViewLogTest, AFailingViewerIsReportedWithItsReason) {
+  const struct {
+    int status;
+    const char* text;
+  } cases[] = {
+      {3, "Error launching xdg-open to view log file: xdg-open ended with status 3 (no program to show text files "
+          "was found)."},
+      {2, "Error launching xdg-open to view log file: xdg-open ended with status 2 (the log file does not exist)."},
+      {7, "Error launching xdg-open to view log file: xdg-open ended with status 7."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    StubViewer(c.status);
+    EXPECT_EQ(ViewLog(), std::vector<std::string>{c.text});
+  }
 }
 
 TEST_F(ViewLogTest, NoViewerIsReported) {
   ::setenv("PATH", m_bin.Path().c_str(), 1);
-  EXPECT_EQ(ViewLog(), std::vector<std::string>{kViewLogFailedText});
+  EXPECT_EQ(ViewLog(), std::vector<std::string>{
+                           "Error launching xdg-open to view log file: xdg-open was not found (it comes with the "
+                           "package xdg-utils)."});
 }
 
 }  // namespace

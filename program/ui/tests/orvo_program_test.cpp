@@ -3,9 +3,11 @@
 // control loop, SIGTERM closes it cleanly with the motors off (a message box open or not),
 // losing the display still switches them off, and a second copy hands its file to the first,
 // says so and exits; a file on the command line that is no regular file is refused with a
-// message. Its options are answered without any display.
+// message; a robot's servers answer while a start-up message waits; refused values of
+// config.txt reach the log. Its options are answered without any display.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,14 +15,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/control/tests/motor_commands.h"
+#include "email/tests/server_process.h"
 #include "program/ui/tests/program_fixture.h"
 #include "program/ui/tests/x_server.h"
+#include "platform/md5.h"
 #include "platform/tests/temp_dir.h"
+#include "platform/unique_fd.h"
 #include "sim/motor_board_simulator.h"
 #include "sim/wire_protocol.h"
 
@@ -244,6 +250,82 @@ TEST_F(OrvoProgramTest, SecondCopyHandsItsFileToTheFirstSaysSoAndExits) {
             std::string::npos);
   ASSERT_TRUE(first->Signal(SIGTERM));
   ExpectCleanExit(first->WaitFor(kEndLimit));
+}
+
+// Exactly `size` bytes from a blocking socket that times out after the start limit.
+std::string ReceiveExactly(int fd, std::size_t size) {
+  const timeval limit{static_cast<time_t>(kStartLimit.count()), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string bytes;
+  char c = 0;
+  while (bytes.size() < size && ::recv(fd, &c, 1, 0) == 1) bytes.push_back(c);
+  return bytes;
+}
+
+// A robot whose start shows a message box nobody answers (an object whose picture is missing;
+// a robot without a screen has nobody to press OK): its server listens all the same, and a
+// controller over remote control, or a program over the text interface, logs in while the box
+// is up.
+TEST_F(OrvoProgramTest, ARobotIsReachableWhileAStartUpMessageWaitsForOk) {
+  ASSERT_EQ(::mkdir(m_home.File("objects").c_str(), 0755), 0);
+  WriteFileText(m_home.File("objects/orvolib.ini"),
+                "[ImageLibrary]\r\nEntryCount=1\r\nNextID=2\r\nNewestFirst=1\r\n"
+                "Entry0=Ball|objects\\missing.bmp|0||0.000|Centimeters|0|\r\n");
+  const std::string password = "wheels";
+  const std::string digest = platform::MD5HexOf(password + '\0');
+  struct Case {
+    const char* what;
+    int mode;  // RCType
+  };
+  for (const Case& c : {Case{"remote control", 1}, Case{"text interface", 3}}) {
+    SCOPED_TRACE(c.what);
+    const int port = email::testing::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    WriteFileText(m_home.File("orvo.ini"), "[orvo]\r\nRCType=" + std::to_string(c.mode) + "\r\nRCPort=" +
+                                               std::to_string(port) + "\r\nRCPassword=" + digest + "\r\n");
+    auto program = Start();
+    ASSERT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "no message box";
+    platform::UniqueFd link = testing::ConnectWhenListening(static_cast<std::uint16_t>(port), *program, kStartLimit);
+    ASSERT_TRUE(link) << "nothing listens while the box is up";
+    if (c.mode == 1) {
+      const std::string text = "20 " + digest + '\0';
+      std::string login = {0, 0, 0, 0, static_cast<char>(text.size()), 0, 0, 0};
+      login += text;
+      ASSERT_EQ(::send(link.Get(), login.data(), login.size(), MSG_NOSIGNAL), static_cast<ssize_t>(login.size()));
+      EXPECT_EQ(ReceiveExactly(link.Get(), 8), std::string({3, 0, 0, 0, 0, 0, 0, 0}));  // accepted
+    } else {
+      const std::string line = "login " + password + "\n";
+      ASSERT_EQ(::send(link.Get(), line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+      EXPECT_EQ(ReceiveExactly(link.Get(), 4), "OK\r\n");
+    }
+    EXPECT_FALSE(WaitForWindow(*program, "Orvodesk", "").empty()) << "the box was answered meanwhile";
+    link.Close();
+    ASSERT_TRUE(program->Signal(SIGTERM));
+    ExpectCleanExit(program->WaitFor(kSignalEndLimit));
+  }
+}
+
+// Values of config.txt that the robot core refuses as it starts, before the log is open, are in
+// the log once it is; boards and line speed refused for their defaults, the robot drives.
+TEST_F(OrvoProgramTest, RefusedConfigValuesAreNamedInTheLogAndTheBoardsStillRun) {
+  WriteFileText(m_home.File("config.txt"),
+                "[hardware]\nwheel_base=0\ndefault_accel=-1\nleft_motor_board=99\nbaud_rate=-1\n");
+  auto program = Start();
+  ASSERT_FALSE(WaitForMainWindow(*program).empty());
+  ExpectControlLoopRunning();
+  const std::vector<std::string> lines = {
+      "config.txt: [hardware] wheel_base=0 is outside 1 to 500; the default 38 is used.",
+      "config.txt: [hardware] default_accel=-1 is outside 1 to 1000; the default 70 is used.",
+      "config.txt: [hardware] left_motor_board=99 is outside 0 to 31; the default 1 is used.",
+      "config.txt: [hardware] baud_rate=-1 is outside 1200 to 12000000; the default 250000 is used."};
+  std::string log;
+  EXPECT_TRUE(testing::WaitUntil([&] {
+    log = ReadFileText(m_home.File("orvo.log"));
+    return std::all_of(lines.begin(), lines.end(), [&](const std::string& line) { return log.find(line) != std::string::npos; });
+  }, kStartLimit)) << log;
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  ExpectCleanExit(program->WaitFor(kEndLimit));
+  ExpectMotorsOffOnce();
 }
 
 // Without any display: the options are answered before one is needed.

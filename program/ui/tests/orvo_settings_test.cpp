@@ -39,9 +39,9 @@ constexpr int kSettingsX = 175 + 21, kSettingsY = 28 + 21;
 constexpr int kCameraTabX = 101, kCameraTabY = 24;
 constexpr int kPageX = 13, kPageY = 36;
 // On the Camera page: "Enter width & height:" and its two edits.
-constexpr int kCustomRadioX = 312 + 8, kCustomRadioY = 204 + 10;
-constexpr int kCustomWidthX = 330 + 28, kCustomWidthY = 230 + 11;
-constexpr int kCustomHeightX = 404 + 28, kCustomHeightY = 230 + 11;
+constexpr int kCustomRadioX = 424 + 8, kCustomRadioY = 204 + 10;
+constexpr int kCustomWidthX = 442 + 28, kCustomWidthY = 230 + 11;
+constexpr int kCustomHeightX = 516 + 28, kCustomHeightY = 230 + 11;
 
 struct Extent {
   int width = 0;

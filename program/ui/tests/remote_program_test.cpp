@@ -104,20 +104,21 @@ class RemoteProgramTest : public app::ui::testing::ProgramFixture {
     m_robot.End();
   }
 
-  // The controlling copy's settings: a controller of the robot copy on this port.
-  void WriteControllerSettings() {
+  // The controlling copy's settings: a controller of the robot copy on this port, with the
+  // password's digest (or none).
+  void WriteControllerSettings(bool withPassword = true) {
     WriteFileText(m_controller.home.File("orvo.ini"),
                   "[orvo]\r\nRCType=2\r\nRCServerIP=127.0.0.1\r\nRCPort=" + std::to_string(m_port) +
-                      "\r\nRCPassword=" + app::DigestPassword(kPassword) + "\r\n");
+                      "\r\nRCPassword=" + (withPassword ? app::DigestPassword(kPassword) : "") + "\r\n");
   }
 
   // The robot copy, offscreen, listening for a controller with the password on a port of its
-  // choosing (RCPort 0), which it logs: m_port once it listens.
-  void StartRobot(int jpegCompress) {
+  // choosing (RCPort 0), which it logs: m_port once it listens. `more`: further settings lines.
+  void StartRobot(int jpegCompress, const std::string& more = "") {
     WriteFileText(m_robot.home.File("orvo.ini"),
                   "[orvo]\r\nRCType=1\r\nRCPort=0\r\nRCPassword=" + app::DigestPassword(kPassword) +
                       "\r\nCameraTransmitView=1\r\nCameraJPEGCompress=" + std::to_string(jpegCompress) +
-                      "\r\nCameraJPEGQuality=90\r\n");
+                      "\r\nCameraJPEGQuality=90\r\n" + more);
     const std::size_t before = ReadFileText(m_robot.home.File("orvo.log")).size();  // of an earlier copy
     m_robot.Start(s_server->Display(),
                   {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVO_SYNTHETIC_CAMERA", "pattern=bars;fps=10"}});
@@ -214,6 +215,18 @@ TEST_F(RemoteProgramTest, RobotCopyServesAControllerWrittenFromTheProtocolAlone)
   }
 }
 
+// The view size the robot announces is its vision frame's, the coordinates of its detections,
+// also when the views it sends are smaller (a 320 x 240 frame goes out at the view's 240 x 180).
+TEST_F(RemoteProgramTest, TheAnnouncedViewSizeIsTheFramesOfTheDetections) {
+  StartRobot(0, "CameraResolutionPreset=3\r\n");  // 320 x 240
+  if (HasFatalFailure()) return;
+  const auto report = ReadReport(RunController("watch"));
+  ASSERT_EQ(report.count("size"), 1u);
+  EXPECT_EQ(report.find("size")->second, "320 240");
+  ASSERT_EQ(report.count("view"), 1u);
+  EXPECT_EQ(report.find("view")->second.rfind("raw 240 180 ", 0), 0u) << report.find("view")->second;
+}
+
 // The robot's own run engine behind the dispatcher: a received set runs and its end is reported
 // and disarms the watchdog; a drive that no packet follows is stopped by the watchdog.
 TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseControllerFallsSilent) {
@@ -232,8 +245,8 @@ TEST_F(RemoteProgramTest, RobotCopyRunsAReceivedSetAndStopsADriveWhoseController
   EXPECT_FALSE(app::ui::testing::FileExists(m_robot.home.File("$r-temp$.rbt")));
 }
 
-// Faulty packets from a logged-in controller are dropped with a log line each; the robot stays
-// up and answers the next request.
+// Faulty packets from a logged-in controller are dropped with a log line each (settings outside
+// their pages' ranges are not taken); the robot stays up and answers the next request.
 TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
   StartRobot(0);
   if (HasFatalFailure()) return;
@@ -246,13 +259,60 @@ TEST_F(RemoteProgramTest, RobotCopyDropsMalformedPacketsAndAnswersOn) {
   for (const char* line : {"Received a malformed remote control packet of type 12 (2 bytes)",
                            "Received a behavior number out of range: 96",
                            "Received a malformed behavior file from the remote system\r\n",
-                           "Received an unexpected remote control packet of type 61"}) {
+                           "Received an unexpected remote control packet of type 61",
+                           "Refused the setting MotionLinearManual=100000 from the remote system: outside 5 to 50",
+                           "Refused the setting EmailPollInterval=7233902 from the remote system: outside 1 to 71582"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // The settings saved hold the value within its range and the others as they were.
+  const std::string settings = ReadFileText(m_robot.home.File("orvo.ini"));
+  for (const char* line : {"MotionAngularManual=45\r\n", "MotionLinearManual=10\r\n", "EmailPollInterval=5\r\n"}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
   }
   // Both faulty files were refused.
   const std::string refused = "Received a malformed behavior file from the remote system";
   EXPECT_NE(log.find(refused, log.find(refused) + 1), std::string::npos) << log;
   EXPECT_FALSE(m_robot.WheelsTurning());
+}
+
+// A controller that logs out while it drives the robot by hand leaves no one to stop it: the
+// logout ends the drive.
+TEST_F(RemoteProgramTest, ALogoutEndsADriveByHand) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(RunController("logout-drive"), "logged-out\n");
+  EXPECT_TRUE(WaitUntil([&] { return !m_robot.WheelsTurning(); }, 30s))
+      << "the robot drives on\n" << ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_NE(ReadFileText(m_robot.home.File("orvo.log")).find("Remote control host has logged out"), std::string::npos);
+}
+
+// A controller runs a set and logs out: the set runs on (a logout is no loss of signal), and
+// hosts that come and go without logging in change nothing.
+TEST_F(RemoteProgramTest, StrangersOnThePortLeaveARunningSetAlone) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  TempDir folder;
+  const std::string set = folder.File("wake.rbt");
+  WriteFileText(set, "[Behaviors]\r\nVersion=7\r\n[Behavior 1]\r\nName=Wake\r\nConditionTime=1\r\nTimeHours=7\r\n"
+                     "TimeMinutes=30\r\nTimeModifier=0\r\nTimeRepeatInterval=86400\r\nPlaySpeakPhrase=Wake up\r\n"
+                     "ActionPlay=1\r\n");
+  EXPECT_EQ(RunController("leave-running", {set}), "started\nstrangers\n");
+  // The last stranger's departure is logged once the robot has handled it.
+  const auto departures = [&] {
+    return app::ui::testing::Occurrences(ReadFileText(m_robot.home.File("orvo.log")),
+                                         "Remote control host terminated connection");
+  };
+  EXPECT_TRUE(WaitUntil([&] { return departures() >= 3; })) << ReadFileText(m_robot.home.File("orvo.log"));
+  EXPECT_EQ(ReadFileText(m_robot.home.File("orvo.log")).find("Stop running behaviors"), std::string::npos)
+      << ReadFileText(m_robot.home.File("orvo.log"));
+}
+
+// A controller that asks for the settings many times and leaves at once: none of the answers
+// reaches the next host, neither before its login nor after it.
+TEST_F(RemoteProgramTest, AnswersToADepartedControllerNeverReachTheNextHost) {
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(RunController("leak"), "before-login 0\nfirst 3\n");
 }
 
 TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStopsWhenItDies) {
@@ -329,6 +389,33 @@ TEST_F(RemoteProgramTest, ControllingCopyShowsThePictureAndLinesAndTheRobotStops
   }
 }
 
+
+// A controlling copy without the robot's password asks for it; the password typed there logs in
+// and is kept, so that the next start does not ask again.
+TEST_F(RemoteProgramTest, ThePasswordTypedInTheEnterPasswordDialogIsKept) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing (scripts/install-deps)";
+  StartRobot(0);
+  if (HasFatalFailure()) return;
+  WriteControllerSettings(false);
+  m_controller.Start(s_server->Display(), {});
+  if (HasFatalFailure()) return;
+  const std::string display = "DISPLAY=" + s_server->Display() + " ";
+  const std::string dialog =
+      app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Enter Password", kLimit);
+  ASSERT_FALSE(dialog.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
+  CommandOutput(display + "xdotool windowfocus --sync " + dialog + " type --delay 50 " + kPassword + " 2>/dev/null");
+  CommandOutput(display + "xdotool windowfocus --sync " + dialog + " key Return 2>/dev/null");
+  // Logged in: the Connected box.
+  const std::string box = app::ui::testing::WaitForWindow(*s_server, *m_controller.program, "Orvodesk", kLimit);
+  ASSERT_FALSE(box.empty()) << ReadFileText(m_controller.home.File("orvo.log"));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_robot.home.File("orvo.log")).find("remote control established") != std::string::npos;
+  }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileText(m_controller.home.File("orvo.ini")).find("RCPassword=" + app::DigestPassword(kPassword)) !=
+           std::string::npos;
+  }, 30s)) << ReadFileText(m_controller.home.File("orvo.ini"));
+}
 
 // Run pressed on the controlling copy sends its set to the robot, which runs it too: the robot's
 // "Start running behaviors" comes back to the controlling copy as a relayed line; Stop there

@@ -3,6 +3,8 @@
 // edit and the typed password, and the calibration and speech results windows.
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,42 @@ TEST(SettingsSheetView, EveryPagesControlsExistAndBindBothWays) {
   EXPECT_EQ(s.remote.RCType(), 2);
   EXPECT_EQ(s.remote.RCServerIP(), "127.0.0.2");
   EXPECT_EQ(s.remote.RCPassword(), DigestPassword("pw"));
+}
+
+// Every page shows each of its texts whole (a check box's, a radio button's and a label's text
+// fits its control; a label given room for several lines wraps), and About shows the program's
+// icon. ORVO_SETTINGS_PAGES_PNG=<folder> also writes a picture of each page there.
+TEST(SettingsSheetView, EveryTextFitsItsControlAndAboutShowsTheIcon) {
+  QPixmap icon(32, 32);
+  icon.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(icon));
+  SettingsSheet s;
+  PropertySheetView view(nullptr, s.sheet, s.prompts);
+  view.show();
+  const char* pictures = std::getenv("ORVO_SETTINGS_PAGES_PNG");
+  for (int i = 0; i < view.Tabs()->count(); ++i) {
+    view.Tabs()->setCurrentIndex(i);
+    QWidget* page = view.Tabs()->widget(i);
+    const QString caption = view.Tabs()->tabText(i);
+    SCOPED_TRACE(caption.toStdString());
+    if (pictures != nullptr) view.grab().save(QString("%1/%2.png").arg(pictures, caption));
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+      const std::string name = widget->objectName().toStdString();
+      if (qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr) {
+        EXPECT_LE(widget->sizeHint().width(), widget->width()) << name;
+      } else if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->pixmap().isNull()) {
+        if (label->wordWrap()) {
+          EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+        } else {
+          EXPECT_LE(label->sizeHint().width(), label->width()) << name;
+        }
+      }
+    }
+  }
+  auto* shown = Control<QLabel>(view.Tabs()->widget(8), CAboutPpg::kIcon);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red));
+  QApplication::setWindowIcon(QIcon());
 }
 
 TEST(SettingsSheetView, AdjustCalibrationDragsACornerWithTheMouse) {

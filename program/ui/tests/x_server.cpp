@@ -1,9 +1,11 @@
 #include "program/ui/tests/x_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,6 +179,26 @@ Screenshot Capture(const XServer& server, const std::string& window) {
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline && !program.WaitFor(std::chrono::milliseconds(0))) {
+    platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling for the listener, not waiting for time
+  }
+  return {};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what, std::size_t from) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
 }
 
 std::string WaitForWindow(const XServer& server, ChildProcess& program, const std::string& name,

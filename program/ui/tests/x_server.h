@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,6 +65,12 @@ std::map<std::string, std::string> ProgramEnvironment(const std::string& display
                                                       const std::string& home, const std::string& runtime);
 
 bool FileExists(const std::string& path);
+// How many times `text` holds `what` at or after `from` (a program's log, say).
+std::size_t Occurrences(const std::string& text, const std::string& what, std::size_t from = 0);
+
+// A blocking client socket on the program's port on 127.0.0.1, tried again while nothing
+// listens there yet, until `program` ends or `limit` passes (then an empty one).
+platform::UniqueFd ConnectWhenListening(std::uint16_t port, ChildProcess& program, std::chrono::milliseconds limit);
 
 // Polls `condition` (screenshots, files, processes) until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(120));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/indicators/help_topics.h"
+#include "app/ui/dialog_help.h"
 #include "remote/ui/qt_api_in_use_dialog.h"
 
 namespace orvo::remote::ui {
@@ -69,6 +71,20 @@ TEST(QtApiInUseDialogTest, OnlyDisconnectOrItsOwnerEndIt) {
 
   const ApiInUseResult signalled = RunDialog([](QDialog& dialog, ApiInUseDialog&) { dialog.reject(); });
   EXPECT_FALSE(signalled.disconnect);
+}
+
+TEST(QtApiInUseDialogTest, F1AsksForItsOwnHelp) {
+  std::uint32_t asked = 0;
+  app::ui::DialogHelpFilter filter([&asked](std::uint32_t data, unsigned command) {
+    if (command == app::HELP_CONTEXT) asked = data;
+  });
+  RunDialog([](QDialog& dialog, ApiInUseDialog& handle) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &f1);
+    handle.End();
+  });
+  EXPECT_EQ(asked, app::kHelpDialogBase + kApiInUseTemplate);
+  EXPECT_EQ(app::HelpPageOf(asked, app::HELP_CONTEXT), "text-interface.html");
 }
 
 }  // namespace

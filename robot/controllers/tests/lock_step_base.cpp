@@ -18,6 +18,8 @@ RobotState LockStepBase::State() const {
   state.posR = m_positionR;
   state.curVelL = m_velocityL;
   state.curVelR = m_velocityR;
+  state.sentVelL = m_targetL;
+  state.sentVelR = m_targetR;
   state.adL = state.adR = 255;
   state.x = m_odometry.X();
   state.y = m_odometry.Y();

@@ -22,7 +22,8 @@ class LockStepBase {
 
   explicit LockStepBase(platform::VirtualClock& clock) : m_clock(clock) {}
 
-  // The state record of a control cycle, as the control step fills it before the controller.
+  // The state record of a control cycle, as the control step fills it before the controller
+  // (the velocities last sent among them).
   RobotState State() const;
   // Sends the wheel velocities [cm/s].
   void Send(double vL, double vR);

@@ -74,6 +74,31 @@ TEST_F(MotionControllersTest, MoveVwReachesItsVelocitiesThenEnds) {
   EXPECT_EQ(after.status, RS_IDLE);
 }
 
+// A stop a few milliseconds after a start: the profiles have barely left 0, within the
+// tolerance of the stop's target, but the boards head for the start's speed. The stop is sent.
+TEST_F(MotionControllersTest, MoveVwStopRightAfterAStartIsSentToTheBoards) {
+  for (std::uint32_t delayMs : {0u, 1u, 4u, 7u}) {
+    SCOPED_TRACE(delayMs);
+    LockStepBase base{m_clock};
+    VWController controller("move_vw", Config());
+    controller.SetVW(10, 0, 10, 0);
+    RobotState state = base.State();
+    ASSERT_TRUE(controller.Step(&state));
+    base.Send(state.vL, state.vR);
+    base.Run(delayMs);
+    controller.SetVW(0, 0, 50, 90);
+    bool sent = false;
+    const RobotState stop = base.Cycle(controller, &sent);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stop.vL, 0.0);
+    EXPECT_EQ(stop.vR, 0.0);
+    ASSERT_EQ(base.RunToEnd(controller).back().status, RS_SUCCESS);
+    base.Run(1000);
+    EXPECT_EQ(base.State().curVelL, 0.0);
+    EXPECT_EQ(base.State().curVelR, 0.0);
+  }
+}
+
 TEST_F(MotionControllersTest, MoveVwStartValuesAndParameters) {
   VWController unarmed("move_vw", Config("[debug]\nvw_controller_v=10\nvw_controller_av=0\n"));
   RobotState state = m_base.State();
