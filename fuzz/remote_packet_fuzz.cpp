@@ -7,15 +7,17 @@
 // Input: a choice byte (bit 0: the right login goes first, so that the rest is read as a
 // logged-in controller's), then the bytes the peer sends.
 //
-// Checks: the packets the server keeps for the window are exactly those a model of the framing
-// and the login expects from the bytes (types, data, order), and the link is established
-// exactly when the model logs in; a kept packet lies within its type's bound; a file packet's
+// Checks: the packets the server keeps for the window are those a model of the framing and the
+// login expects from the bytes (types, data, order; those the window has not taken when the
+// link ends go with it), the link is established exactly when the model logs in, and its end
+// says whether it was; a kept packet lies within its type's bound; a file packet's
 // header, when it parses, lies inside its packet (a name without NUL; fixed part, name and
 // contents make the length), its contents count as whole exactly when they have the size the
 // header gives, and whole contents are saved as they are.
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -154,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CRemoteServer server(*g_dispatcher, &timer);
   Outcome outcome;
   bool closed = false;
+  std::intptr_t closedHow = -1;
   const auto current = [&server](const GuiMessage& message) { return message.wParam == server.RunNumber(); };
   const auto take = [&] {
     while (auto packet = server.PopReceived()) {
@@ -170,8 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   });
   g_dispatcher->SetHandler(MessageKind::WM_RC_SERVER_CLOSED, [&](GuiMessage& m) -> std::intptr_t {
-    Check(m.lParam == 0, "the server socket works");
-    if (current(m)) closed = true;
+    Check(m.lParam != 1, "the server socket works");
+    if (current(m)) {
+      closed = true;
+      closedHow = m.lParam;
+    }
     return 0;
   });
 
@@ -195,7 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outcome model = Model(bytes);
   Check(outcome.established == model.established, "the link is established exactly on the right login");
-  Check(outcome.kept == model.kept, "the kept packets are those the framing gives");
+  Check((closedHow == kLinkNeverLoggedIn) == !model.established,
+        "the link's end says whether the peer had logged in");
+  // What the window had not taken when the link ended goes with the link.
+  Check(outcome.kept.size() <= model.kept.size() &&
+            std::equal(outcome.kept.begin(), outcome.kept.end(), model.kept.begin()),
+        "the kept packets are those the framing gives, in order");
   for (const Packet& packet : outcome.kept) CheckFileHeader(packet, *g_scratch);
   return 0;
 }

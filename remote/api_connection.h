@@ -108,6 +108,9 @@ class CAPIConnection : public platform::CWorkerThread {
       return true;
     });
   }
+  // Asks for a turn of the line handler (none is asked for twice), e.g. for lines that waited
+  // while the current turn was busy.
+  void RequestLineTurn() { m_lineTurns.Request(); }
   // Ends the connection thread and drops both queues and the partial line; state 0.
   void Disconnect();
 

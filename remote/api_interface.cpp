@@ -164,10 +164,9 @@ void CTextInterface::OnAPILogin(CAPIParser& parser) {
   m_server.SetLoggedIn(true);
   m_host->UpdateColorTargets(m_record);
 
-  // Lines that came behind the login are taken while the dialog is up. Each line's message
-  // takes every line waiting, but lines held back with a refused password were released with a
-  // single message, which this login's handling is still in.
-  m_env.dispatcher.Post(GuiMessage(MessageKind::WM_API_LINE, m_server.RunNumber()));
+  // Lines that came behind the login are taken while the dialog is up, in turns of their own:
+  // the turn this login's handling is still in does not go on until the dialog ends.
+  m_server.RequestLineTurn();
   const ApiInUseResult result = m_env.dialogs.RunApiInUse([this](ApiInUseDialog* dialog) { m_inUse = dialog; });
   m_inUse = nullptr;
   if (result.disconnect) {

@@ -110,6 +110,7 @@ std::string CSoundAction::ResolvedPath() const {
 
 int CSoundAction::Execute() {
   m_error.clear();
+  m_bErrorAlreadyLogged = false;
   bool played = false;
   if (!m_fileName.empty()) {
     if (m_fileName.size() >= static_cast<std::size_t>(kSoundFileNameLimit)) {
@@ -141,7 +142,7 @@ int CSoundAction::Execute() {
   } else if (m_bFromBehavior) {
     m_error = "No sound file or phrase to speak specified";
   }
-  if (!m_error.empty()) app::LogPrintf("%s", m_error.c_str());
+  if (!m_error.empty() && !m_bErrorAlreadyLogged) app::LogPrintf("%s", m_error.c_str());
   if (m_bFromBehavior) {
     if (played) {
       app::LogPrintf("Successfully finished playing sound");
@@ -209,11 +210,11 @@ bool CSoundAction::PlayDecoded(const std::string& path, bool media) {
   return status == platform::PcmStatus::Done;
 }
 
-// Said once for as long as the output stays unavailable: the device is the cause, not the voice.
-void CSoundAction::LogOutputFailure(const platform::PcmError& error) {
-  app::LogPrintf("Cannot open the sound output '%s' (%s), so nothing is spoken. Without a sound card, start the "
-                 "program with ORVO_SOUND_OUTPUT=null (or another ALSA device)",
-                 error.device.c_str(), error.text.c_str());
+// Logged once for as long as the output stays unavailable: the device is the cause, not the voice.
+std::string CSoundAction::OutputFailureText(const platform::PcmError& error) {
+  return "Cannot open the sound output '" + error.device + "' (" + error.text +
+         "), so nothing is spoken. Without a sound card, start the program with ORVO_SOUND_OUTPUT=null (or "
+         "another ALSA device)";
 }
 
 bool CSoundAction::Speak(const std::string& text, bool asFile) {
@@ -244,7 +245,8 @@ bool CSoundAction::Speak(const std::string& text, bool asFile) {
       m_error = Format("Error 0x%x initializing text-to-speech voice or output", Code(outcome.code));
       return false;
     case SpeakStatus::NoOutput:
-      if (!m_bOutputFailed) LogOutputFailure(outcome.output);
+      m_error = OutputFailureText(outcome.output);
+      m_bErrorAlreadyLogged = m_bOutputFailed;
       m_bOutputFailed = true;
       return false;
     case SpeakStatus::Failed: break;

@@ -74,7 +74,7 @@ class CSoundAction final : public CThreadAction {
   bool PlayDecoded(const std::string& path, bool media);
   bool PlayThroughToneLib(const std::string& path);
   bool Speak(const std::string& text, bool asFile);
-  static void LogOutputFailure(const platform::PcmError& error);
+  static std::string OutputFailureText(const platform::PcmError& error);
   std::string ResolvedPath() const;
 
   SoundActionEnvironment m_env;
@@ -87,6 +87,8 @@ class CSoundAction final : public CThreadAction {
   // The last speech that got as far as the sound output could not open it (its failure is
   // logged once). Written by one worker after another, never by two at a time.
   bool m_bOutputFailed = false;
+  // m_error was already logged by an earlier request: still reported to a waiting client.
+  bool m_bErrorAlreadyLogged = false;
   platform::Event m_finished{platform::Event::Mode::Manual, true};
 };
 

@@ -187,6 +187,9 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
     std::vector<std::string> events;  // text-interface events
   };
   const std::string longName(260, 'a');
+  const std::string noOutput =
+      "Cannot open the sound output 'hw:CARD=NoSuchCard' (snd_pcm_open: No such device), so nothing is spoken. "
+      "Without a sound card, start the program with ORVO_SOUND_OUTPUT=null (or another ALSA device)";
   const Case cases[] = {
       {"missing file, behaviour", true, "sounds/gone.wav", "", "", "", 0,
        {"Sound file sounds/gone.wav not found", "Unsuccessfully finished playing sound"},
@@ -205,8 +208,8 @@ TEST_F(SoundFiles, EveryWayARequestEndsGivesItsTextsAndResult) {
        {"Error 0x2 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"},
        {"play error Error 0x2 initializing text-to-speech voice or output"}},
       {"no output device, speech", true, "", "Hello", "", "hw:CARD=NoSuchCard", 0,
-       {"Error 0x13 initializing text-to-speech voice or output", "Unsuccessfully finished playing sound"},
-       {"play error Error 0x13 initializing text-to-speech voice or output"}},
+       {noOutput, "Unsuccessfully finished playing sound"},
+       {"play error " + noOutput}},
       {"no output device, wave", true, "sounds/speech.wav", "", "", "hw:CARD=NoSuchCard", 0,
        {"Error 0x13 playing sound file sounds/speech.wav", "Unsuccessfully finished playing sound"},
        {"play error Error 0x13 playing sound file sounds/speech.wav"}},
