@@ -103,7 +103,10 @@ void CAPIConnection::SendLine(const std::string& text) {
 }
 
 bool CAPIConnection::GetLine(ApiLine& line) {
-  if (m_closeAfterHold.load() || m_holdUntil.load() > Now().count()) return false;
+  if (m_closeAfterHold.load() || m_holdUntil.load() > Now().count()) {
+    m_linesHeldBack.store(true);  // a turn is asked for once the hold is over
+    return false;
+  }
   bool resume = false;
   {
     std::lock_guard lock(m_receiveLock);
@@ -195,19 +198,19 @@ unsigned CAPIConnection::RunConnection(platform::UniqueFd socket) {
   m_abort.store(false);
   m_closeAfterHold.store(false);
   m_holdUntil.store(0);
+  m_linesHeldBack.store(false);
   m_loggedIn.store(false);
   m_loginDeadline.store((Now() + kApiLoginTimeout).count());
 
   unsigned result = 0;
-  bool wasHeld = false;
   bool closing = false;  // the socket is shut down for writing; waiting for the client to leave
   std::int64_t lingerUntil = 0;
   for (;;) {
     const std::int64_t now = Now().count();
     const std::int64_t holdUntil = m_holdUntil.load();
     const bool held = holdUntil > now;
-    if (wasHeld && !held) m_lineTurns.Request();  // the held lines may be taken now
-    wasHeld = held;
+    // Lines a turn found held back may be taken now.
+    if (!held && !m_closeAfterHold.load() && m_linesHeldBack.exchange(false)) m_lineTurns.Request();
     if (!m_loggedIn.load() && !closing && now >= m_loginDeadline.load()) {
       app::LogPrintf("The API client did not log in in time; API connection closed");
       break;

@@ -174,6 +174,7 @@ class CAPIConnection : public platform::CWorkerThread {
   std::atomic<bool> m_loggedIn{false};
   std::atomic<std::int64_t> m_loginDeadline{0};
   std::atomic<std::int64_t> m_holdUntil{0};
+  std::atomic<bool> m_linesHeldBack{false};  // a turn found lines held back by Hold
   std::atomic<bool> m_closeAfterHold{false};
   std::atomic<bool> m_abort{false};
   std::mutex m_abortLock;

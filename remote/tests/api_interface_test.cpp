@@ -224,7 +224,8 @@ TEST_F(ApiInterfaceTest, CommandsHeldBehindARefusalAreAnsweredOnceTheLoginIsRigh
     for (int i = 0; i < 4; ++i) replies.push_back(Next());
   };
   client->Send("login wrong\nlogin secret\nstop\nposition\n");
-  EXPECT_TRUE(harness.PumpUntil([&] { return refusals.Refusals(htonl(INADDR_LOOPBACK)) == 1; }));
+  // The refusal is queued once its hold is in force (the hold counts from the clock's now).
+  EXPECT_TRUE(harness.PumpUntil([&] { return api.Server().UnsentBytes() > 0; }));
   clock.Advance(1000ms);
   api.Server().Wake();
   EXPECT_TRUE(harness.PumpUntil([&] { return dialogs.shown == 1; }));
