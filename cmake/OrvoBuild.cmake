@@ -6,8 +6,9 @@
 # a -D value: orvo_path_definitions below keeps them in a generated header instead.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(ORVO_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
-      CCACHE_NOHASHDIR=1 "${CCACHE_PROGRAM}")
+  set(ORVO_CCACHE_ENVIRONMENT "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1)
+  set(ORVO_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env ${ORVO_CCACHE_ENVIRONMENT}
+      "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${ORVO_COMPILER_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVO_COMPILER_LAUNCHER})
 endif()
@@ -47,6 +48,35 @@ if(ORVO_TSAN)
 endif()
 add_custom_target(tsan_tests)
 
+# The two test configurations (ORVO_SANITIZE, ORVO_TSAN) are built on every CI run, mostly from
+# scratch, so they are built for speed of building where that costs the tests nothing:
+# - line tables only (-g1): the sanitizers' reports still name function, file and line of every
+#   frame, inlined ones included; there are no variable descriptions for a debugger;
+# - the test programs' own code (orvo_add_test) at -Og: GoogleTest's macros make large
+#   functions that take -O2 most of the compile time, while the code under test stays at -O2;
+# - GoogleTest's header precompiled once for every test program (orvo_test_precompiled_header);
+#   the test programs are compiled as position-independent code (-fPIC, which Qt's programs need
+#   anyway) so that one precompiled header serves them all;
+# - the test programs load only the shared libraries they use (--as-needed): CTest starts one
+#   process per test, and most test programs would otherwise load FFmpeg and its two hundred
+#   libraries through libvidgrab.so at every start without calling it;
+# - lld when it is there (scripts/deps/base.txt installs it), otherwise the default linker.
+if(ORVO_SANITIZE OR ORVO_TSAN)
+  add_compile_options(-g1)
+  set(ORVO_TEST_PROGRAM_OPTIONS -Og -fPIC)
+  set(ORVO_TEST_PROGRAM_LINK_OPTIONS -Wl,--as-needed)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ORVO_TEST_PCH ON)
+  endif()
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld ORVO_HAVE_LLD)
+  if(ORVO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    message(STATUS "lld not found: the test configuration links with the default linker")
+  endif()
+endif()
+
 # orvo_path_definitions(<target> <PRIVATE|PUBLIC|INTERFACE> <NAME>="<value>"...)
 # Macros whose values name places in this source or build tree (fixtures, built programs and
 # libraries; generator expressions allowed). They are written to a header in the build tree
@@ -71,6 +101,35 @@ function(orvo_path_definitions target scope)
   target_compile_options(${target} ${scope} "SHELL:-include ${header}")
 endfunction()
 
+# orvo_test_precompiled_header(): in the test configurations (with g++), the program
+# orvo_test_pch, whose only purpose is GoogleTest's header precompiled with exactly the test
+# programs' options (ORVO_TEST_PROGRAM_OPTIONS). orvo_add_test has each test program include it
+# before anything else: a precompiled header counts only as the first thing a source includes,
+# and the path headers of orvo_path_definitions come after it. A source of a test program must
+# not change the optimisation options (g++ 12 uses a header precompiled at -Og in a -O2
+# compilation and may crash); other differences only make g++ warn and read the header as text
+# (-Winvalid-pch). Called once, after GoogleTest is found. The compiler cache must be told that
+# a precompiled header may hide macro changes and uses of __DATE__ and __TIME__
+# (CCACHE_SLOPPINESS); that is said only for the test programs, which use neither.
+function(orvo_test_precompiled_header)
+  if(NOT ORVO_TEST_PCH)
+    return()
+  endif()
+  set(anchor "${CMAKE_BINARY_DIR}/orvo_test_pch.cpp")
+  file(WRITE "${anchor}" "// GoogleTest's header, precompiled for the test programs (orvo_test_pch).\n")
+  add_executable(orvo_test_pch EXCLUDE_FROM_ALL "${anchor}")
+  target_link_libraries(orvo_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_options(orvo_test_pch PRIVATE ${ORVO_TEST_PROGRAM_OPTIONS})
+  target_precompile_headers(orvo_test_pch PRIVATE <gtest/gtest.h>)
+  orvo_use_pch_compiler_cache(orvo_test_pch)
+endfunction()
+
+function(orvo_use_pch_compiler_cache target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;${ORVO_CCACHE_ENVIRONMENT};CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
 # orvo_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable, registered test by test with CTest. The label "tsan" also adds it
 # to the target tsan_tests.
@@ -78,6 +137,16 @@ function(orvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${ORVO_TEST_PROGRAM_OPTIONS})
+  target_link_options(${name} PRIVATE ${ORVO_TEST_PROGRAM_LINK_OPTIONS})
+  if(TARGET orvo_test_pch)
+    # Where CMake keeps the precompiled header of orvo_test_pch (cmake_pch.hxx.gch beside it).
+    get_target_property(pch_dir orvo_test_pch BINARY_DIR)
+    target_compile_options(${name} BEFORE PRIVATE -Winvalid-pch
+      "SHELL:-include ${pch_dir}/CMakeFiles/orvo_test_pch.dir/cmake_pch.hxx")
+    add_dependencies(${name} orvo_test_pch)
+    orvo_use_pch_compiler_cache(${name})
+  endif()
   orvo_path_definitions(${name} PRIVATE ORVO_TESTDATA_DIR="${ORVO_TESTDATA_DIR}")
   if(ARG_LABELS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")

@@ -40,13 +40,13 @@ CBehavior AsSaved(const CBehavior& record, bool activeFieldsOnly) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetBehaviorMotionDefaultsSource(&testing::StartMotionDefaults);
+  SetBehaviorMotionDefaultsSource(&orvo::behaviors::testing::StartMotionDefaults);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<CBehavior> records = testing::NewSet(kSetSize);
+  std::vector<CBehavior> records = orvo::behaviors::testing::NewSet(kSetSize);
   records[3].Name = "kept";  // a record the failed read must leave alone
   const std::vector<CBehavior> before = records;
   bool activeFieldsOnly = false;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < kSetSize; ++i) Check(records[i].m_slot == i, "the records keep their slots");
 
   const std::string text = FormatBehaviorFile(records, activeFieldsOnly);
-  std::vector<CBehavior> again = testing::NewSet(kSetSize);
+  std::vector<CBehavior> again = orvo::behaviors::testing::NewSet(kSetSize);
   bool activeAgain = !activeFieldsOnly;
   Check(ParseBehaviorFile(text, again, activeAgain).Ok(), "a set written reads again");
   Check(activeAgain == activeFieldsOnly, "the active-fields flag reads back");
