@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,8 +46,14 @@ class SettingsStepsTest : public PressedCopyTest {
   }
   // Opens the Settings sheet of the copy, lets `edit` work on it and ends it with OK.
   void RunSettings(Copy& copy, const std::string& window, const std::function<void(const std::string&)>& edit) {
-    Click(*s_server, window, kSettingsX, kSettingsY);
-    const std::string sheet = WaitFor(copy, "Orvodesk Settings");
+    // A click that comes while the window is still busy with the previous step may be lost:
+    // clicked again until the sheet shows (a click while it shows goes nowhere, it is modal).
+    std::string sheet;
+    const auto until = std::chrono::steady_clock::now() + kLimit;
+    while (sheet.empty() && std::chrono::steady_clock::now() < until) {
+      Click(*s_server, window, kSettingsX, kSettingsY);
+      sheet = app::ui::testing::WaitForWindow(*s_server, *copy.program, "Orvodesk Settings", std::chrono::seconds(10));
+    }
     ASSERT_FALSE(sheet.empty()) << "no Settings window\n" << copy.Log();
     edit(sheet);
     Key(sheet, "Return");
