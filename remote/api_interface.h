@@ -75,9 +75,9 @@ class TextInterfaceHost {
   virtual void StopSpeechRecognition() = 0;
   // No sound level counts as reported: the next one measured goes to the client.
   virtual void ForgetReportedSoundLevel() = 0;
-  // A name `play file` may hand to the sound action: a regular local file, or a local name under
-  // which nothing exists (the sound action then reports it missing); never a URL, a device or a
-  // folder.
+  // A name `play file` may hand to the sound action: a local sound or text file, or a local
+  // name under which there is none (the sound action then reports it missing, also for a file
+  // that is no sound or text file); never a URL, a device or a folder.
   virtual bool PlayableFile(const std::string& name) const = 0;
 };
 
