@@ -189,7 +189,9 @@ TEST_F(RemoteConnectionTest, ALargePacketThroughASmallSendBufferIsFollowedByTheN
     got.insert(got.end(), chunk, chunk + n);
   }
   EXPECT_TRUE(got == expected);
-  EXPECT_EQ(connection.GetSendQueueCount(), 0u);
+  // The connection thread takes the packet off its queue after the last bytes went out, which
+  // the reader may see first.
+  EXPECT_TRUE(harness.PumpUntil([&] { return connection.GetSendQueueCount() == 0; }));
 }
 
 TEST_F(RemoteConnectionTest, StopMidTransferEmptiesBothQueues) {
