@@ -137,7 +137,10 @@ TEST_F(SimCameraLibraryTest, AStoppedSimulatorEndsTheCameraAsALostDeviceDoes) {
 
   ::testing::internal::CaptureStderr();
   m_rig.StopCameras();
-  EXPECT_EQ(capture.doCapture(300, frame.data(), long(frame.size())), 0);
+  // Frames the room delivered before it stopped may still be taken; then the capture ends.
+  int captured = 1;
+  for (int i = 0; i < 10 && captured == 1; ++i) captured = capture.doCapture(300, frame.data(), long(frame.size()));
+  EXPECT_EQ(captured, 0);
   capture.resetDevice();
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("the camera stopped delivering frames: the simulator stopped serving the camera"),
